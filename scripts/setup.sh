@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the project needs, only those that are missing, so that a
+# machine that has them all stays offline. Usage: scripts/setup.sh run|test
+set -euo pipefail
+
+# Building and running the launcher and its tools.
+run_packages=(
+  g++ cmake ninja-build pkg-config ca-certificates
+  libsodium-dev nlohmann-json3-dev libstb-dev libenet-dev libsdl2-dev
+  libcurl4-openssl-dev libminizip-dev zlib1g-dev libssl-dev libcpp-httplib-dev
+  python3 python3-fonttools python3-pil xdg-utils
+)
+# The test suite: GoogleTest, real archive tools, a virtual display and X input for window tests.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zip unzip tar libarchive-tools xvfb xauth xdotool openssl procps
+)
+
+case "${1:-run}" in
+  run) wanted=("${run_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: scripts/setup.sh run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Run as root or install sudo to install packages." >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

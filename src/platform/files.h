@@ -1,0 +1,20 @@
+// File system services that differ between operating systems.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+namespace launcher::platform {
+
+// Commits an open file's data to the disk (fsync / _commit). True on success.
+bool commitFile(std::FILE* file);
+
+// Makes a rename inside `folder` durable (fsync of the folder on Linux; nothing on Windows).
+void syncFolder(const std::filesystem::path& folder);
+
+// Creates a new file readable and writable by its owner only and writes the bytes. Fails when the
+// file already exists. For secret keys.
+bool writeOwnerOnlyFile(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace launcher::platform

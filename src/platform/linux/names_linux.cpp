@@ -1,0 +1,14 @@
+#include "platform/names.h"
+
+namespace launcher::platform {
+
+const char* releasePlatformName() { return "linux-x64"; }
+const char* gameProgramName() { return "brickwald"; }
+const char* launcherProgramName() { return "brickwald-launcher"; }
+
+bool isNativeProgram(std::span<const std::uint8_t> firstBytes) {
+    return firstBytes.size() >= 4 && firstBytes[0] == 0x7F && firstBytes[1] == 'E' &&
+           firstBytes[2] == 'L' && firstBytes[3] == 'F';
+}
+
+}  // namespace launcher::platform
