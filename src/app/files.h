@@ -25,7 +25,8 @@ inline constexpr const char* kLogFileName = "launcher_log.txt";
 std::filesystem::path defaultDataDir();
 
 // The data folder for a run: `fromOptions` when not empty, else defaultDataDir(), made absolute
-// against the current working directory and lexically normalised ("." and ".." removed).
+// against the current working directory and lexically normalised ("." and ".." removed, no
+// trailing separator).
 std::filesystem::path resolveDataDir(const std::filesystem::path& fromOptions);
 
 std::filesystem::path toPath(std::string_view utf8);

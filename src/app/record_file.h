@@ -61,7 +61,8 @@ bool writeRecordFile(const std::filesystem::path& path, std::string_view kind,
 // False when the file is missing or fails any check (callers tell the two apart by existence).
 bool readRecordFile(const std::filesystem::path& path, std::string_view kind, RecordData& out);
 
-// Lookups: the last field with `tag`, or the default when there is none.
+// Lookups: the last field with `tag`, or the default when there is none. recordVarint decodes at
+// most 64 bits and also gives the default when the field's bytes are not a whole varint.
 std::string recordBytes(const RecordData& data, std::uint32_t tag, std::string_view fallback = {});
 std::string recordText(const RecordData& data, std::uint32_t tag, std::string_view fallback = {});
 std::uint64_t recordVarint(const RecordData& data, std::uint32_t tag, std::uint64_t fallback = 0);

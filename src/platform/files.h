@@ -7,6 +7,12 @@
 
 namespace launcher::platform {
 
+// Opens a file with a C stdio mode ("rb", "wb", "ab"). The one place that turns a path into the
+// native file name (bytes on Linux, UTF-16 on Windows). On Linux the descriptor is closed on exec,
+// so the game and other started programs do not inherit the launcher's open files. Null on
+// failure.
+std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+
 // Commits an open file's data to the disk (fsync / _commit). True on success.
 bool commitFile(std::FILE* file);
 

@@ -5,12 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/files.h"
 
 namespace launcher::platform {
 
-bool commitFile(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
+std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
+    std::string withCloseOnExec = std::string(mode) + "e";  // glibc's O_CLOEXEC flag
+    return std::fopen(path.c_str(), withCloseOnExec.c_str());
+}
+
+bool commitFile(std::FILE* file) {
+    return ::fsync(::fileno(file)) == 0;
+}
 
 void syncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
