@@ -104,9 +104,13 @@ bool readInput(const std::string& path, std::string& out, std::string& problem) 
         problem = "could not open " + path;
         return false;
     }
-    out.assign(kMaxInputBytes + 1, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    out.resize(static_cast<std::size_t>(in.gcount()));
+    out.clear();
+    char block[65536];
+    while (in && out.size() <= kMaxInputBytes) {
+        in.read(block, sizeof block);
+        out.append(block, static_cast<std::size_t>(in.gcount()));
+    }
+    wipe(block, sizeof block);  // the input may be a secret (an identity seed)
     if (in.bad()) {
         problem = "could not read " + path;
         return false;
