@@ -1,3 +1,4 @@
+#include "app/files.h"
 #include "release/version.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,19 @@ TEST(Version, ReleaseOrder) {
     // A missing protocol on one side falls back to the versions.
     EXPECT_EQ(compareReleases(0, "2.0", 9, "1.0"), 1);
     EXPECT_EQ(compareReleases(3, "1.0", 3, "1.0"), 0);
+}
+
+}  // namespace
+}  // namespace launcher
+
+namespace launcher {
+namespace {
+
+TEST(Version, LauncherVersionIsTheBuiltInReleaseText) {
+    // A valid built-in text is reported as it is; "dev" would mark a development build.
+    EXPECT_EQ(launcherVersion(), "1.4.0");
+    EXPECT_TRUE(isValidVersion(launcherVersion()));
+    EXPECT_EQ(&launcherVersion(), &launcherVersion());  // computed once
 }
 
 }  // namespace
