@@ -10,6 +10,7 @@
 
 #include "gfx/window_fixture.h"
 #include "support/temp_dir.h"
+#include "ui/input.h"
 #include "ui/ui_art.h"
 
 namespace launcher {
@@ -89,6 +90,22 @@ TEST_F(RenderTest, NineSliceSprites) {
         u.drawSprite(spriteTooltip, {46, 12, 50, 14}, 0xFFFFFFC0);
     });
     compare(image, "nine_slice.png");
+}
+
+TEST_F(RenderTest, PasteTakesTheFirstLine) {
+    ASSERT_EQ(SDL_SetClipboardText("first line\r\nsecond line"), 0) << SDL_GetError();
+    InputState input;
+    input.text = "typed ";
+    AppKeys app;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_v;
+    e.key.keysym.mod = KMOD_LCTRL;
+    applyInputEvent(input, app, e, 1);
+    EXPECT_EQ(input.text, "typed first line");
+    e.key.keysym.mod = KMOD_NONE;  // a plain "v" key press pastes nothing
+    applyInputEvent(input, app, e, 1);
+    EXPECT_EQ(input.text, "typed first line");
 }
 
 }  // namespace
