@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "account/account_tokens.h"
 #include "net/http.h"
 
 namespace launcher {
@@ -32,14 +33,6 @@ struct ApiError {
     std::int32_t retryAfter = 0;  // seconds, 0 to 86400
     std::string code;             // the reply's "error", at most 64 bytes
     std::string message;          // the reply's "message", a transport failure, or the call's own
-};
-
-struct AccountTokens {
-    std::string accessToken;     // 1 to 4095 bytes, sent as a bearer token
-    std::string refreshToken;    // 1 to 4095 bytes, the long-lived credential
-    std::string accountId;       // may be empty
-    std::string accountName;     // 1 to 32 bytes, without control characters
-    std::int64_t expiresAt = 0;  // Unix seconds at which accessToken stops working
 };
 
 struct SkinInfo {

@@ -10,16 +10,16 @@ namespace {
 void logSocialOutcome(LaunchState& state, const SocialOutcome& social, LauncherLog& log,
                       std::int64_t now, std::string_view webSiteName) {
     if (!social.tried) return;
-    if (social.kind == ServiceResult::ok) {
+    if (social.kind == ApiErrorKind::Ok) {
         state.friendsNeedBirthDate = false;
         std::string line = "Got a login for friends and chat";
         std::int64_t hours = (social.expiresAt - now + 1800) / 3600;
         if (hours >= 1) line += " (valid for " + std::to_string(hours) + " h)";
         log.logInfo(line);
-    } else if (social.kind == ServiceResult::other &&
+    } else if (social.kind == ApiErrorKind::Other &&
                (social.status == 404 || social.status == 405)) {
         log.logInfo("The account server doesn't do friends yet");
-    } else if (social.kind == ServiceResult::other && social.status == 403 &&
+    } else if (social.kind == ApiErrorKind::Other && social.status == 403 &&
                social.code == "birth_date_required") {
         state.friendsNeedBirthDate = true;
         log.logInfo("Friends and chat are off in the game: add your date of birth on " +
@@ -70,12 +70,12 @@ PrepDecision applyLaunchPrep(LaunchState& state, const LaunchPrep& prep, Launche
     logSocialOutcome(state, prep.social, log, now, webSiteName);
 
     const CertificateOutcome& outcome = prep.certificateOutcome;
-    if (outcome.kind == ServiceResult::ok) {
+    if (outcome.kind == ApiErrorKind::Ok) {
         log.logInfo(certificateLine(outcome));
         decision.action = PrepAction::start;
         decision.certificate = prep.certificate;
         decision.socialToken = prep.socialToken;
-    } else if (outcome.kind == ServiceResult::unreachable) {
+    } else if (outcome.kind == ApiErrorKind::Unreachable) {
         log.logInfo("Can't reach the account server: playing offline (online servers will refuse)");
         decision.action = PrepAction::startOffline;
     } else if (prep.banned) {
@@ -84,7 +84,7 @@ PrepDecision applyLaunchPrep(LaunchState& state, const LaunchPrep& prep, Launche
             "(singleplayer only)");
         decision.action = PrepAction::start;
         decision.socialToken = prep.socialToken;
-    } else if (outcome.kind == ServiceResult::loginExpired) {
+    } else if (outcome.kind == ApiErrorKind::LoginExpired) {
         decision.action = PrepAction::loginExpired;
         decision.signInMessage = outcome.description;
         state.launchStatus = "Your login has expired: log in again";

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "account/account_client.h"
 #include <string>
 #include <string_view>
 
@@ -10,23 +12,11 @@ namespace launcher {
 class LauncherLog;
 struct LaunchState;
 
-// The class of an account service outcome, numbered like the account client's ApiErrorKind so
-// that the job converts with a static_cast.
-enum class ServiceResult : std::uint8_t {
-    ok = 0,
-    unreachable = 1,
-    wrongCredentials = 2,
-    emailUnverified = 3,
-    rateLimited = 4,
-    loginExpired = 5,
-    other = 6
-};
-
 enum class CertificateSkin : std::uint8_t { none = 0, classic = 1, slim = 2 };
 
 struct SocialOutcome {
     bool tried = false;
-    ServiceResult kind = ServiceResult::ok;
+    ApiErrorKind kind = ApiErrorKind::Ok;
     std::int32_t status = 0;     // HTTP status, 0 when there was none
     std::string code;            // the reply's error code
     std::string description;     // the player-facing description of a failure
@@ -34,7 +24,7 @@ struct SocialOutcome {
 };
 
 struct CertificateOutcome {
-    ServiceResult kind = ServiceResult::ok;
+    ApiErrorKind kind = ApiErrorKind::Ok;
     std::string description;  // the player-facing description of a failure
     // On success:
     std::string playerName;

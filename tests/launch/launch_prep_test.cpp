@@ -79,23 +79,23 @@ TEST(LaunchPrep, CertificateLineByFormat) {
 
 TEST(LaunchPrep, SocialOutcomes) {
     struct Case {
-        ServiceResult kind;
+        ApiErrorKind kind;
         int status;
         std::string code;
         std::int64_t expiresIn;
         std::string line;
         bool needBirthDate;
     } cases[] = {
-        {ServiceResult::ok, 200, "", 600, "Got a login for friends and chat", false},
-        {ServiceResult::ok, 200, "", 1800, "Got a login for friends and chat (valid for 1 h)",
+        {ApiErrorKind::Ok, 200, "", 600, "Got a login for friends and chat", false},
+        {ApiErrorKind::Ok, 200, "", 1800, "Got a login for friends and chat (valid for 1 h)",
          false},
-        {ServiceResult::other, 404, "", 0, "The account server doesn't do friends yet", false},
-        {ServiceResult::other, 405, "", 0, "The account server doesn't do friends yet", false},
-        {ServiceResult::other, 403, "birth_date_required", 0,
+        {ApiErrorKind::Other, 404, "", 0, "The account server doesn't do friends yet", false},
+        {ApiErrorKind::Other, 405, "", 0, "The account server doesn't do friends yet", false},
+        {ApiErrorKind::Other, 403, "birth_date_required", 0,
          "Friends and chat are off in the game: add your date of birth on example.org", true},
-        {ServiceResult::other, 403, "forbidden", 0,
+        {ApiErrorKind::Other, 403, "forbidden", 0,
          "E Could not get a login for friends and chat: Nope.", false},
-        {ServiceResult::rateLimited, 404, "", 0,
+        {ApiErrorKind::RateLimited, 404, "", 0,
          "E Could not get a login for friends and chat: Nope.", false},
     };
     for (const Case& c : cases) {
@@ -116,26 +116,26 @@ TEST(LaunchPrep, SocialOutcomes) {
 
 TEST(LaunchPrep, CertificateFailures) {
     struct Case {
-        ServiceResult kind;
+        ApiErrorKind kind;
         bool banned;
         PrepAction action;
         std::string socialToken;
         std::string line;
         std::string status;
     } cases[] = {
-        {ServiceResult::unreachable, true, PrepAction::startOffline, "",
+        {ApiErrorKind::Unreachable, true, PrepAction::startOffline, "",
          "Can't reach the account server: playing offline (online servers will refuse)", ""},
-        {ServiceResult::other, true, PrepAction::start, "SOCIAL",
+        {ApiErrorKind::Other, true, PrepAction::start, "SOCIAL",
          "Your account is banned from multiplayer servers: playing without a certificate "
          "(singleplayer only)",
          ""},
-        {ServiceResult::loginExpired, true, PrepAction::start, "SOCIAL",
+        {ApiErrorKind::LoginExpired, true, PrepAction::start, "SOCIAL",
          "Your account is banned from multiplayer servers: playing without a certificate "
          "(singleplayer only)",
          ""},
-        {ServiceResult::loginExpired, false, PrepAction::loginExpired, "",
+        {ApiErrorKind::LoginExpired, false, PrepAction::loginExpired, "",
          "E Your login has expired: log in again", "Your login has expired: log in again"},
-        {ServiceResult::other, false, PrepAction::failed, "",
+        {ApiErrorKind::Other, false, PrepAction::failed, "",
          "E Could not get a player certificate: Server said no.",
          "Could not get a player certificate: Server said no."},
     };
