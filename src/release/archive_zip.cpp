@@ -2,7 +2,9 @@
 // streamed out in 256 KiB pieces with minizip's CRC-32 check at the end.
 #include <unzip.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -29,18 +31,78 @@ constexpr unsigned long kFlagStrongEncryption = 0x0040;
 constexpr unsigned long kMethodStored = 0;
 constexpr unsigned long kMethodDeflate = 8;
 
-// minizip reads the archive through these callbacks, from a file the unpacker opened itself
-// (paths stay std::filesystem paths, wide on Windows). The stream handed to minizip is the
-// std::filebuf; it is owned by unpackZip, so closing through minizip does nothing.
+// The archive as minizip reads it: through a 64 KiB window, because minizip reads its headers a
+// byte at a time after each seek. Seeking only moves the position; the window is refilled when a
+// read falls outside it. Paths stay std::filesystem paths (wide on Windows).
+class ArchiveFile {
+public:
+    bool open(const std::filesystem::path& path) {
+        if (!file_.open(path, std::ios::in | std::ios::binary)) return false;
+        std::streamoff end = file_.pubseekoff(0, std::ios::end, std::ios::in);
+        if (end < 0) return false;
+        size_ = static_cast<std::uint64_t>(end);
+        return true;
+    }
+
+    std::size_t read(char* out, std::size_t size) {
+        std::size_t done = 0;
+        while (done < size && position_ < size_) {
+            if (position_ >= windowStart_ && position_ < windowStart_ + windowFill_) {
+                std::size_t at = static_cast<std::size_t>(position_ - windowStart_);
+                std::size_t n = std::min(size - done, windowFill_ - at);
+                std::memcpy(out + done, window_.data() + at, n);
+                done += n;
+                position_ += n;
+            } else if (!fill()) {
+                break;
+            }
+        }
+        return done;
+    }
+
+    bool seek(std::uint64_t offset, int origin) {
+        std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? position_
+                             : origin == ZLIB_FILEFUNC_SEEK_END ? size_
+                                                                : 0;
+        // Offsets before the current position or the end arrive as wrapped unsigned values.
+        std::uint64_t target = base + offset;
+        if (target > size_) return false;
+        position_ = target;
+        return true;
+    }
+
+    std::uint64_t tell() const { return position_; }
+
+private:
+    bool fill() {
+        if (file_.pubseekoff(static_cast<std::streamoff>(position_), std::ios::beg, std::ios::in) <
+            0) {
+            return false;
+        }
+        std::streamsize got =
+            file_.sgetn(window_.data(), static_cast<std::streamsize>(window_.size()));
+        windowStart_ = position_;
+        windowFill_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+        return windowFill_ > 0;
+    }
+
+    std::filebuf file_;
+    std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;
+    std::vector<char> window_ = std::vector<char>(65536);
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowFill_ = 0;
+};
+
+// minizip's file callbacks; the stream handed to minizip is the ArchiveFile, owned by unpackZip,
+// so closing through minizip does nothing.
 voidpf openArchive(voidpf opaque, const void*, int) {
     return opaque;
 }
 
 uLong readArchive(voidpf, voidpf stream, void* buffer, uLong size) {
-    auto* file = static_cast<std::filebuf*>(stream);
-    std::streamsize got =
-        file->sgetn(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
-    return got > 0 ? static_cast<uLong>(got) : 0;
+    return static_cast<uLong>(
+        static_cast<ArchiveFile*>(stream)->read(static_cast<char*>(buffer), size));
 }
 
 uLong writeArchive(voidpf, voidpf, const void*, uLong) {
@@ -48,21 +110,11 @@ uLong writeArchive(voidpf, voidpf, const void*, uLong) {
 }
 
 ZPOS64_T tellArchive(voidpf, voidpf stream) {
-    auto* file = static_cast<std::filebuf*>(stream);
-    std::streamoff at = file->pubseekoff(0, std::ios::cur, std::ios::in);
-    return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
+    return static_cast<ArchiveFile*>(stream)->tell();
 }
 
 long seekArchive(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* file = static_cast<std::filebuf*>(stream);
-    std::ios::seekdir dir = std::ios::beg;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR) dir = std::ios::cur;
-    if (origin == ZLIB_FILEFUNC_SEEK_END) dir = std::ios::end;
-    // minizip passes negative offsets from the end as wrapped unsigned values.
-    auto signedOffset = static_cast<std::streamoff>(offset);
-    if (dir == std::ios::beg && signedOffset < 0) return -1;
-    std::streamoff at = file->pubseekoff(signedOffset, dir, std::ios::in);
-    return at < 0 ? -1 : 0;
+    return static_cast<ArchiveFile*>(stream)->seek(offset, origin) ? 0 : -1;
 }
 
 int closeArchive(voidpf, voidpf) {
@@ -112,8 +164,8 @@ bool streamMember(unzFile zip, std::uint64_t size, platform::NewFile& out,
 bool unpackZip(const std::filesystem::path& archive, const std::filesystem::path& folder,
                std::string& error, const UnpackLimits& limits) {
     if (!checkUnpackFolder(folder, error)) return false;
-    std::filebuf file;
-    if (!file.open(archive, std::ios::in | std::ios::binary)) {
+    ArchiveFile file;
+    if (!file.open(archive)) {
         error = "Could not open the download";
         return false;
     }
