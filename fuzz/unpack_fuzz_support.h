@@ -16,14 +16,10 @@
 
 namespace launcher::fuzzing {
 
+// A temporary root for one run, named once per process; made and removed by each run.
 inline const std::filesystem::path& fuzzRoot() {
-    static const std::filesystem::path root = [] {
-        std::random_device random;
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("bwfuzz-" + std::to_string(random()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
+    static const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                              ("bwfuzz-" + std::to_string(std::random_device{}()));
     return root;
 }
 
@@ -41,8 +37,8 @@ inline void checkContained(const std::filesystem::path& root, const std::filesys
             std::abort();
         }
         if (path == input || path == out) continue;
-        std::string relative = path.lexically_relative(out).generic_string();
-        if (relative.empty() || relative.starts_with("..")) {
+        std::filesystem::path relative = path.lexically_relative(out);
+        if (relative.empty() || *relative.begin() == "..") {
             std::fprintf(stderr, "outside the unpack folder: %s\n", path.c_str());
             std::abort();
         }
@@ -51,14 +47,14 @@ inline void checkContained(const std::filesystem::path& root, const std::filesys
 
 inline void unpackInput(const std::uint8_t* data, std::size_t size, const char* archiveName) {
     const std::filesystem::path& root = fuzzRoot();
+    std::error_code ec;
+    std::filesystem::create_directory(root, ec);
     std::filesystem::path input = root / archiveName;
     std::filesystem::path out = root / "out";
     {
         std::ofstream file(input, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    std::error_code ec;
-    std::filesystem::remove_all(out, ec);
     std::filesystem::create_directory(out, ec);
     // Small limits keep every run quick and the disk use bounded.
     UnpackLimits limits{1 << 20, 4 << 20, 64, {}};
@@ -69,8 +65,7 @@ inline void unpackInput(const std::uint8_t* data, std::size_t size, const char* 
     bool ok = unpackArchive(input, out, error, limits);
     if (!ok && error.empty()) std::abort();
     checkContained(root, input, out);
-    std::filesystem::remove_all(out, ec);
-    std::filesystem::remove(input, ec);
+    std::filesystem::remove_all(root, ec);
 }
 
 }  // namespace launcher::fuzzing

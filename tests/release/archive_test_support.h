@@ -113,8 +113,8 @@ inline void expectContained(const std::filesystem::path& root,
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         ASSERT_FALSE(ec) << ec.message();
         const std::filesystem::path& path = it->path();
-        std::string relative = path.lexically_relative(folder).generic_string();
-        EXPECT_TRUE(path == folder || (!relative.empty() && !relative.starts_with("..")))
+        std::filesystem::path relative = path.lexically_relative(folder);
+        EXPECT_TRUE(path == folder || (!relative.empty() && *relative.begin() != ".."))
             << "outside the unpack folder: " << path;
         auto type = it->symlink_status().type();
         EXPECT_TRUE(type == std::filesystem::file_type::regular ||
