@@ -7,12 +7,11 @@
 #include <iostream>
 
 #include "crypto/encoding.h"
+#include "keys.h"
 #include "misbehaviour.h"
 #include "releases.h"
-#include "signer.h"
 #include "skins.h"
 #include "store.h"
-#include "tls.h"
 
 namespace launcher::service {
 

@@ -3,7 +3,7 @@
 
 #include "auth.h"
 #include "crypto/encoding.h"
-#include "signer.h"
+#include "keys.h"
 #include "store.h"
 
 namespace launcher::service {

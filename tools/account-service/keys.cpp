@@ -1,12 +1,29 @@
-// The self-signed certificate for --https: made at start with OpenSSL, never stored with its
-// private key. Tests trust it (or not) through the PEM file the service writes.
+// The certificate signing key (libsodium's Ed25519) and the self-signed TLS certificate
+// (OpenSSL), made at start.
+#include "keys.h"
+
 #include <openssl/bn.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
-
-#include "tls.h"
+#include <sodium.h>
 
 namespace launcher::service {
+
+Signer::Signer() {
+    crypto_sign_keypair(publicKey_.data(), secretKey_.data());
+}
+
+Signer::~Signer() {
+    sodium_memzero(secretKey_.data(), secretKey_.size());
+}
+
+std::string Signer::sign(std::string_view message) const {
+    std::string signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         secretKey_.data());
+    return signature;
+}
 
 namespace {
 
