@@ -217,9 +217,12 @@ TEST_F(AccountServiceOAuth, StateSurvivesARestartAndSigtermEndsCleanly) {
     EXPECT_EQ(again.stop(SIGINT), 0);
 }
 
-TEST_F(AccountServiceOAuth, AutoApproveRedirectsAtOnce) {
+TEST_F(AccountServiceOAuth, AutoApproveAndCommandLineRules) {
     ServiceProcess automatic;
-    ASSERT_TRUE(automatic.start({"--auto-approve", "Gale"}));
+    ASSERT_TRUE(automatic.start({"--auto-approve", "Gale", "--misbehave",
+                                 R"({"path":"/v1/news","status":503,"times":1})"}));
+    EXPECT_EQ(automatic.client().Get("/v1/news")->status, 503);
+    EXPECT_EQ(automatic.client().Get("/v1/news")->status, 200);
     const Pkce pkce = makePkce();
     const auto r = automatic.client().Get(
         ("/oauth/authorize?" + httplib::detail::params_to_query_str(authorizeFields(pkce)))
