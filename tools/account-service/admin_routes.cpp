@@ -119,12 +119,13 @@ void addAdminRoutes(httplib::Server& server, Service& service) {
     // The hops of redirect chains; not subject to the rules themselves.
     server.Get(R"(/_hop/([A-Za-z0-9_-]+)/(\d+))", [&service](const auto& req, auto& res) {
         std::string location;
+        int status = 302;
         const int remaining = std::stoi(std::string(req.matches[2]).substr(0, 4));
-        if (!service.misbehaviour->nextHop(req.matches[1], remaining, location)) {
+        if (!service.misbehaviour->nextHop(req.matches[1], remaining, location, status)) {
             replyError(res, 404, "not_found", "There is no such redirect chain.");
             return;
         }
-        res.set_redirect(location, 302);
+        res.set_redirect(location, status);
     });
 }
 

@@ -144,7 +144,7 @@ bool Misbehaviour::apply(const MisbehaviourRule& rule, const httplib::Request& r
             const std::string chain = randomToken(9);
             {
                 std::lock_guard lock(mutex_);
-                chains_[chain] = destination;
+                chains_[chain] = {destination, rule.redirectStatus};
             }
             location = "/_hop/" + chain + "/" + std::to_string(rule.redirects - 1);
         }
@@ -183,14 +183,16 @@ bool Misbehaviour::apply(const MisbehaviourRule& rule, const httplib::Request& r
     return true;
 }
 
-bool Misbehaviour::nextHop(const std::string& chain, int remaining, std::string& location) {
+bool Misbehaviour::nextHop(const std::string& chain, int remaining, std::string& location,
+                           int& status) {
     std::lock_guard lock(mutex_);
     const auto it = chains_.find(chain);
     if (it == chains_.end()) return false;
+    status = it->second.status;
     if (remaining > 1) {
         location = "/_hop/" + chain + "/" + std::to_string(remaining - 1);
     } else {
-        location = it->second;
+        location = it->second.destination;
         chains_.erase(it);
     }
     return true;

@@ -65,8 +65,9 @@ public:
     // must respect (the cut) and gives false.
     bool apply(const MisbehaviourRule& rule, const httplib::Request& req, httplib::Response& res,
                RequestContext& context);
-    // Where a hop of a redirect chain goes next; false when the chain is unknown.
-    bool nextHop(const std::string& chain, int remaining, std::string& location);
+    // Where a hop of a redirect chain goes next, and with which status; false when the chain is
+    // unknown.
+    bool nextHop(const std::string& chain, int remaining, std::string& location, int& status);
 
     void record(const httplib::Request& req);
     nlohmann::json requests() const;
@@ -75,8 +76,12 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<MisbehaviourRule> rules_;
-    std::map<std::string, std::string> chains_;  // chain id to its final address
-    std::deque<nlohmann::json> requests_;        // newest last
+    struct Chain {
+        std::string destination;
+        int status = 302;
+    };
+    std::map<std::string, Chain> chains_;  // by chain id
+    std::deque<nlohmann::json> requests_;  // newest last
 };
 
 // Sends only the first `bytes` of the reply's body, then drops the connection.
