@@ -81,8 +81,9 @@ inline BrowserVisit visitSignIn(const std::string& webBase,
     std::thread waiter(
         [&] { result = oauth::awaitCallback(*listener, visit.pkce.state, webBase, stop); });
     visit.page = browse(visit);
-    // A browser that never reached the listener leaves the wait to the stop flag.
-    if (visit.page.status != 200) stop = true;
+    // The listener has answered before the browser could follow its redirect, so once the
+    // browser is done there is nothing more to wait for.
+    stop = true;
     waiter.join();
     oauth::closeListener(*listener);
     visit.callback = result;

@@ -44,6 +44,34 @@ std::string skinIdOf64(const std::string& png) {
     return toHex(Bytes(digest.data(), 32));
 }
 
+// The id of a cape: the digest of the scale byte, the frames byte and each frame's 22x17 area
+// (times the scale) with alpha 255, as the launcher checks a downloaded cape.
+std::string capeIdOf(const std::string& png) {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                              static_cast<int>(png.size()), &width, &height, &channels, 4);
+    const int scale = width / 64;
+    if (!pixels || scale < 1 || height % (32 * scale) != 0) {
+        stbi_image_free(pixels);
+        return {};
+    }
+    const int frames = height / (32 * scale);
+    std::string bytes = {static_cast<char>(scale), static_cast<char>(frames)};
+    for (int f = 0; f < frames; ++f) {
+        for (int r = 0; r < 17 * scale; ++r) {
+            const stbi_uc* row = pixels + static_cast<std::size_t>(f * 32 * scale + r) * width * 4;
+            for (int x = 0; x < 22 * scale; ++x) {
+                bytes.append(reinterpret_cast<const char*>(row + x * 4), 3);
+                bytes += static_cast<char>(255);
+            }
+        }
+    }
+    stbi_image_free(pixels);
+    const Sha512Digest digest = sha512(bytes);
+    return toHex(Bytes(digest.data(), 32));
+}
+
 class SignedIn : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -174,9 +202,11 @@ TEST_F(SignedIn, SkinUploadResetAndCapes) {
     ASSERT_EQ(api().wearCape(tokens.accessToken, capes[1].id).kind, ApiErrorKind::Ok);
     ASSERT_EQ(api().getCapes(tokens.accessToken, capes, wearing).kind, ApiErrorKind::Ok);
     EXPECT_EQ(wearing, capes[1].id);
-    std::string capePng;
-    ASSERT_EQ(api().getCapePng(capes[1].id, capePng).kind, ApiErrorKind::Ok);
-    EXPECT_TRUE(capePng.starts_with("\x89PNG"));
+    for (const CapeInfo& cape : capes) {
+        std::string capePng;
+        ASSERT_EQ(api().getCapePng(cape.id, capePng).kind, ApiErrorKind::Ok);
+        EXPECT_EQ(capeIdOf(capePng), cape.id) << cape.name;
+    }
     const ApiError unknown = api().wearCape(tokens.accessToken, std::string(64, 'a'));
     EXPECT_EQ(unknown.kind, ApiErrorKind::Other);
     EXPECT_EQ(unknown.code, "unknown_cape");
