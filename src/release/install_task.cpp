@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kEntryFileName = "entry.json";
 // Enough of the program's first bytes for the platform's magic check.
-constexpr std::size_t kProgramProbeBytes = 16;
 
 bool isAnythingAt(const std::filesystem::path& path) {
     std::error_code ignored;
@@ -57,8 +56,8 @@ std::filesystem::path findBuildRoot(const std::filesystem::path& unpack) {
     return only.is_directory(ec) && !only.is_symlink(ec) ? only.path() : unpack;
 }
 
-// Empty when `root` holds the game program as a regular file starting like a native program of
-// this platform; else the reason.
+// Empty when `root` holds the game program as a regular file; else the reason. What the program
+// holds is the signed build's business: its bytes were checked against the entry's SHA-512.
 std::string checkProgram(const std::filesystem::path& root) {
     const std::string name = platform::gameProgramName();
     const std::filesystem::path program = root / name;
@@ -66,12 +65,6 @@ std::string checkProgram(const std::filesystem::path& root) {
     if (std::filesystem::symlink_status(program, ec).type() !=
         std::filesystem::file_type::regular) {
         return "The build has no " + name;
-    }
-    std::string head;
-    if (!readFileLimited(program, kProgramProbeBytes, head) ||
-        !platform::isNativeProgram(
-            std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()))) {
-        return "The build's " + name + " is not a program for this system";
     }
     return {};
 }

@@ -43,10 +43,6 @@ public:
         stage("two", {{"a/" + kProgram, game}, {"b/readme.txt", "b"}});
         pack("1.2.0", "brickwald-1.2.0-linux-x64.tar.gz",
              {"tar", "-C", (dir / "stage" / "two").string(), "-czf", "OUT", "a", "b"});
-        // A program that is not one for this system (a script).
-        stage("script", {{kProgram, "#!/bin/sh\necho hello\n"}});
-        pack("1.3.0", "brickwald-1.3.0-linux-x64.zip",
-             {"zip", "-q", "-j", "OUT", stagePath("script", kProgram)});
     }
 
     void stage(const std::string& name,
@@ -103,7 +99,7 @@ protected:
         ASSERT_TRUE(manifest.problems.empty());
         for (Release& r : manifest.releases)
             releases[r.version] = std::move(r);
-        ASSERT_EQ(releases.size(), 4u);
+        ASSERT_EQ(releases.size(), 3u);
     }
 
     InstallResult install(const Release& release,
@@ -185,8 +181,6 @@ TEST_F(InstallTask, RefusedBuildsLeaveNothingBehind) {
     };
     const std::vector<Case> cases = {
         {"two top folders", "1.2.0", nullptr, "The build has no " + kProgram},
-        {"a script", "1.3.0", nullptr,
-         "The build's " + kProgram + " is not a program for this system"},
         {"tampered",
          "1.0.0",
          {{"path", "/files/game-1.0.0/*"},
