@@ -4,12 +4,21 @@
 # on the release and snapshot channels, alternately as zip (program at the top) and tar.gz
 # (program inside one top folder).
 #
-# Usage: make-sample-releases.sh OUTPUT_DIR
+# With --program PATH, that program (for example the sample game, tools/sample-game) is packed as
+# "brickwald" instead of the placeholder script.
+#
+# Usage: make-sample-releases.sh [--program PATH] OUTPUT_DIR
 # Then:  brickwald-account-service --releases OUTPUT_DIR [--key FILE]
 set -euo pipefail
 
+program=
+if [ $# -ge 2 ] && [ "$1" = --program ]; then
+  program=$2
+  shift 2
+  [ -x "$program" ] || { echo "$0: $program is not a program" >&2; exit 2; }
+fi
 if [ $# -ne 1 ]; then
-  echo "usage: $0 OUTPUT_DIR" >&2
+  echo "usage: $0 [--program PATH] OUTPUT_DIR" >&2
   exit 2
 fi
 out=$1
@@ -48,6 +57,10 @@ for arg in "\$@"; do echo "argument: \$arg"; done
 exit 0
 EOF
   chmod 755 "$stage/brickwald"
+  if [ -n "$program" ]; then
+    cp "$program" "$stage/brickwald"
+    chmod 755 "$stage/brickwald"
+  fi
   echo "Placeholder build of Brickwald $version." >"$stage/README.txt"
 
   name="brickwald-$version-linux-x64.$packing"
