@@ -1,6 +1,5 @@
 // The frame-loop side of game installs: starting them, their results, and the removal of
 // versions no profile needs any more.
-#include "app/files.h"
 #include "app/launcher_app.h"
 #include "release/install_flow.h"
 
@@ -25,7 +24,7 @@ void LauncherApp::install(const Release& release, bool background) {
     workers.installs.post([this, client = http.get(), release, folder = versionsDir, progress,
                            background]() -> Completion {
         auto result = std::make_shared<InstallResult>(
-            runGameInstall(*client, release, folder, progress, log, background));
+            runInstallTask(*client, release, folder, progress, background, log));
         return [this, result] { handleInstallResult(*result); };
     });
 }
@@ -44,11 +43,9 @@ void LauncherApp::handleInstallResult(const InstallResult& result) {
     scanInstalledVersions();
     rebuildNews();
 
-    if (!result.ok) {
+    if (!result.success) {
         if (result.background) failedBackgroundVersion = version;
-        const std::string text = result.progress && result.progress->cancel.load()
-                                     ? std::string("Download cancelled")
-                                     : "Could not install " + version + ": " + result.error;
+        const std::string text = installFailureText(result);
         if (forPlayer) {
             game.launchStatus = text;
             game.launchState = LaunchPhase::idle;
@@ -74,14 +71,8 @@ void LauncherApp::removeUnneededVersions() {
     if (backgroundInstall) inUse.insert(backgroundVersion);
 
     const std::vector<std::string> remove = versionsToRemove(installed, keep, inUse);
-    for (const std::string& version : remove) {
-        std::string error;
-        if (removeVersionFolder(versionsDir / toPath(version), error)) {
-            log.logInfo("Removed Brickwald " + version + ": no profile plays it any more");
-        } else {
-            log.logError("Could not remove Brickwald " + version + ": " + error);
-        }
-    }
+    for (const std::string& version : remove)
+        removeInstalledVersion(versionsDir, version, log);
     if (!remove.empty()) scanInstalledVersions();
 }
 

@@ -74,7 +74,7 @@ std::filesystem::path buildRoot(const std::filesystem::path& unpacked) {
 }
 
 bool install(Http& http, const Release& release, const std::filesystem::path& versionsDir,
-             InstallProgress& progress, LauncherLog& log, std::string& error) {
+             InstallProgress& progress, LauncherLog& log, std::string& error, bool& already) {
     const std::string& version = release.version;
     if (!isValidVersion(version)) {
         error = "Bad version name";
@@ -116,6 +116,7 @@ bool install(Http& http, const Release& release, const std::filesystem::path& ve
     const std::filesystem::path target = versionsDir / toPath(version);
     if (std::filesystem::exists(target, ec)) {
         log.logInfo("Version " + version + " was already installed");
+        already = true;
         cleanUp();
         return true;
     }
@@ -132,16 +133,41 @@ bool install(Http& http, const Release& release, const std::filesystem::path& ve
 
 }  // namespace
 
-InstallResult runGameInstall(Http& http, const Release& release,
+InstallResult runInstallTask(Http& http, const Release& release,
                              const std::filesystem::path& versionsDir,
-                             std::shared_ptr<InstallProgress> progress, LauncherLog& log,
-                             bool background) {
+                             std::shared_ptr<InstallProgress> progress, bool background,
+                             LauncherLog& log) {
     InstallResult result;
     result.release = release;
     result.background = background;
-    result.ok = install(http, release, versionsDir, *progress, log, result.error);
+    result.success =
+        install(http, release, versionsDir, *progress, log, result.error, result.alreadyInstalled);
+    result.cancelled = !result.success && progress->cancel.load();
     result.progress = std::move(progress);
     return result;
+}
+
+std::string installFailureText(const InstallResult& result) {
+    if (result.cancelled || (result.progress && result.progress->cancel.load())) {
+        return "Download cancelled";
+    }
+    return "Could not install " + result.release.version + ": " + result.error;
+}
+
+bool removeInstalledVersion(const std::filesystem::path& versionsDir, const std::string& version,
+                            LauncherLog& log) {
+    if (!isValidVersion(version)) {
+        log.logError("Could not remove Brickwald " + version + ": Bad version name");
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(versionsDir / toPath(version), ec);
+    if (ec) {
+        log.logError("Could not remove Brickwald " + version + ": " + ec.message());
+        return false;
+    }
+    log.logInfo("Removed Brickwald " + version + ": no profile plays it any more");
+    return true;
 }
 
 }  // namespace launcher

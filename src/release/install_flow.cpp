@@ -1,7 +1,5 @@
 #include "release/install_flow.h"
 
-#include <system_error>
-
 #include "profiles/profile_store.h"
 
 namespace launcher {
@@ -32,16 +30,6 @@ std::vector<std::string> versionsToRemove(const std::vector<InstalledVersion>& i
         }
     }
     return remove;
-}
-
-bool removeVersionFolder(const std::filesystem::path& folder, std::string& error) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace launcher

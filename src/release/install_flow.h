@@ -1,7 +1,6 @@
 // After an install: which installed versions no profile needs any more, and their removal.
 #pragma once
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,8 +23,5 @@ std::set<std::string> versionsToKeep(const ProfileStore& profiles,
 std::vector<std::string> versionsToRemove(const std::vector<InstalledVersion>& installed,
                                           const std::set<std::string>& keep,
                                           const std::set<std::string>& inUse);
-
-// Deletes a version's folder with everything in it. False with the system's message.
-bool removeVersionFolder(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace launcher

@@ -25,9 +25,8 @@ class PlayRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
-        const std::string command = std::string("bash '") + SAMPLE_RELEASES_SCRIPT +
-                                    "' --program '" + SAMPLE_GAME_PATH + "' '" +
-                                    toUtf8(dir / "all") + "' >/dev/null";
+        const std::string command = std::string("bash '") + SAMPLE_RELEASES_SCRIPT + "' '" +
+                                    toUtf8(dir / "all") + "' '" + SAMPLE_GAME_PATH + "' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         fs::create_directories(dir / "served");
         ASSERT_TRUE(service.start({"--releases", toUtf8(dir / "served"), "--key", DEV_KEY_FILE}));

@@ -4,24 +4,20 @@
 # on the release and snapshot channels, alternately as zip (program at the top) and tar.gz
 # (program inside one top folder).
 #
-# With --program PATH, that program (for example the sample game, tools/sample-game) is packed as
-# "brickwald" instead of the placeholder script.
+# The launcher installs only builds whose "brickwald" is a native program of the system, so for
+# installable builds give PROGRAM, a native program packed as "brickwald" in place of the script
+# (the sample game: build/dev/tools/sample-game/brickwald).
 #
-# Usage: make-sample-releases.sh [--program PATH] OUTPUT_DIR
+# Usage: make-sample-releases.sh OUTPUT_DIR [PROGRAM]
 # Then:  brickwald-account-service --releases OUTPUT_DIR [--key FILE]
 set -euo pipefail
 
-program=
-if [ $# -ge 2 ] && [ "$1" = --program ]; then
-  program=$2
-  shift 2
-  [ -x "$program" ] || { echo "$0: $program is not a program" >&2; exit 2; }
-fi
-if [ $# -ne 1 ]; then
-  echo "usage: $0 [--program PATH] OUTPUT_DIR" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 OUTPUT_DIR [PROGRAM]" >&2
   exit 2
 fi
 out=$1
+program=${2:-}
 for tool in zip tar; do
   command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 1; }
 done
@@ -56,11 +52,8 @@ for arg in "\$@"; do echo "argument: \$arg"; done
 [ -n "\${BRICKWALD_SOCIAL:-}" ] && echo "with a friends-and-chat login"
 exit 0
 EOF
+  [ -n "$program" ] && cp "$program" "$stage/brickwald"
   chmod 755 "$stage/brickwald"
-  if [ -n "$program" ]; then
-    cp "$program" "$stage/brickwald"
-    chmod 755 "$stage/brickwald"
-  fi
   echo "Placeholder build of Brickwald $version." >"$stage/README.txt"
 
   name="brickwald-$version-linux-x64.$packing"
