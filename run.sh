@@ -27,7 +27,7 @@ fi
 
 cmake --build "$build" --target brickwald-launcher brickwald-account-service sample_game
 
-releases="$build/demo-releases"
+releases="$PWD/$build/demo-releases"  # absolute: the script packs from other folders
 rm -rf "$releases"
 tools/account-service/make-sample-releases.sh "$releases" "$build/tools/sample-game/brickwald" \
   >/dev/null

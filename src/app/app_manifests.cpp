@@ -59,6 +59,12 @@ void LauncherApp::handleManifestResult(const ManifestResult& result) {
     }
 }
 
+bool LauncherApp::isSignedIn() const {
+    const AccountTokens tokens = accountBox->read();
+    return !tokens.accessToken.empty() || !tokens.refreshToken.empty() ||
+           !tokens.accountId.empty() || !tokens.accountName.empty() || tokens.expiresAt != 0;
+}
+
 void LauncherApp::scanInstalledVersions() {
     installed = launcher::scanInstalledVersions(versionsDir);
 }
@@ -77,10 +83,9 @@ void LauncherApp::playSelected() {
         game.launchStatus = "Still checking for updates...";
         return;
     }
-    if (isOnline() && signInState != SignInState::signedIn) {
+    if (isOnline() && !isSignedIn()) {
         // Play goes on once the player has signed in.
         playAfterSignIn = true;
-        signInOverlay = true;
         return;
     }
     const Resolution resolution = resolveSelected();

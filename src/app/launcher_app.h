@@ -113,6 +113,8 @@ public:
     Resolution resolveSelected();
     void playSelected();
     bool isOnline() const { return online != 0; }
+    // Somebody is signed in: the shared account record is not empty.
+    bool isSignedIn() const;
     // Each frame unless offline: the periodic refresh and the background download.
     void updateInBackground(float dt);
 

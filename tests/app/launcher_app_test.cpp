@@ -50,6 +50,12 @@ protected:
         return app;
     }
 
+    // Stands in for a saved login (the account store comes later): the shared record is filled.
+    static void signIn(LauncherApp& app) {
+        app.accountBox->write({"access", "refresh", "id", "Tester", 4102444800});
+        app.signInState = SignInState::signedIn;
+    }
+
     // The selected profile keeps the launcher open and runs the sample game with these args.
     static void playWith(LauncherApp& app, const std::string& args) {
         Profile& profile = app.profiles.currentProfile();
@@ -90,7 +96,7 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
 
     // Signed in: Play turns the background download into the player's install, then starts
     // the game.
-    app->signInState = SignInState::signedIn;
+    signIn(*app);
     playWith(*app, "--lines 3 --exit 0");
     EXPECT_EQ(app->playLabel(), "Install");
     app->playSelected();
@@ -157,7 +163,7 @@ TEST_F(PlayRoadTest, PinnedVersionsAndMissingOnes) {
     publish("1.1.0");
     auto app = startApp();
     ASSERT_TRUE(runFramesUntil(*app, [&] { return app->manifestsReady; }));
-    app->signInState = SignInState::signedIn;
+    signIn(*app);
 
     // A version neither installed nor in any manifest.
     app->profiles.currentProfile().version = "9.9.9";
