@@ -180,10 +180,15 @@ ApiError AccountClient::logout(const std::string& accessToken,
     return readApiError(postJson("/v1/auth/logout", writeJson(body), accessToken), false);
 }
 
-ApiError AccountClient::uploadSkin(const std::string& accessToken, std::string png,
-                                   bool slim) const {
+ApiError AccountClient::uploadSkin(const std::string& accessToken, std::string png, bool slim,
+                                   SkinInfo& skin) const {
     std::string path = std::string("/v1/account/skin?model=") + (slim ? "slim" : "classic");
-    return readApiError(sendWithBody("PUT", path, "image/png", std::move(png), accessToken), false);
+    HttpResponse response = sendWithBody("PUT", path, "image/png", std::move(png), accessToken);
+    ApiError error = readApiError(response, false);
+    if (error.kind == ApiErrorKind::Ok && !readSkinReply(response.body, skin)) {
+        error = notUnderstood(error, "The skin reply was not understood");
+    }
+    return error;
 }
 
 ApiError AccountClient::resetSkin(const std::string& accessToken) const {

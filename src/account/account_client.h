@@ -85,9 +85,11 @@ public:
     ApiError getUpdate(std::string_view kind, std::string_view platform, std::string_view channel,
                        std::string_view currentVersion, std::string& body) const;
 
-    // The requests of the sign-out, skin and cape tasks; their replies carry nothing to read.
+    // The requests of the sign-out, skin and cape tasks. Only the upload's reply is read: the
+    // skin the account wears now, as getAccount reads it.
     ApiError logout(const std::string& accessToken, const std::string& refreshToken) const;
-    ApiError uploadSkin(const std::string& accessToken, std::string png, bool slim) const;
+    ApiError uploadSkin(const std::string& accessToken, std::string png, bool slim,
+                        SkinInfo& skin) const;
     ApiError resetSkin(const std::string& accessToken) const;
     // An empty id wears no cape.
     ApiError wearCape(const std::string& accessToken, const std::string& capeId) const;

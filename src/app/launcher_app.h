@@ -24,7 +24,7 @@
 #include "launch/game_launch.h"
 #include "news/news.h"
 #include "profiles/profile_store.h"
-#include "release/game_install.h"
+#include "release/install_task.h"
 #include "release/manifests.h"
 #include "ui/backgrounds.h"
 #include "ui/input.h"

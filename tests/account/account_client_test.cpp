@@ -305,13 +305,26 @@ TEST_F(AccountClientTest, UpdateQueries) {
 
 TEST_F(AccountClientTest, TaskRequests) {
     service.answer(403, "");
-    ApiError error = client.uploadSkin("tok", "png-bytes", true);
+    SkinInfo skin;
+    ApiError error = client.uploadSkin("tok", "png-bytes", true, skin);
     EXPECT_EQ(userMessage(error), "The server answered 403");
     Seen seen = service.seen();
     EXPECT_EQ(seen.method, "PUT");
     EXPECT_EQ(seen.target, "/v1/account/skin?model=slim");
     EXPECT_EQ(seen.body, "png-bytes");
     EXPECT_EQ(header(seen, "Content-Type"), "image/png");
+
+    // The upload's reply names the skin now worn, read like the account's.
+    const std::string id(64, 'c');
+    service.answer(200, R"({"skin":{"id":")" + id + R"(","model":"slim"}})");
+    ASSERT_EQ(client.uploadSkin("tok", "png-bytes", true, skin).kind, ApiErrorKind::Ok);
+    EXPECT_EQ(skin.id, id);
+    EXPECT_TRUE(skin.slim);
+    service.answer(200, R"({"skin":{"id":"C1","model":"slim"}})");
+    error = client.uploadSkin("tok", "png-bytes", false, skin);
+    EXPECT_EQ(error.kind, ApiErrorKind::Other);
+    EXPECT_EQ(userMessage(error), "The skin reply was not understood");
+    EXPECT_EQ(skin.id, id);
 
     service.answer(204, "");
     EXPECT_EQ(client.resetSkin("tok").kind, ApiErrorKind::Ok);

@@ -5,23 +5,32 @@
 // 1 for refused input, 2 for a malformed command line.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "app/files.h"
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
+#include "crypto/random.h"
+#include "net/http.h"
 #include "net/url.h"
 #include "platform/names.h"
+#include "release/archive.h"
 #include "release/release_entry.h"
+#include "release/verified_download.h"
 #include "release/version.h"
 #include "signing.h"
 
@@ -51,7 +60,13 @@ constexpr const char* kUsageText =
     "         [--platform NAME] MANIFEST.json\n"
     "                                   print the accepted releases, then the problems\n"
     "  compare A B                      print -1, 0 or 1 (A older, equal, newer than B)\n"
-    "  identity SEED_HEX|identity.key   print the identity public key of a seed\n";
+    "  identity SEED_HEX|identity.key   print the identity public key of a seed\n"
+    "  unpack ARCHIVE DIR [--max-file N] [--max-total N] [--max-entries N]\n"
+    "                                   unpack a .zip or .tar.gz as the launcher does (game\n"
+    "                                   limits by default) into DIR, made if missing, empty\n"
+    "  fetch-check --manifest URL --key-id N --public HEX [--kind game] [--channel release]\n"
+    "         [--platform NAME]         download and verify every accepted release of a\n"
+    "                                   served manifest; prints VERSION ok or VERSION error\n";
 
 int error(const std::string& text, int code = kRefused) {
     std::cerr << "brickwald-release: " << text << "\n";
@@ -298,6 +313,118 @@ int identity(int argc, char** argv) {
     return 0;
 }
 
+bool parseCount(std::string_view text, std::uint64_t maximum, std::uint64_t& out) {
+    if (text.empty() || text.size() > 20) return false;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && out <= maximum;
+}
+
+// Empties `folder` (it was empty before) and removes it when this command made it.
+void undoUnpack(const std::filesystem::path& folder, bool made) {
+    std::error_code ignored;
+    if (made) {
+        std::filesystem::remove_all(folder, ignored);
+        return;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+}
+
+int unpack(int argc, char** argv) {
+    Arguments args = parseArguments(argc, argv, {"max-file", "max-total", "max-entries"});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    if (args.positional.size() != 2) return error("unpack needs an archive and a folder", kUsage);
+    UnpackLimits limits = gameUnpackLimits();
+    for (auto [name, value, maximum] : {std::tuple<const char*, std::uint64_t*, std::uint64_t>{
+                                            "max-file", &limits.maxFileBytes, UINT64_MAX},
+                                        {"max-total", &limits.maxTotalBytes, UINT64_MAX}}) {
+        if (auto text = args.option(name); text && !parseCount(*text, maximum, *value)) {
+            return error(std::string("--") + name + " needs a number of bytes", kUsage);
+        }
+    }
+    if (auto text = args.option("max-entries")) {
+        std::uint64_t entries = 0;
+        if (!parseCount(*text, UINT32_MAX, entries)) {
+            return error("--max-entries needs a number", kUsage);
+        }
+        limits.maxEntries = static_cast<std::uint32_t>(entries);
+    }
+    const std::filesystem::path archive = toPath(args.positional[0]);
+    const std::filesystem::path folder = toPath(args.positional[1]);
+    std::error_code ec;
+    const bool made =
+        !std::filesystem::exists(folder, ec) && std::filesystem::create_directories(folder, ec);
+    std::string problem;
+    if (!unpackArchive(archive, folder, problem, limits)) {
+        // Never empty a folder that held something: the launcher's own check refused it.
+        if (made || problem != "The unpack folder must exist and be empty")
+            undoUnpack(folder, made);
+        return error(problem);
+    }
+    return 0;
+}
+
+int fetchCheck(int argc, char** argv) {
+    Arguments args =
+        parseArguments(argc, argv, {"manifest", "key-id", "public", "kind", "channel", "platform"});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    auto url = args.option("manifest");
+    auto keyIdText = args.option("key-id");
+    auto publicHex = args.option("public");
+    if (!url || !keyIdText || !publicHex || !args.positional.empty()) {
+        return error("fetch-check needs --manifest, --key-id and --public", kUsage);
+    }
+    int keyId = 0;
+    if (!parseKeyIdText(*keyIdText, keyId)) {
+        return error("the key id must be a number from 0 to 255", kUsage);
+    }
+    TrustedKeyRow row{keyId, publicHex->c_str()};
+    std::vector<TrustedKey> keys = trustedKeysFromTable(std::span(&row, 1));
+    if (keys.empty()) return error("the public key must be 64 hex digits", kUsage);
+    std::string kind = args.option("kind").value_or("game");
+    std::string channel = args.option("channel").value_or("release");
+    std::string platform = args.option("platform").value_or(platform::releasePlatformName());
+
+    std::unique_ptr<Http> http = makeHttp("brickwald-release");
+    if (std::string reason = http->unavailableReason(); !reason.empty()) return error(reason);
+    HttpRequest request;
+    request.url = *url;
+    HttpResponse reply = http->fetch(request);
+    if (reply.status != 200) {
+        return error("could not fetch the manifest: " +
+                     (reply.status == 0 ? reply.error : "HTTP " + std::to_string(reply.status)));
+    }
+    Manifest manifest = parseManifest(reply.body, kind, platform, channel, keys);
+    if (!manifest.understood) {
+        return error(*url + ": not a JSON object with an \"entries\" array");
+    }
+    for (const std::string& line : manifest.problems)
+        std::cerr << "problem: " << line << "\n";
+    if (manifest.releases.empty()) return error("the manifest has no release to check");
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("brickwald-fetch-check-" + randomHex());
+    std::error_code ec;
+    if (!std::filesystem::create_directory(folder, ec)) {
+        return error("could not create " + toUtf8(folder));
+    }
+    bool allOk = manifest.problems.empty();
+    for (const Release& release : manifest.releases) {
+        InstallProgress progress;
+        std::string problem;
+        const std::filesystem::path target =
+            folder / toPath(".download-" + randomHex() + "-" + release.file.name);
+        const bool ok =
+            downloadVerified(*http, release, target, progress, problem, [](const std::string&) {});
+        std::filesystem::remove(target, ec);
+        std::cout << release.version << " " << (ok ? std::string("ok") : problem) << std::endl;
+        allOk = allOk && ok;
+    }
+    std::filesystem::remove_all(folder, ec);
+    return allOk ? 0 : kRefused;
+}
+
 }  // namespace
 }  // namespace launcher
 
@@ -319,6 +446,8 @@ int main(int argc, char** argv) {
     if (command == "verify") return verify(argc, argv);
     if (command == "compare") return compare(argc, argv);
     if (command == "identity") return identity(argc, argv);
+    if (command == "unpack") return unpack(argc, argv);
+    if (command == "fetch-check") return fetchCheck(argc, argv);
     std::cerr << "brickwald-release: unknown command " << command << "\n" << kUsageText;
     return kUsage;
 }

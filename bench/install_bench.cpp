@@ -1,0 +1,261 @@
+// A whole game install (download, SHA-512 check, unpack, move into place) of a build-like
+// tar.gz from a server on 127.0.0.1, next to the same work done by the curl, sha512sum and tar
+// programs run one after the other. The build: about 200 MB unpacked in a few thousand files,
+// text-like, patterned and random data mixed. Prints the best of three for each, their ratio
+// (target: 1.0 or more, no slower) and the growth of the peak resident memory during an install.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/log.h"
+#include "crypto/crypto.h"
+#include "net/http.h"
+#include "release/install_task.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRuns = 3;
+
+// Serves one file to every request, one connection at a time, with sendfile.
+class FileServer {
+public:
+    explicit FileServer(std::filesystem::path file) : file_(std::move(file)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 4);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FileServer() {
+        stop_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            std::string head;
+            char buffer[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                ssize_t got = recv(connection, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                head.append(buffer, static_cast<std::size_t>(got));
+            }
+            int fd = open(file_.c_str(), O_RDONLY);
+            struct stat info {};
+            fstat(fd, &info);
+            std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                std::to_string(info.st_size) + "\r\nConnection: close\r\n\r\n";
+            bool ok = send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) > 0;
+            off_t offset = 0;
+            while (ok && offset < info.st_size) {
+                ok = sendfile(connection, fd, &offset,
+                              static_cast<std::size_t>(info.st_size - offset)) > 0;
+            }
+            close(fd);
+            close(connection);
+        }
+    }
+
+    std::filesystem::path file_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    }
+    return -1;
+}
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+bool runProgram(std::vector<std::string> args, const char* stdoutPath = "/dev/null") {
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Writes `size` bytes of one of three kinds: text-like (compresses well), patterned (compresses
+// a little), random (does not compress).
+void writeData(const std::filesystem::path& path, std::uint64_t size, int kind,
+               std::mt19937_64& rng) {
+    static const char* words[] = {
+        "stone ",    "dirt ",         "grass ", "oak_log ", "water ", "sand ",
+        "{\"id\": ", "\"texture\": ", "true, ", "0.5, ",    "\n"};
+    std::ofstream out(path, std::ios::binary);
+    std::string block;
+    while (size > 0) {
+        block.clear();
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, 1 << 20));
+        while (block.size() < want) {
+            if (kind == 0) {
+                block += words[rng() % 11];
+            } else if (kind == 1) {
+                const std::uint64_t v = rng();
+                for (int i = 0; i < 8; ++i)
+                    block.push_back(static_cast<char>((v >> (i * 2)) & 0x0F));
+            } else {
+                const std::uint64_t v = rng();
+                block.append(reinterpret_cast<const char*>(&v), 8);
+            }
+        }
+        block.resize(want);
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        size -= want;
+    }
+}
+
+// The build's files under `stage` / "brickwald-bench"; returns the unpacked byte count.
+std::uint64_t makeBuild(const std::filesystem::path& stage, int& files) {
+    std::mt19937_64 rng(7);
+    const auto root = stage / "brickwald-bench";
+    std::filesystem::create_directories(root);
+    std::filesystem::copy_file("/proc/self/exe", root / "brickwald");
+    std::filesystem::permissions(root / "brickwald", std::filesystem::perms::owner_all);
+    std::uint64_t total = std::filesystem::file_size(root / "brickwald");
+    files = 1;
+    auto add = [&](const std::filesystem::path& path, std::uint64_t size, int kind) {
+        std::filesystem::create_directories(path.parent_path());
+        writeData(path, size, kind, rng);
+        total += size;
+        ++files;
+    };
+    for (int i = 0; i < 3000; ++i)  // block, item and language files: 1 to 24 KB of text
+        add(root / "data" / ("pack" + std::to_string(i % 40)) / ("f" + std::to_string(i) + ".json"),
+            1000 + rng() % 23000, 0);
+    for (int i = 0; i < 400; ++i)  // textures and sounds: 50 to 350 KB, patterned or random
+        add(root / "assets" / ("a" + std::to_string(i % 20)) / ("t" + std::to_string(i) + ".bin"),
+            50000 + rng() % 300000, 1 + static_cast<int>(i % 2));
+    for (int i = 0; i < 4; ++i)  // large archives of the game: 16 MB each
+        add(root / "packs" / ("big" + std::to_string(i) + ".pak"), 16u << 20, 1 + i % 2);
+    return total;
+}
+
+}  // namespace
+
+int main() {
+    using namespace launcher;
+    const auto dir = std::filesystem::temp_directory_path() / "bw-install-bench";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    int files = 0;
+    const std::uint64_t unpacked = makeBuild(dir / "stage", files);
+    const auto archive = dir / "brickwald-bench-linux-x64.tar.gz";
+    if (!runProgram(
+            {"tar", "-C", (dir / "stage").string(), "-czf", archive.string(), "brickwald-bench"})) {
+        std::printf("tar failed\n");
+        return 1;
+    }
+    std::filesystem::remove_all(dir / "stage");
+
+    FileServer server(archive);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/build.tar.gz";
+    Release release;
+    release.kind = "game";
+    release.channel = "release";
+    release.version = "1.0.0";
+    release.download = url;
+    release.entry = "{\"kind\":\"game\",\"version\":\"1.0.0\"}";
+    release.file.name = archive.filename().string();
+    release.file.size = std::filesystem::file_size(archive);
+    release.file.sha512 = *sha512File(archive);
+
+    std::unique_ptr<Http> http = makeHttp("Brickwald-Launcher/bench");
+    LauncherLog log;
+    double best = 1e9, bestTools = 1e9;
+    long growthKiB = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto versions = dir / "versions";
+        resetPeak();
+        const long before = statusKiB("VmRSS:");
+        auto start = std::chrono::steady_clock::now();
+        InstallResult result = runInstallTask(*http, release, versions,
+                                              std::make_shared<InstallProgress>(), false, log);
+        const double took = seconds(std::chrono::steady_clock::now() - start);
+        growthKiB = std::max(growthKiB, statusKiB("VmHWM:") - before);
+        if (!result.success) {
+            std::printf("install failed: %s\n", result.error.c_str());
+            return 1;
+        }
+        best = std::min(best, took);
+        std::filesystem::remove_all(versions);
+
+        const auto file = dir / "tools.tar.gz";
+        const auto out = dir / "tools-out";
+        start = std::chrono::steady_clock::now();
+        bool ok = runProgram({"curl", "-s", "-o", file.string(), url}) &&
+                  runProgram({"sha512sum", file.string()}, (dir / "sum.txt").c_str()) &&
+                  std::filesystem::create_directory(out) &&
+                  runProgram({"tar", "-C", out.string(), "-xzf", file.string()});
+        const double toolsTook = seconds(std::chrono::steady_clock::now() - start);
+        if (!ok) {
+            std::printf("the tools failed\n");
+            return 1;
+        }
+        bestTools = std::min(bestTools, toolsTook);
+        std::filesystem::remove_all(out);
+        std::filesystem::remove(file);
+    }
+    std::filesystem::remove_all(dir);
+
+    const double mb = static_cast<double>(unpacked) / 1e6;
+    std::printf("build: %d files, %.0f MB unpacked, %.0f MB tar.gz\n", files, mb,
+                static_cast<double>(release.file.size) / 1e6);
+    std::printf("runInstallTask                  %.3f s\n", best);
+    std::printf("curl -o; sha512sum; tar xzf     %.3f s\n", bestTools);
+    std::printf("time ratio (tools / ours): %.2f  (target >= 1.0)\n", bestTools / best);
+    std::printf("peak RSS growth during an install: %.2f MiB\n",
+                static_cast<double>(growthKiB) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "release/install_task.h"
+
+#include <cstdint>
+#include <span>
+#include <system_error>
+
+#include "app/files.h"
+#include "app/log.h"
+#include "crypto/random.h"
+#include "net/http.h"
+#include "platform/files.h"
+#include "platform/names.h"
+#include "release/archive.h"
+#include "release/version.h"
+
+namespace launcher {
+
+namespace {
+
+constexpr const char* kEntryFileName = "entry.json";
+// Enough of the program's first bytes for the platform's magic check.
+constexpr std::size_t kProgramProbeBytes = 16;
+
+bool isAnythingAt(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::symlink_status(path, ignored).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+// Removes the install's temporary download file and unpack folder when the job ends, whatever
+// the outcome. Failures are ignored: the names can never be taken for installed versions.
+class TemporaryNames {
+public:
+    TemporaryNames(std::filesystem::path download, std::filesystem::path unpack)
+        : download(std::move(download)), unpack(std::move(unpack)) {}
+    ~TemporaryNames() {
+        std::error_code ignored;
+        std::filesystem::remove(download, ignored);
+        std::filesystem::remove_all(unpack, ignored);
+    }
+    TemporaryNames(const TemporaryNames&) = delete;
+    TemporaryNames& operator=(const TemporaryNames&) = delete;
+
+    const std::filesystem::path download;
+    const std::filesystem::path unpack;
+};
+
+// The folder of the unpacked build: the unpack folder itself when the program is at its top,
+// else its only entry when that is a folder, else the unpack folder.
+std::filesystem::path findBuildRoot(const std::filesystem::path& unpack) {
+    if (isAnythingAt(unpack / platform::gameProgramName())) return unpack;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(unpack, ec);
+    if (ec || it == std::filesystem::directory_iterator()) return unpack;
+    const std::filesystem::directory_entry only = *it;
+    if (it.increment(ec); ec || it != std::filesystem::directory_iterator()) return unpack;
+    return only.is_directory(ec) && !only.is_symlink(ec) ? only.path() : unpack;
+}
+
+// Empty when `root` holds the game program as a regular file starting like a native program of
+// this platform; else the reason.
+std::string checkProgram(const std::filesystem::path& root) {
+    const std::string name = platform::gameProgramName();
+    const std::filesystem::path program = root / name;
+    std::error_code ec;
+    if (std::filesystem::symlink_status(program, ec).type() !=
+        std::filesystem::file_type::regular) {
+        return "The build has no " + name;
+    }
+    std::string head;
+    if (!readFileLimited(program, kProgramProbeBytes, head) ||
+        !platform::isNativeProgram(
+            std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()))) {
+        return "The build's " + name + " is not a program for this system";
+    }
+    return {};
+}
+
+// The steps after the result record is set up; false with `result.error` set on failure.
+bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult& result,
+             LauncherLog& log) {
+    const Release& release = result.release;
+    InstallProgress& progress = *result.progress;
+    const std::string& version = release.version;
+    const InstallStatusFn status = [&log](const std::string& text) { log.logInfo(text); };
+    auto fail = [&result](std::string text) {
+        result.error = std::move(text);
+        return false;
+    };
+
+    if (!isValidVersion(version)) return fail("Bad version name");
+    std::error_code ignored;
+    std::filesystem::create_directories(versionsDir, ignored);  // a failure shows up below
+
+    const std::string hex = randomHex();
+    TemporaryNames temporary(versionsDir / toPath(".download-" + hex + "-" + release.file.name),
+                             versionsDir / toPath(".unpack-" + hex));
+
+    std::string error;
+    if (!downloadVerified(http, release, temporary.download, progress, error, status)) {
+        return fail(error);
+    }
+    if (progress.cancel.load()) return fail(kHttpCancelled);
+
+    progress.phase = kInstallUnpacking;
+    platform::makeFolder(temporary.unpack);  // when it failed, unpacking says so
+    if (!unpackArchive(temporary.download, temporary.unpack, error, gameUnpackLimits())) {
+        return fail(error);
+    }
+    // The archive is no longer needed; free its space before the build moves into place.
+    std::filesystem::remove(temporary.download, ignored);
+
+    const std::filesystem::path root = findBuildRoot(temporary.unpack);
+    if (std::string problem = checkProgram(root); !problem.empty()) return fail(problem);
+    if (!writeFileAtomically(root / kEntryFileName, release.entry)) {
+        return fail("Could not write to " + toUtf8(root));
+    }
+    if (progress.cancel.load()) return fail(kHttpCancelled);
+
+    const std::filesystem::path target = versionsDir / toPath(version);
+    if (isAnythingAt(target)) {
+        status("Version " + version + " was already installed");
+        result.alreadyInstalled = true;
+        return true;
+    }
+    std::error_code renameError;
+    std::filesystem::rename(root, target, renameError);
+    if (renameError) return fail("Could not move the build into place: " + renameError.message());
+    platform::syncFolder(versionsDir);
+    status("Installed version " + version);
+    return true;
+}
+
+}  // namespace
+
+InstallResult runInstallTask(Http& http, const Release& release,
+                             const std::filesystem::path& versionsDir,
+                             std::shared_ptr<InstallProgress> progress, bool background,
+                             LauncherLog& log) {
+    InstallResult result;
+    result.release = release;
+    result.progress = progress ? std::move(progress) : std::make_shared<InstallProgress>();
+    result.background = background;
+    result.success = install(http, versionsDir, result, log);
+    result.cancelled = !result.success && result.progress->cancel.load();
+    return result;
+}
+
+std::string installFailureText(const InstallResult& result) {
+    if (result.cancelled || (result.progress && result.progress->cancel.load())) {
+        return "Download cancelled";
+    }
+    return "Could not install " + result.release.version + ": " + result.error;
+}
+
+bool removeInstalledVersion(const std::filesystem::path& versionsDir, const std::string& version,
+                            LauncherLog& log) {
+    std::string reason;
+    if (!isValidVersion(version)) {
+        reason = "Bad version name";
+    } else {
+        std::error_code ec;
+        std::filesystem::remove_all(versionsDir / toPath(version), ec);
+        if (ec) reason = ec.message();
+    }
+    if (!reason.empty()) {
+        log.logError("Could not remove Brickwald " + version + ": " + reason);
+        return false;
+    }
+    log.logInfo("Removed Brickwald " + version + ": no profile plays it any more");
+    return true;
+}
+
+}  // namespace launcher

@@ -1,0 +1,50 @@
+// Verified downloads: a build file named by a signed release entry, fetched into a file and
+// accepted only when its size and SHA-512 equal the signed values. The download address is not
+// signed, so this check is what ties the bytes on disk to the release key.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "release/release_entry.h"
+
+namespace launcher {
+
+class Http;
+
+// The values of InstallProgress::phase.
+inline constexpr std::int32_t kInstallDownloading = 0;
+inline constexpr std::int32_t kInstallVerifying = 1;
+inline constexpr std::int32_t kInstallUnpacking = 2;  // unpacking and moving into place
+
+// The progress of one install or launcher update, shared (by shared pointer) between the job
+// doing the work and the frame loop drawing it. Every field is its own atomic; a reader may see
+// `done` of one moment and `phase` of the next.
+struct InstallProgress {
+    std::atomic<std::int64_t> done{0};   // bytes received so far
+    std::atomic<std::int64_t> total{0};  // bytes expected (the release file's size)
+    std::atomic<std::int32_t> phase{kInstallDownloading};
+    std::atomic<bool> cancel{false};  // set by the frame loop to stop the job; never cleared
+};
+
+// Receives the progress texts ("Downloading ...", "Verified ...").
+using InstallStatusFn = std::function<void(const std::string& text)>;
+
+// Texts of a rejected download ("Cancelled" is kHttpCancelled of net/http.h).
+inline constexpr const char* kDownloadUnreadable = "Could not read the download";
+inline constexpr const char* kDownloadDamaged =
+    "The download is damaged or tampered with (SHA-512 mismatch)";
+
+// Downloads `release.file` from `release.download` into `target` (created or truncated; the
+// caller picks a unique name) with the default time-outs, at most the signed size, publishing
+// `done`/`total`/`phase` and stopping when `cancel` is set. True when the file at `target` is
+// complete and its size and SHA-512 match the entry. On failure `error` gets a player-facing
+// sentence (an HTTP status, the transport's own failure text, the wrong size, "Cancelled",
+// unreadable, or the SHA-512 mismatch) and the file is removed. `status` must be set.
+bool downloadVerified(Http& http, const Release& release, const std::filesystem::path& target,
+                      InstallProgress& progress, std::string& error, const InstallStatusFn& status);
+
+}  // namespace launcher

@@ -1,0 +1,269 @@
+// The game install job end to end: build files served by the stand-in account service (a real
+// child process) from a releases folder made here, with real zip and tar archives holding the
+// sample game program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../account-service/service_process.h"
+#include "app/log.h"
+#include "net/http.h"
+#include "net/local_server.h"
+#include "platform/names.h"
+#include "release/install_task.h"
+#include "signing.h"
+#include "support/temp_dir.h"
+
+namespace launcher::testing {
+namespace {
+
+const std::string kProgram = platform::gameProgramName();
+
+// A releases folder of the service's layout, one build per version, made once for the suite.
+class Builds {
+public:
+    Builds() {
+        release_signing::SigningKey key;
+        release_signing::generateSigningKey(9, key);
+        std::string error;
+        ok = release_signing::writeKeyFile(dir / "release.key", key, error);
+        trusted.push_back({9, release_signing::publicKeyOf(key)});
+        const std::string game = readFile(SAMPLE_GAME_PATH);
+
+        // The program at the archive's root.
+        stage("root", {{kProgram, game}, {"README.txt", "Sample build 1.0.0"}});
+        pack("1.0.0", "brickwald-1.0.0-linux-x64.zip",
+             {"zip", "-q", "-j", "OUT", stagePath("root", kProgram),
+              stagePath("root", "README.txt")});
+        // Everything inside one top folder.
+        stage("top/brickwald-1.1.0", {{kProgram, game}, {"data/blocks.txt", "stone\ndirt\n"}});
+        pack("1.1.0", "brickwald-1.1.0-linux-x64.tar.gz",
+             {"tar", "-C", (dir / "stage" / "top").string(), "-czf", "OUT", "brickwald-1.1.0"});
+        // Two top folders and no program at the root.
+        stage("two", {{"a/" + kProgram, game}, {"b/readme.txt", "b"}});
+        pack("1.2.0", "brickwald-1.2.0-linux-x64.tar.gz",
+             {"tar", "-C", (dir / "stage" / "two").string(), "-czf", "OUT", "a", "b"});
+        // A program that is not one for this system (a script).
+        stage("script", {{kProgram, "#!/bin/sh\necho hello\n"}});
+        pack("1.3.0", "brickwald-1.3.0-linux-x64.zip",
+             {"zip", "-q", "-j", "OUT", stagePath("script", kProgram)});
+    }
+
+    void stage(const std::string& name,
+               const std::vector<std::pair<std::string, std::string>>& files) {
+        for (const auto& [path, bytes] : files) {
+            writeFile(dir / "stage" / name / path, bytes);
+            std::filesystem::permissions(dir / "stage" / name / path,
+                                         std::filesystem::perms::owner_exec,
+                                         std::filesystem::perm_options::add);
+        }
+    }
+    std::string stagePath(const std::string& name, const std::string& file) {
+        return (dir / "stage" / name / file).string();
+    }
+    void pack(const std::string& version, const std::string& file,
+              std::vector<std::string> command) {
+        const auto folder = dir / "releases" / ("game-" + version);
+        std::filesystem::create_directories(folder / "files" / "linux-x64");
+        writeFile(folder / "release.json", R"({"kind":"game","channel":"release","version":")" +
+                                               version + R"(","released_at":"2025-01-0)" +
+                                               version.substr(2, 1) + R"(T00:00:00Z"})");
+        std::replace(command.begin(), command.end(), std::string("OUT"),
+                     (folder / "files" / "linux-x64" / file).string());
+        if (runProgram(command) != 0) ok = false;
+    }
+
+    TempDir dir;
+    std::vector<TrustedKey> trusted;
+    bool ok = true;
+};
+
+class InstallTask : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        builds = new Builds;
+        service = new ServiceProcess;
+        serviceStarted =
+            builds->ok && service->start({"--releases", (builds->dir / "releases").string(),
+                                          "--key", (builds->dir / "release.key").string()});
+    }
+    static void TearDownTestSuite() {
+        delete service;
+        delete builds;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(serviceStarted);
+        service->admin("DELETE", "/admin/misbehaviour");
+        HttpResponse reply = http->fetch(
+            {.url = service->baseUrl() + "/v1/client/update?platform=linux-x64&channel=release"});
+        ASSERT_EQ(reply.status, 200) << reply.error;
+        Manifest manifest =
+            parseManifest(reply.body, "game", "linux-x64", "release", builds->trusted);
+        ASSERT_TRUE(manifest.problems.empty());
+        for (Release& r : manifest.releases)
+            releases[r.version] = std::move(r);
+        ASSERT_EQ(releases.size(), 4u);
+    }
+
+    InstallResult install(const Release& release,
+                          std::shared_ptr<InstallProgress> progress = nullptr) {
+        if (!progress) progress = std::make_shared<InstallProgress>();
+        return runInstallTask(*http, release, versions, progress, false, log);
+    }
+
+    std::vector<std::string> names(const std::filesystem::path& folder) const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            out.push_back(entry.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    bool logged(const std::string& text) const {
+        for (const LogLine& line : log.logSnapshot().lines)
+            if (line.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    static Builds* builds;
+    static ServiceProcess* service;
+    static bool serviceStarted;
+
+    std::unique_ptr<Http> http = makeHttp("brickwald-launcher-test");
+    TempDir dir;
+    std::filesystem::path versions = dir / "versions";  // made by the install
+    LauncherLog log;
+    std::map<std::string, Release> releases;
+};
+
+Builds* InstallTask::builds = nullptr;
+ServiceProcess* InstallTask::service = nullptr;
+bool InstallTask::serviceStarted = false;
+
+TEST_F(InstallTask, InstallsBuildsWithTheProgramAtTheRootOrInOneTopFolder) {
+    const std::string game = readFile(SAMPLE_GAME_PATH);
+    for (const auto& [version, extra] :
+         {std::pair<std::string, std::string>{"1.0.0", "README.txt"}, {"1.1.0", "data"}}) {
+        SCOPED_TRACE(version);
+        const auto progress = std::make_shared<InstallProgress>();
+        const InstallResult result = install(releases[version], progress);
+        ASSERT_TRUE(result.success) << result.error;
+        EXPECT_FALSE(result.alreadyInstalled);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(result.release.version, version);
+        EXPECT_EQ(result.progress, progress);
+        EXPECT_EQ(progress->phase.load(), kInstallUnpacking);
+        EXPECT_EQ(progress->done.load(), progress->total.load());
+
+        const auto folder = versions / version;
+        std::vector<std::string> expected = {kProgram, extra, "entry.json"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names(folder), expected);
+        EXPECT_EQ(readFile(folder / kProgram), game);
+        EXPECT_NE(std::filesystem::status(folder / kProgram).permissions() &
+                      std::filesystem::perms::owner_exec,
+                  std::filesystem::perms::none);
+        EXPECT_EQ(readFile(folder / "entry.json"), releases[version].entry);
+        EXPECT_TRUE(logged("Installed version " + version));
+        EXPECT_TRUE(logged("Verified " + releases[version].file.name));
+    }
+    EXPECT_EQ(readFile(versions / "1.1.0" / "data" / "blocks.txt"), "stone\ndirt\n");
+    // Nothing temporary is left.
+    EXPECT_EQ(names(versions), (std::vector<std::string>{"1.0.0", "1.1.0"}));
+}
+
+TEST_F(InstallTask, RefusedBuildsLeaveNothingBehind) {
+    const Release& good = releases["1.0.0"];
+    struct Case {
+        const char* name;
+        std::string version;
+        nlohmann::json rule;  // a misbehaviour of the build file's address, or null
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"two top folders", "1.2.0", nullptr, "The build has no " + kProgram},
+        {"a script", "1.3.0", nullptr,
+         "The build's " + kProgram + " is not a program for this system"},
+        {"tampered",
+         "1.0.0",
+         {{"path", "/files/game-1.0.0/*"},
+          {"status", 200},
+          {"body", std::string(good.file.size, 'x')}},
+         "The download is damaged or tampered with (SHA-512 mismatch)"},
+        {"cut off", "1.0.0", {{"path", "/files/game-1.0.0/*"}, {"cut_after", 1000}}, kHttpCutShort},
+        {"missing",
+         "1.0.0",
+         {{"path", "/files/game-1.0.0/*"}, {"status", 404}, {"body", "gone"}},
+         "The download failed (HTTP 404)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service->admin("DELETE", "/admin/misbehaviour");
+        if (!c.rule.is_null()) {
+            ASSERT_FALSE(service->admin("POST", "/admin/misbehaviour", c.rule).is_null());
+        }
+        const InstallResult result = install(releases[c.version]);
+        EXPECT_FALSE(result.success);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(installFailureText(result), "Could not install " + c.version + ": " + c.error);
+        EXPECT_EQ(names(versions), std::vector<std::string>{});
+    }
+}
+
+TEST_F(InstallTask, AnInstalledVersionIsLeftUntouched) {
+    ASSERT_TRUE(install(releases["1.1.0"]).success);
+    writeFile(versions / "1.1.0" / "saves" / "world.dat", "mine");
+    const InstallResult again = install(releases["1.1.0"]);
+    EXPECT_TRUE(again.success) << again.error;
+    EXPECT_TRUE(again.alreadyInstalled);
+    EXPECT_TRUE(logged("Version 1.1.0 was already installed"));
+    EXPECT_EQ(readFile(versions / "1.1.0" / "saves" / "world.dat"), "mine");
+    EXPECT_EQ(names(versions), std::vector<std::string>{"1.1.0"});
+}
+
+TEST_F(InstallTask, CancelledInstall) {
+    // Slow the build file down so the flag is set while it arrives.
+    service->admin("POST", "/admin/misbehaviour", {{"path", "/files/*"}, {"delay_ms", 300}});
+    const auto progress = std::make_shared<InstallProgress>();
+    std::thread canceller([progress] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        progress->cancel = true;
+    });
+    const InstallResult result = install(releases["1.0.0"], progress);
+    canceller.join();
+    EXPECT_FALSE(result.success);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.error, "Cancelled");
+    EXPECT_EQ(installFailureText(result), "Download cancelled");
+    EXPECT_EQ(names(versions), std::vector<std::string>{});
+}
+
+TEST_F(InstallTask, BadVersionNameTouchesNothing) {
+    for (const std::string bad : {"..", "../1.0.0", ".unpack-0123456789ab", ""}) {
+        Release release = releases["1.0.0"];
+        release.version = bad;
+        const InstallResult result = install(release);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.error, "Bad version name");
+    }
+    EXPECT_FALSE(std::filesystem::exists(versions));
+}
+
+TEST_F(InstallTask, RemovesAnInstalledVersion) {
+    ASSERT_TRUE(install(releases["1.1.0"]).success);
+    EXPECT_TRUE(removeInstalledVersion(versions, "1.1.0", log));
+    EXPECT_TRUE(logged("Removed Brickwald 1.1.0: no profile plays it any more"));
+    EXPECT_EQ(names(versions), std::vector<std::string>{});
+
+    writeFile(dir / "keep.txt", "x");
+    EXPECT_FALSE(removeInstalledVersion(versions, "..", log));
+    EXPECT_TRUE(logged("Could not remove Brickwald ..: Bad version name"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "keep.txt"));
+}
+
+}  // namespace
+}  // namespace launcher::testing
