@@ -30,6 +30,12 @@ float pixelDensity(SDL_Window* window) {
 
 }  // namespace
 
+int requestedGuiScale(int guiOption, int widthPx, int heightPx) {
+    if (guiOption > 0) return guiOption;
+    const int f = std::min(heightPx / 300, widthPx / 480);
+    return f < 2 ? 1 : f;
+}
+
 void LauncherApp::runLoop() {
     auto last = std::chrono::steady_clock::now();
     while (!quitRequested) {
@@ -118,12 +124,7 @@ void LauncherApp::frame(float dt) {
     SDL_GetWindowSizeInPixels(window, &w, &h);
     if (w <= 0 || h <= 0) return;
     gfx->resize(w, h);
-    if (options.guiScaleRequest > 0) {
-        ui.requestedScale = options.guiScaleRequest;
-    } else {
-        const int f = std::min(h / 300, w / 480);
-        ui.requestedScale = f < 2 ? 1 : f;
-    }
+    ui.requestedScale = requestedGuiScale(options.guiScaleRequest, w, h);
     ui.beginFrame(gfx->renderer, w, h, dt, input);
     drawWindow();
     ui.endFrame();

@@ -62,6 +62,11 @@ inline constexpr float kRefreshAfterGameSeconds = 5;
 // The longest frame time the timers see.
 inline constexpr float kMaxFrameSeconds = 0.1f;
 
+// The GUI scale a frame asks the UI for: the --gui value when above 0, otherwise the smaller of
+// height / 300 and width / 480 (pixels, integer division), and 1 when that is below 2. The UI
+// caps the request to what the window allows.
+int requestedGuiScale(int guiOption, int widthPx, int heightPx);
+
 class LauncherApp {
 public:
     using AccountBox = launcher::AccountBox;

@@ -152,5 +152,19 @@ TEST_F(OfflineLauncherTest, UnknownProfileOptionIsLogged) {
     EXPECT_TRUE(logHas(app, "No profile named Nobody"));
 }
 
+TEST(GuiScale, RequestFollowsTheWindowUnlessGiven) {
+    struct Case {
+        int option, width, height, scale;
+    };
+    for (const Case& c : {Case{0, 1100, 680, 2}, Case{0, 900, 590, 1}, Case{0, 1920, 1080, 3},
+                          Case{0, 479, 2000, 1}, Case{3, 720, 460, 3}, Case{3, 1280, 720, 3}}) {
+        EXPECT_EQ(requestedGuiScale(c.option, c.width, c.height), c.scale)
+            << c.option << " " << c.width << "x" << c.height;
+    }
+    // The UI then caps a request the window cannot hold.
+    EXPECT_EQ(chooseGuiScale(3, 1280, 720), 3);
+    EXPECT_EQ(chooseGuiScale(3, 720, 460), 1);
+}
+
 }  // namespace
 }  // namespace launcher
