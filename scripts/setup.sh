@@ -8,7 +8,7 @@ run_packages=(
   g++ cmake ninja-build pkg-config ca-certificates
   libsodium-dev nlohmann-json3-dev libstb-dev libenet-dev libsdl2-dev
   libcurl4-openssl-dev libminizip-dev zlib1g-dev libssl-dev libcpp-httplib-dev
-  python3 python3-fonttools python3-pil xdg-utils
+  python3 python3-fonttools python3-pil xdg-utils zip
 )
 # The test suite: GoogleTest, real archive tools, a virtual display and X input for window tests.
 test_packages=(

@@ -1,0 +1,138 @@
+// Manifests, installed versions and the Play decision of LauncherApp.
+#include "app/launcher_app.h"
+#include "platform/names.h"
+
+namespace launcher {
+
+void LauncherApp::fetchManifests(bool background) {
+    if (options.offline) return;
+    if (!background) pendingManifests += 2;
+    const std::string current = installed.empty() ? std::string() : installed.front().version;
+    for (const char* channel : {"release", "snapshot"}) {
+        workers.general.post([this, client = accountClient.get(), channel = std::string(channel),
+                              current, keys = trustedKeys, background]() -> Completion {
+            auto result = std::make_shared<ManifestResult>(fetchGameManifest(
+                *client, platform::releasePlatformName(), channel, current, keys, background));
+            return [this, result] { handleManifestResult(*result); };
+        });
+    }
+}
+
+void LauncherApp::handleManifestResult(const ManifestResult& result) {
+    const std::string& channel = result.channel;
+    if (!result.background) --pendingManifests;
+    const ApiErrorKind kind = result.outcome.kind;
+    if (kind == ApiErrorKind::Unreachable) {
+        online = 0;
+        if (channel == "release") log.logInfo("Can't check for updates: " + result.outcome.message);
+    } else {
+        online = 1;
+    }
+    if (kind != ApiErrorKind::Ok && kind != ApiErrorKind::Unreachable) {
+        log.logError("The " + channel + " manifest failed: " + userMessage(result.outcome));
+    }
+    if (kind == ApiErrorKind::Ok && result.manifest) {
+        const Manifest& manifest = *result.manifest;
+        if (!manifest.understood) log.logError("The " + channel + " manifest was not understood");
+        for (const std::string& problem : manifest.problems) {
+            log.logError("Skipped a " + channel + " entry: " + problem);
+        }
+        std::shared_ptr<const Manifest>& kept =
+            channel == "release" ? releaseManifest : snapshotManifest;
+        const std::string before =
+            kept && !kept->releases.empty() ? kept->releases.front().version : std::string();
+        kept = result.manifest;
+        const std::string after =
+            manifest.releases.empty() ? std::string() : manifest.releases.front().version;
+        if (result.background) {
+            if (!after.empty() && after != before) {
+                log.logInfo("Brickwald " + after + " is out (" + channel + ")");
+            }
+            rebuildNews();
+        } else if (!after.empty()) {
+            log.logInfo("Latest " + channel + ": " + after);
+        }
+    }
+    if (!result.background && pendingManifests <= 0) {
+        manifestsReady = true;
+        rebuildNews();
+    }
+}
+
+bool LauncherApp::isSignedIn() const {
+    const AccountTokens tokens = accountBox->read();
+    return !tokens.accessToken.empty() || !tokens.refreshToken.empty() ||
+           !tokens.accountId.empty() || !tokens.accountName.empty() || tokens.expiresAt != 0;
+}
+
+void LauncherApp::scanInstalledVersions() {
+    installed = launcher::scanInstalledVersions(versionsDir);
+}
+
+Resolution LauncherApp::resolveSelected() {
+    const bool useManifests = manifestsReady && isOnline();
+    return resolveVersion(profiles.currentProfile(), installed,
+                          useManifests ? releaseManifest.get() : nullptr,
+                          useManifests ? snapshotManifest.get() : nullptr);
+}
+
+void LauncherApp::playSelected() {
+    if (installingForPlayer) return;
+    game.launchStatus.clear();
+    if (pendingManifests > 0) {
+        game.launchStatus = "Still checking for updates...";
+        return;
+    }
+    if (isOnline() && !isSignedIn()) {
+        // Play goes on once the player has signed in.
+        playAfterSignIn = true;
+        return;
+    }
+    const Resolution resolution = resolveSelected();
+    if (!resolution.version.empty()) {
+        if (resolution.release != nullptr && backgroundInstall &&
+            backgroundVersion == resolution.version) {
+            // The background download of this version becomes the player's install.
+            foregroundInstall = backgroundInstall;
+            installingForPlayer = true;
+            playVersion = resolution.version;
+            game.launchState = LaunchPhase::waiting;
+            game.launchVersion = resolution.version;
+            return;
+        }
+        if (backgroundInstall) backgroundInstall->cancel = true;
+        if (resolution.release != nullptr) {
+            install(*resolution.release, false);
+        } else {
+            launch(resolution.version);
+        }
+        return;
+    }
+    const std::string& wanted = profiles.currentProfile().version;
+    if (!isOnline()) {
+        game.launchStatus = "Nothing installed yet: connect to the internet to install Brickwald";
+    } else if (wanted == "latest-release" || wanted == "latest-snapshot") {
+        game.launchStatus = "No version to install";
+    } else {
+        game.launchStatus = "Version " + wanted + " is not available";
+    }
+    log.logError(game.launchStatus);
+}
+
+void LauncherApp::updateInBackground(float dt) {
+    refreshTimer -= dt;
+    if (refreshTimer <= 0 && pendingManifests == 0) {
+        refreshTimer = kManifestRefreshSeconds;
+        fetchManifests(true);
+    }
+    if (backgroundInstall || installingForPlayer || game.launchState != LaunchPhase::idle ||
+        !manifestsReady || pendingManifests > 0 || !isOnline()) {
+        return;
+    }
+    const Resolution resolution = resolveSelected();
+    if (resolution.release != nullptr && resolution.release->version != failedBackgroundVersion) {
+        install(*resolution.release, true);
+    }
+}
+
+}  // namespace launcher

@@ -1,0 +1,23 @@
+// The news job and the list the news page shows.
+#include "app/launcher_app.h"
+
+namespace launcher {
+
+void LauncherApp::fetchNews() {
+    if (options.offline) return;
+    workers.general.post([this, client = accountClient.get()]() -> Completion {
+        auto items = std::make_shared<std::vector<NewsItem>>();
+        if (!fetchNewsFeed(*client, *items) || items->empty()) return {};
+        return [this, items] {
+            serverNews = std::move(*items);
+            rebuildNews();
+        };
+    });
+}
+
+void LauncherApp::rebuildNews() {
+    news = buildNewsList(serverNews, releaseManifest.get(), snapshotManifest.get(), installed,
+                         profiles);
+}
+
+}  // namespace launcher

@@ -1,0 +1,180 @@
+// The frame loop, event translation and the window's (for now minimal) drawing.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/launcher_app.h"
+#include "gfx/gfx.h"
+#include "platform/single_instance.h"
+#include "ui/palette.h"
+#include "ui/widgets.h"
+
+namespace launcher {
+
+namespace {
+
+// Headless runs have no presentation to pace the loop; this keeps them from spinning.
+constexpr auto kHeadlessFrame = std::chrono::milliseconds(10);
+constexpr int kHiddenWaitMs = 100;
+
+float pixelDensity(SDL_Window* window) {
+    int windowW = 0, windowH = 0, pixelW = 0, pixelH = 0;
+    SDL_GetWindowSize(window, &windowW, &windowH);
+    SDL_GetWindowSizeInPixels(window, &pixelW, &pixelH);
+    if (windowW <= 0 || pixelW <= 0) return 1;
+    return static_cast<float>(pixelW) / static_cast<float>(windowW);
+}
+
+}  // namespace
+
+int requestedGuiScale(int guiOption, int widthPx, int heightPx) {
+    if (guiOption > 0) return guiOption;
+    const int f = std::min(heightPx / 300, widthPx / 480);
+    return f < 2 ? 1 : f;
+}
+
+void LauncherApp::runLoop() {
+    auto last = std::chrono::steady_clock::now();
+    while (!quitRequested) {
+        if (headless) {
+            std::this_thread::sleep_for(kHeadlessFrame);
+        } else {
+            SDL_Event event;
+            const bool got = game.hiddenWhilePlaying
+                                 ? SDL_WaitEventTimeout(&event, kHiddenWaitMs) != 0
+                                 : SDL_PollEvent(&event) != 0;
+            if (got) {
+                handleEvent(event);
+                while (SDL_PollEvent(&event) != 0)
+                    handleEvent(event);
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        frame(std::min(dt, kMaxFrameSeconds));
+    }
+}
+
+void LauncherApp::requestClose() {
+    if (foregroundInstall && installingForPlayer) foregroundInstall->cancel = true;
+    const bool gameRuns = game.gameProcess.process && !game.gameProcess.ended;
+    if (!gameRuns) {
+        quitRequested = true;
+        return;
+    }
+    hideWindow();
+    game.hiddenWhilePlaying = true;
+    game.quitWhenGameEnds = true;
+}
+
+void LauncherApp::frame(float dt) {
+    dt = std::clamp(dt, 0.0f, kMaxFrameSeconds);
+    workers.beginFrame();
+    elapsed += dt;
+    workers.runCompletions();
+    watchGame();
+
+    if (instanceGuard && instanceGuard->pollShowRequest()) {
+        if (headless) {
+            // Lets tests see that the request arrived.
+            std::fputs("show request\n", stdout);
+            std::fflush(stdout);
+        } else if (!game.hiddenWhilePlaying) {
+            showWindow();
+        }
+    }
+    if (quitAfterSeconds > 0 && elapsed >= quitAfterSeconds && !closeRequestedByTimer) {
+        closeRequestedByTimer = true;
+        requestClose();
+    }
+
+    if (!launcherPath.empty()) {
+        cleanupTimer -= dt;
+        if (cleanupTimer <= 0) {
+            cleanupTimer = 30;
+            cleanUpOldLaunchers();
+        }
+    }
+    if (selfUpdateState == SelfUpdateState::Ready) {
+        if (!workers.installs.busy() && elapsed - updateReadyAt > 1.5) {
+            log.logInfo("Restarting into the new launcher");
+            restartPending = true;
+        }
+    } else if (selfUpdateState == SelfUpdateState::Idle ||
+               selfUpdateState == SelfUpdateState::Failed ||
+               selfUpdateState == SelfUpdateState::CannotUpdate) {
+        selfUpdateRetryTimer -= dt;
+        if (selfUpdateRetryTimer <= 0) checkSelfUpdate();
+    }
+    if (!options.offline) updateInBackground(dt);
+
+    if (restartPending) {
+        quitRequested = true;
+        return;
+    }
+    if (game.hiddenWhilePlaying || headless || window == nullptr) {
+        clearFrameInput(input);
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    gfx->resize(w, h);
+    ui.requestedScale = requestedGuiScale(options.guiScaleRequest, w, h);
+    ui.beginFrame(gfx->renderer, w, h, dt, input);
+    drawWindow();
+    ui.endFrame();
+    clearFrameInput(input);
+    appKeys = AppKeys{};
+    gfx->flush();
+    gfx->present();
+}
+
+void LauncherApp::handleEvent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        requestClose();
+        return;
+    }
+    if (event.type == SDL_DROPFILE) {
+        // The skin page takes dropped files; until it exists they are let go.
+        SDL_free(event.drop.file);
+        return;
+    }
+    applyInputEvent(input, appKeys, event, window != nullptr ? pixelDensity(window) : 1.0f);
+}
+
+void LauncherApp::showWindow() {
+    if (window == nullptr) return;
+    SDL_ShowWindow(window);
+    SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
+}
+
+void LauncherApp::hideWindow() {
+    if (window != nullptr) SDL_HideWindow(window);
+}
+
+void LauncherApp::drawWindow() {
+    ui.fillRect({0, 0, ui.width, ui.height}, colourBackground);
+    drawBackdrop(ui, backgrounds, elapsed);
+    const float barY = ui.height - 58;
+    ui.fillRect({0, barY, ui.width, 58}, colourSidebar);
+    const bool busy = game.launchState != LaunchPhase::idle || pendingManifests > 0 ||
+                      signInState == SignInState::saved;
+    const Rect play{ui.width / 2 - 80, barY + 8, 160, 28};
+    const bool enter = (input.keys & keyEnter) != 0;
+    if ((button(ui, play, playLabel(), 1, !busy, buttonPrimary) || (enter && !busy))) {
+        playSelected();
+    }
+    TextStyle centred;
+    centred.align = 1;
+    const bool error = !game.launchStatus.empty() && game.launchState == LaunchPhase::idle;
+    ui.drawText(ui.width / 2, barY + 42, playStatus(), error ? colourError : colourBody, centred);
+}
+
+}  // namespace launcher

@@ -1,0 +1,236 @@
+// LauncherApp: the one application object.
+//
+// One UI thread owns it and is the only thread that reads or writes its fields. Slow work runs
+// as jobs on the three workers; a job captures copies of what it needs and returns a completion
+// that a later frame runs here. The operations live in the files of the subsystem they belong
+// to: startup.cpp (start-up steps, window, first state, shutdown), frame.cpp (the frame loop and
+// events), app_manifests.cpp, app_install.cpp, app_launch.cpp and app_news.cpp.
+//
+// Headless mode (no window and no renderer) runs every frame's logic and skips the drawing, so
+// tests can drive the whole application without a display.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "account/account_client.h"
+#include "app/log.h"
+#include "app/options.h"
+#include "app/task_worker.h"
+#include "launch/game_launch.h"
+#include "news/news.h"
+#include "profiles/profile_store.h"
+#include "release/install_task.h"
+#include "release/manifests.h"
+#include "ui/backgrounds.h"
+#include "ui/input.h"
+#include "ui/ui.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace launcher {
+
+namespace platform {
+class SingleInstance;
+}
+
+class Http;
+struct Gfx;
+
+enum class SignInState : std::uint8_t { signedOut = 0, saved = 1, signedIn = 2, savedOffline = 3 };
+
+enum class SelfUpdateState : std::uint8_t {
+    Disabled = 0,
+    Idle = 1,
+    Checking = 2,
+    Installing = 3,
+    Ready = 4,
+    Failed = 5,
+    CannotUpdate = 6
+};
+
+enum class Page : std::uint8_t { news = 0, log = 1, profiles = 2, skin = 3 };
+
+// Seconds between background manifest refreshes, and after the game has ended.
+inline constexpr float kManifestRefreshSeconds = 600;
+inline constexpr float kRefreshAfterGameSeconds = 5;
+// The longest frame time the timers see.
+inline constexpr float kMaxFrameSeconds = 0.1f;
+
+// The GUI scale a frame asks the UI for: the --gui value when above 0, otherwise the smaller of
+// height / 300 and width / 480 (pixels, integer division), and 1 when that is below 2. The UI
+// caps the request to what the window allows.
+int requestedGuiScale(int guiOption, int widthPx, int heightPx);
+
+class LauncherApp {
+public:
+    using AccountBox = launcher::AccountBox;
+
+    // Settles the paths and starts the workers; touches no file and no network.
+    explicit LauncherApp(LauncherOptions options, bool headless = false);
+    // Cancels a sign-in, releases the renderer, destroys the window, shuts SDL down, then stops
+    // the workers signIn, installs, general (each after its running job returns).
+    ~LauncherApp();
+    LauncherApp(const LauncherApp&) = delete;
+    LauncherApp& operator=(const LauncherApp&) = delete;
+
+    // --- Start-up and shutdown (startup.cpp) ---
+    // Opens launcher_log.txt for a new run and logs the version and the data folder.
+    void openLauncherLog();
+    // Refuses an unsafe account server address (logged; false), else loads the trusted keys and
+    // creates the HTTP and account service clients; an unusable HTTP client means offline.
+    bool setUpServices();
+    // Notes where the launcher runs from and what a previous update left (nothing yet).
+    void initSelfUpdate();
+    // Starts SDL, the window and the renderer, loads the art. False (logged) on failure. Not
+    // called in headless mode.
+    bool openWindow();
+    // Profiles, installed versions, saved login and news; then, unless offline, the first jobs.
+    void prepareFirstState();
+    // Cancels the player's download and saves the profiles. Returns the process exit code.
+    int shutDown();
+    // Adopts the single-instance guard so that frames answer show requests.
+    void adoptInstanceGuard(std::unique_ptr<platform::SingleInstance> guard);
+
+    // --- Frame loop (frame.cpp) ---
+    // Runs frames until quitRequested.
+    void runLoop();
+    // One frame; dt in seconds (capped at kMaxFrameSeconds).
+    void frame(float dt);
+    void handleEvent(const SDL_Event& event);
+    // Closing the window: cancels the player's download; quits, or while the game runs hides
+    // the window and quits when the game ends.
+    void requestClose();
+    // The play button's label and the status line under it.
+    std::string playLabel();
+    std::string playStatus();
+
+    // --- Manifests and Play (app_manifests.cpp) ---
+    void fetchManifests(bool background);
+    void handleManifestResult(const ManifestResult& result);
+    void scanInstalledVersions();
+    // The selected profile resolved with the manifests when they may be used.
+    Resolution resolveSelected();
+    void playSelected();
+    bool isOnline() const { return online != 0; }
+    // Somebody is signed in: the shared account record is not empty.
+    bool isSignedIn() const;
+    // Each frame unless offline: the periodic refresh and the background download.
+    void updateInBackground(float dt);
+
+    // --- Installs (app_install.cpp) ---
+    void install(const Release& release, bool background);
+    void handleInstallResult(const InstallResult& result);
+    void removeUnneededVersions();
+
+    // --- Game launch (app_launch.cpp) ---
+    void launch(const std::string& version);
+    void startGame(const std::string& version, const std::string& certificate,
+                   const std::string& socialToken);
+    void watchGame();
+
+    // --- News (app_news.cpp) ---
+    void fetchNews();
+    void rebuildNews();
+
+    // --- Account and self-update hooks (startup.cpp; filled in by their own subsystems) ---
+    void loadSavedLogin();
+    void refreshAccount();
+    void checkSelfUpdate();
+    void cleanUpOldLaunchers();
+
+    // Options and paths.
+    LauncherOptions options;
+    std::filesystem::path dataDir;
+    std::filesystem::path versionsDir;
+    std::filesystem::path accountFile;
+    std::filesystem::path profilesFile;
+    const bool headless;
+
+    bool quitRequested = false;
+    // Headless runs of the program: close as the window would after this many seconds (0: never).
+    double quitAfterSeconds = 0;
+    bool closeRequestedByTimer = false;
+    double elapsed = 0;  // seconds of frame time since the loop began
+    LauncherLog log;
+
+    // Window and drawing; all empty in headless mode.
+    SDL_Window* window = nullptr;
+    std::unique_ptr<Gfx> gfx;
+    Ui ui;
+    InputState input;
+    AppKeys appKeys;
+    Backgrounds backgrounds;
+    bool sdlStarted = false;
+
+    // Network.
+    std::vector<TrustedKey> trustedKeys;
+    std::unique_ptr<Http> http;
+    std::unique_ptr<AccountClient> accountClient;
+    std::shared_ptr<AccountBox> accountBox;
+    SignInState signInState = SignInState::signedOut;
+    std::int32_t online = -1;  // -1 (not known yet, counts as online), 0 or 1
+
+    ProfileStore profiles;
+
+    // Versions and manifests.
+    std::vector<InstalledVersion> installed;  // newest first
+    std::shared_ptr<const Manifest> releaseManifest;
+    std::shared_ptr<const Manifest> snapshotManifest;
+    int pendingManifests = 0;  // foreground manifest requests still running
+    bool manifestsReady = false;
+    float refreshTimer = kManifestRefreshSeconds;
+
+    // Installs.
+    std::shared_ptr<InstallProgress> backgroundInstall;
+    std::string backgroundVersion;
+    std::string failedBackgroundVersion;  // the last background download that failed
+    std::shared_ptr<InstallProgress> foregroundInstall;
+    bool installingForPlayer = false;
+    std::string playVersion;  // the version of the player's current Play
+
+    // News.
+    std::vector<NewsItem> serverNews;
+    std::vector<NewsItem> news;
+
+    // The launcher's own update (not built yet: stays Disabled).
+    std::string launcherVersion;
+    SelfUpdateState selfUpdateState = SelfUpdateState::Disabled;
+    float selfUpdateRetryTimer = 0;
+    double updateReadyAt = 0;
+    std::shared_ptr<InstallProgress> selfUpdateProgress;
+    std::filesystem::path launcherPath;
+    float cleanupTimer = 30;
+    bool restartPending = false;
+
+    Page page = Page::news;
+    bool followLog = false;
+
+    // Game launch: launchState, launchStatus, launchVersion, the game process, visibility flags
+    // and the crash report.
+    LaunchState game;
+
+    // Sign-in.
+    bool signInOverlay = false;
+    bool playAfterSignIn = false;
+    std::string accountName;
+    CancelFlag signInCancel = makeCancelFlag();
+
+    std::unique_ptr<platform::SingleInstance> instanceGuard;
+
+    // Declared last: constructed after everything the jobs borrow (http, accountClient) and
+    // stopped explicitly in the destructor before those go.
+    AppWorkers workers;
+
+private:
+    void drawWindow();
+    void showWindow();
+    void hideWindow();
+};
+
+}  // namespace launcher

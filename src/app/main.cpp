@@ -1,0 +1,96 @@
+// brickwald-launcher: reads the command line, starts the launcher, runs its frame loop and shuts
+// it down in a fixed order.
+//
+// For tests only, BRICKWALD_LAUNCHER_HEADLESS=SECONDS runs without SDL, a window or a renderer:
+// the frames' logic runs, nothing is drawn, a show request from a second launcher is written to
+// standard output as "show request", and after SECONDS the launcher closes as if its window had
+// been closed.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "app/files.h"
+#include "app/launcher_app.h"
+#include "app/options.h"
+#include "app/self_install.h"
+#include "launch/game_args.h"
+#include "platform/environment.h"
+#include "platform/process.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+using namespace launcher;
+
+constexpr int kWaitForOldLauncherSeconds = 20;
+constexpr const char* kHeadlessVariable = "BRICKWALD_LAUNCHER_HEADLESS";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    SDL_SetMainReady();
+
+    CommandLine commandLine = parseCommandLine(argc, argv);
+    std::fputs(commandLine.standardError.c_str(), stderr);
+    std::fputs(commandLine.standardOutput.c_str(), stdout);
+    if (commandLine.exitNow) return commandLine.exitCode;
+
+    const std::optional<std::string> headlessSeconds =
+        platform::environmentVariable(kHeadlessVariable);
+    auto app =
+        std::make_unique<LauncherApp>(std::move(commandLine.options), headlessSeconds.has_value());
+    if (headlessSeconds) app->quitAfterSeconds = std::atof(headlessSeconds->c_str());
+
+    if (app->options.uninstallMode) {
+        app->log.setEcho(true);
+        const int code = uninstallLauncher(*app, !app->options.assumeYes);
+        app.reset();
+        return code;
+    }
+    app->log.setEcho(app->options.installMode);
+    if (const std::optional<int> code = selfInstall(*app)) {
+        app.reset();
+        return *code;
+    }
+
+    // One launcher per data folder. A launcher started by a launcher waits for the old one.
+    const bool startedByLauncher =
+        platform::environmentVariable(kLauncherUpdatedToVariable).has_value() ||
+        platform::environmentVariable(kLauncherWaitVariable).has_value();
+    platform::removeEnvironmentVariable(kLauncherWaitVariable);
+    const std::uint64_t key = instanceKey(app->dataDir);
+    auto guard = std::make_unique<platform::SingleInstance>();
+    switch (guard->tryAcquire(key, startedByLauncher ? kWaitForOldLauncherSeconds : 0)) {
+        case platform::InstanceClaim::owned:
+            app->adoptInstanceGuard(std::move(guard));
+            break;
+        case platform::InstanceClaim::unguarded:
+            guard.reset();
+            break;
+        case platform::InstanceClaim::busy:
+            platform::askRunningToShow(key);
+            app.reset();
+            return 0;
+    }
+
+    app->openLauncherLog();
+    if (!app->setUpServices()) {
+        app.reset();
+        return 2;
+    }
+    app->initSelfUpdate();
+    if (!app->headless && !app->openWindow()) {
+        app.reset();
+        return 1;
+    }
+    app->prepareFirstState();
+    app->runLoop();
+    const int code = app->shutDown();
+    app.reset();
+    return code;
+}

@@ -1,0 +1,138 @@
+// Start-up steps, the window, the first state and the shutdown of LauncherApp, and the hooks of
+// subsystems that are not built yet (saved login, token refresh, the launcher's own update).
+#include <SDL.h>
+
+#include <system_error>
+
+#include "app/files.h"
+#include "app/launcher_app.h"
+#include "assets/assets.h"
+#include "gfx/gfx.h"
+#include "gfx/image.h"
+#include "net/http.h"
+#include "net/url.h"
+#include "platform/names.h"
+#include "settings/build_settings.h"
+#include "ui/ui_art.h"
+
+namespace launcher {
+
+void LauncherApp::openLauncherLog() {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    log.openLog(dataDir / kLogFileName, false);
+    log.logInfo("Brickwald Launcher " + launcherVersion + " (" + platform::releasePlatformName() +
+                ")");
+    log.logInfo("Data folder: " + toUtf8(dataDir));
+}
+
+bool LauncherApp::setUpServices() {
+    if (!isAllowedUrl(options.apiBase + "/")) {
+        log.logError("Refusing the API address " + options.apiBase +
+                     ": https only (or http on this machine)");
+        return false;
+    }
+    trustedKeys = loadTrustedKeys();
+    http = makeHttp("Brickwald-Launcher/" + launcherVersion);
+    accountClient = std::make_unique<AccountClient>(*http, options.apiBase);
+    const std::string reason = http->unavailableReason();
+    if (!reason.empty()) {
+        log.logError(reason);
+        options.offline = true;
+    }
+    return true;
+}
+
+// The launcher's own update is not built yet: the state stays Disabled, so no check, retry or
+// restart ever runs, and the program path stays unknown, so no clean-up runs either.
+void LauncherApp::initSelfUpdate() {}
+void LauncherApp::checkSelfUpdate() {}
+void LauncherApp::cleanUpOldLaunchers() {}
+
+// The account store and browser sign-in are not built yet: nothing is saved, so the player stays
+// signed out, and there is no login to refresh.
+void LauncherApp::loadSavedLogin() {}
+void LauncherApp::refreshAccount() {}
+
+bool LauncherApp::openWindow() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        log.logError(std::string("Could not start SDL: ") + SDL_GetError());
+        return false;
+    }
+    sdlStarted = true;
+    window = SDL_CreateWindow("Brickwald Launcher", SDL_WINDOWPOS_UNDEFINED,
+                              SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        log.logError(std::string("Could not open the window: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, 720, 460);
+
+    const AssetData iconFile = findAsset("launcher/icon.png");
+    Image icon = decodePng({iconFile.data, static_cast<std::size_t>(iconFile.size)});
+    if (icon.width > 0) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+                                               icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (surface != nullptr) {
+            SDL_SetWindowIcon(window, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+
+    gfx = std::make_unique<Gfx>();
+    if (!gfx->init(window, options.renderer)) {
+        log.logError("Could not start the renderer (try --renderer opengl)");
+        return false;
+    }
+    ui.requestedScale = options.guiScaleRequest;
+    if (!buildUiArt(ui, *gfx)) log.logError("Some UI art failed to load");
+
+    int w = 1, h = 1;
+    gfx->outputSize(w, h);
+    ui.beginFrame(gfx->renderer, w, h, 0, input);
+    ui.endFrame();
+    loadBackgrounds(backgrounds, *gfx);
+    SDL_StartTextInput();
+    const std::string name = gfx->backendName();
+    log.logInfo("Renderer: " + (name.empty() ? std::string("none") : name));
+    return true;
+}
+
+void LauncherApp::prepareFirstState() {
+    profiles.loadProfiles(profilesFile);
+    if (!profiles.loadMessage.empty()) log.logError(profiles.loadMessage);
+    if (!options.profile.empty()) {
+        if (profiles.findProfile(options.profile) >= 0) {
+            profiles.selectedProfile = options.profile;
+        } else {
+            log.logError("No profile named " + options.profile);
+        }
+    }
+    scanInstalledVersions();
+    page = Page::news;
+    loadSavedLogin();
+    rebuildNews();
+
+    if (options.offline) {
+        online = 0;
+        if (signInState == SignInState::saved) signInState = SignInState::savedOffline;
+        log.logInfo("Offline: nothing will be fetched");
+        return;
+    }
+    if (signInState == SignInState::saved) refreshAccount();
+    fetchManifests(false);
+    fetchNews();
+    if (selfUpdateState == SelfUpdateState::Idle) checkSelfUpdate();
+}
+
+int LauncherApp::shutDown() {
+    if (foregroundInstall && installingForPlayer) foregroundInstall->cancel = true;
+    if (selfUpdateProgress) selfUpdateProgress->cancel = true;
+    profiles.saveProfiles(profilesFile, log);
+    // A restart into a new launcher is never due while the self-update is not built.
+    return 0;
+}
+
+}  // namespace launcher

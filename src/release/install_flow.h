@@ -1,0 +1,27 @@
+// After an install: which installed versions no profile needs any more, and their removal.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "release/manifests.h"
+
+namespace launcher {
+
+class ProfileStore;
+
+// Every version a profile may play: a profile's fixed version, what it resolves to with both
+// manifests, and what it resolves to from the installed versions alone.
+std::set<std::string> versionsToKeep(const ProfileStore& profiles,
+                                     const std::vector<InstalledVersion>& installed,
+                                     const Manifest* releaseManifest,
+                                     const Manifest* snapshotManifest);
+
+// The installed versions outside `keep` and `inUse` (a launch or a background download), in the
+// installed list's order.
+std::vector<std::string> versionsToRemove(const std::vector<InstalledVersion>& installed,
+                                          const std::set<std::string>& keep,
+                                          const std::set<std::string>& inUse);
+
+}  // namespace launcher

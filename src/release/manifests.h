@@ -1,0 +1,69 @@
+// What is installed, what can be installed, and which version a profile plays.
+//
+// The installed list is read from the versions folder; the release and snapshot manifests come
+// from the account service (fetchGameManifest runs on a worker). resolveVersion answers the play
+// bar's question for one profile. Everything here is free of the application object.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account/account_client.h"
+#include "release/release_entry.h"
+
+namespace launcher {
+
+struct Profile;
+
+// The largest "entry.json" read back from an installed version.
+inline constexpr std::size_t kMaxEntryFileBytes = 262144;
+inline constexpr const char* kEntryFileName = "entry.json";
+
+struct InstalledVersion {
+    std::string version;  // the folder's name
+    std::string channel;  // "release" or "snapshot"
+    std::string title;
+    std::string released_at;
+    std::string notes;
+    std::int32_t protocol = 0;
+    std::filesystem::path folder;
+};
+
+// The answer for one profile. `release` points into one of the manifests passed to
+// resolveVersion and is only valid while they are; use it at once.
+struct Resolution {
+    std::string version;  // empty when nothing can be played or installed
+    const Release* release = nullptr;
+    bool installed = false;
+    bool hasFallback = false;  // a newer "latest-..." download while an older one is installed
+};
+
+// Reads the versions folder: every folder named like a version and holding the game program,
+// with the channel, title, release time, notes and protocol of its "entry.json" when that matches
+// the folder. Newest first.
+std::vector<InstalledVersion> scanInstalledVersions(const std::filesystem::path& versionsDir);
+
+// The version `profile` plays. A null manifest counts as empty (never received, or not to be
+// used because the launcher is offline or still checking).
+Resolution resolveVersion(const Profile& profile, const std::vector<InstalledVersion>& installed,
+                          const Manifest* releaseManifest, const Manifest* snapshotManifest);
+
+// The outcome of one game manifest request, handed from the worker to the frame loop.
+struct ManifestResult {
+    ApiError outcome;
+    std::string channel;                       // "release" or "snapshot"
+    std::shared_ptr<const Manifest> manifest;  // set when the outcome is Ok
+    bool background = false;
+};
+
+// Asks the account service for the game manifest of `channel` on `platform`, telling it the
+// newest installed version (`current`, may be empty), and checks an answer with the trusted
+// keys. Blocks; runs on a worker.
+ManifestResult fetchGameManifest(const AccountClient& client, const std::string& platform,
+                                 const std::string& channel, const std::string& current,
+                                 const std::vector<TrustedKey>& keys, bool background);
+
+}  // namespace launcher

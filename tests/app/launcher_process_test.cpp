@@ -1,0 +1,155 @@
+// The real brickwald-launcher program, run headless (BRICKWALD_LAUNCHER_HEADLESS=SECONDS):
+// exit codes and one launcher per data folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/files.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace launcher {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::readFile;
+using testing::TempDir;
+
+namespace fs = std::filesystem;
+
+struct LauncherRun {
+    std::unique_ptr<platform::ChildProcess> process;
+    std::string output;
+    int exitCode = -1;
+
+    // Reads the output until the process ends (at most `seconds`). False on a time-out.
+    bool wait(double seconds = 30) {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        while (std::chrono::steady_clock::now() < deadline) {
+            pump();
+            if (process->hasEnded(exitCode)) {
+                pump();
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    void pump() {
+        while (process->readOutput(output, 8192) == platform::ReadResult::data) {
+        }
+    }
+};
+
+// Starts the launcher with `args`; `headlessSeconds` is how long it runs; extra "NAME=value"s.
+LauncherRun startLauncher(const std::vector<std::string>& args, const std::string& headlessSeconds,
+                          const std::vector<std::string>& extraEnvironment = {}) {
+    platform::ProcessSpec spec;
+    spec.args = {BRICKWALD_LAUNCHER_PATH};
+    spec.args.insert(spec.args.end(), args.begin(), args.end());
+    for (const std::string& entry : platform::currentEnvironment()) {
+        if (entry.rfind("BRICKWALD_", 0) != 0) spec.environment.push_back(entry);
+    }
+    spec.environment.push_back("BRICKWALD_LAUNCHER_HEADLESS=" + headlessSeconds);
+    spec.environment.insert(spec.environment.end(), extraEnvironment.begin(),
+                            extraEnvironment.end());
+    std::string error;
+    LauncherRun run;
+    run.process = platform::ChildProcess::start(spec, error);
+    EXPECT_TRUE(run.process) << error;
+    return run;
+}
+
+// Waits until the launcher on `dataDir` has written `text` into its log.
+bool waitForLog(const fs::path& dataDir, const std::string& text, double seconds = 30) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (readFile(dataDir / "launcher_log.txt").find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+struct ExitCase {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string stdoutHas;
+    std::string stderrHas;
+};
+
+TEST(LauncherProgram, ExitCodes) {
+    TempDir dir;
+    const std::string data = (dir / "data").string();
+    const std::vector<ExitCase> cases = {
+        {{"--help"}, 0, "brickwald-launcher [options]", ""},
+        {{"--bogus", "-h"}, 0, "brickwald-launcher [options]", ""},
+        {{"--gui"}, 2, "missing value for --gui", ""},
+        {{"--dir", data, "--offline"}, 0, "", ""},
+        {{"--dir", data, "--uninstall", "--yes"},
+         1,
+         "Can't tell where the launcher is installed",
+         ""},
+    };
+    for (const ExitCase& c : cases) {
+        LauncherRun run = startLauncher(c.args, "0.3");
+        ASSERT_TRUE(run.wait()) << c.args[0];
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
+        // Standard error shares the pipe with standard output.
+        EXPECT_NE(run.output.find(c.stdoutHas), std::string::npos) << run.output;
+    }
+}
+
+TEST(LauncherProgram, OneLauncherPerDataFolder) {
+    TempDir dir;
+    const fs::path data = dir / "data";
+    LauncherRun first = startLauncher({"--dir", data.string(), "--offline"}, "4");
+    ASSERT_TRUE(waitForLog(data, "Offline: nothing will be fetched"));
+
+    // A second launcher on the same folder, spelt with other letter case, asks the first one
+    // to show itself and ends with 0.
+    for (const fs::path& same : {data, dir / "DATA"}) {
+        LauncherRun second = startLauncher({"--dir", same.string(), "--offline"}, "4");
+        ASSERT_TRUE(second.wait(10));
+        EXPECT_EQ(second.exitCode, 0);
+    }
+    EXPECT_FALSE(fs::exists(dir / "DATA"));
+
+    // A launcher on another folder runs side by side.
+    LauncherRun other = startLauncher({"--dir", (dir / "other").string(), "--offline"}, "0.5");
+    ASSERT_TRUE(other.wait());
+    EXPECT_EQ(other.exitCode, 0);
+    EXPECT_NE(readFile(dir / "other" / "launcher_log.txt").find("Data folder: "),
+              std::string::npos);
+
+    ASSERT_TRUE(first.wait());
+    EXPECT_EQ(first.exitCode, 0);
+    const std::string& out = first.output;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n') >= 2, true) << out;
+    EXPECT_NE(out.find("show request\nshow request\n"), std::string::npos) << out;
+}
+
+TEST(LauncherProgram, LauncherStartedByALauncherWaitsForTheOldOne) {
+    TempDir dir;
+    const fs::path data = dir / "data";
+    LauncherRun old = startLauncher({"--dir", data.string(), "--offline"}, "1.5");
+    ASSERT_TRUE(waitForLog(data, "Offline: nothing will be fetched"));
+    LauncherRun next =
+        startLauncher({"--dir", data.string(), "--offline"}, "0.2", {"BRICKWALD_LAUNCHER_WAIT=1"});
+    ASSERT_TRUE(old.wait());
+    ASSERT_TRUE(next.wait());
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_EQ(old.output.find("show request"), std::string::npos);
+    // The new launcher ran (its log replaced the old one's, which was kept aside).
+    EXPECT_TRUE(waitForLog(data, "Offline: nothing will be fetched", 1));
+    EXPECT_TRUE(fs::exists(data / "launcher_log.old.txt"));
+}
+
+}  // namespace
+}  // namespace launcher

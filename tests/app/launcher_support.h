@@ -1,0 +1,44 @@
+// Helpers for driving a headless LauncherApp in tests: frames until a condition holds, and
+// searches of its log.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/launcher_app.h"
+
+namespace launcher::testing {
+
+// Runs frames of 50 ms until `done` holds or `seconds` of wall time pass. True when it held.
+inline bool runFramesUntil(LauncherApp& app, const std::function<bool()>& done,
+                           double seconds = 30) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < deadline) {
+        app.frame(0.05f);
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+inline bool logHas(const LauncherApp& app, const std::string& text) {
+    return app.log.allText().find(text) != std::string::npos;
+}
+
+inline int countOf(const LauncherApp& app, const std::string& text) {
+    const std::string all = app.log.allText();
+    int count = 0;
+    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+inline bool gameEnded(const LauncherApp& app) {
+    return app.game.launchState == LaunchPhase::idle && !app.game.gameProcess.process;
+}
+
+}  // namespace launcher::testing
