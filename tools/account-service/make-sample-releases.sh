@@ -22,6 +22,7 @@ for tool in zip tar; do
   command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 1; }
 done
 mkdir -p "$out"
+out=$(cd "$out" && pwd)  # absolute: the packing below runs in other folders
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
