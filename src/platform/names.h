@@ -13,6 +13,8 @@ const char* releasePlatformName();
 const char* gameProgramName();
 // "brickwald-launcher" / "brickwald-launcher.exe".
 const char* launcherProgramName();
+// How the usage text names the default data folder: "~/.brickwald" / "%APPDATA%\\.brickwald".
+const char* defaultDataDirHint();
 // True when the first bytes of a file start a native program (ELF / "MZ").
 bool isNativeProgram(std::span<const std::uint8_t> firstBytes);
 

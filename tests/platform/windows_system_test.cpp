@@ -12,7 +12,7 @@
 
 #include "app/files.h"
 #include "crypto/random.h"
-#include "platform/computer_name.h"
+#include "platform/device_name.h"
 #include "platform/environment.h"
 #include "platform/names.h"
 #include "platform/open_external.h"

@@ -5,6 +5,7 @@ namespace launcher::platform {
 const char* releasePlatformName() { return "linux-x64"; }
 const char* gameProgramName() { return "brickwald"; }
 const char* launcherProgramName() { return "brickwald-launcher"; }
+const char* defaultDataDirHint() { return "~/.brickwald"; }
 
 bool isNativeProgram(std::span<const std::uint8_t> firstBytes) {
     return firstBytes.size() >= 4 && firstBytes[0] == 0x7F && firstBytes[1] == 'E' &&

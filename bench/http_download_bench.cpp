@@ -1,0 +1,176 @@
+// Http::download of a 256 MiB file from a server on 127.0.0.1, next to the curl program fetching
+// the same file. Prints both rates, their ratio (target: 0.9 or more) and the growth of the peak
+// resident memory during the download (target: below 8 MiB).
+//
+// The server is a minimal one of its own (one connection at a time, the body sent from one
+// buffer) so that it never limits either client.
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/http.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint64_t kFileBytes = 256ull << 20;
+constexpr std::size_t kBlockBytes = 1 << 20;
+constexpr int kRuns = 3;
+
+class BodyServer {
+public:
+    BodyServer() : block_(kBlockBytes) {
+        for (std::size_t i = 0; i < block_.size(); ++i)
+            block_[i] = static_cast<char>(i * 31);
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 4);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~BodyServer() {
+        stop_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            std::string head;
+            char buffer[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                ssize_t got = recv(connection, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                head.append(buffer, static_cast<std::size_t>(got));
+            }
+            std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                "Content-Length: " +
+                std::to_string(kFileBytes) + "\r\nConnection: close\r\n\r\n";
+            bool ok = send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) > 0;
+            for (std::uint64_t sent = 0; ok && sent < kFileBytes;) {
+                std::size_t piece = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(block_.size(), kFileBytes - sent));
+                ssize_t out = send(connection, block_.data(), piece, MSG_NOSIGNAL);
+                ok = out > 0;
+                if (ok) sent += static_cast<std::uint64_t>(out);
+            }
+            close(connection);
+        }
+    }
+
+    std::vector<char> block_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// The peak resident set (VmHWM) in KiB; resetPeak() starts it again from the current size.
+long peakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+long currentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double curlProgramSeconds(const std::string& url, const std::filesystem::path& path) {
+    std::string out = path.string();
+    std::vector<char*> argv = {const_cast<char*>("curl"),      const_cast<char*>("-s"),
+                               const_cast<char*>("-o"),        out.data(),
+                               const_cast<char*>(url.c_str()), nullptr};
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+
+}  // namespace
+
+int main() {
+    BodyServer server;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/file";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "bw-http-bench";
+    std::filesystem::create_directories(dir);
+    std::unique_ptr<launcher::Http> http = launcher::makeHttp("Brickwald-Launcher/bench");
+
+    double best = 1e9;
+    double bestCurl = 1e9;
+    long growthKiB = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        resetPeak();
+        const long before = currentKiB();
+        auto start = std::chrono::steady_clock::now();
+        launcher::HttpResponse response = http->download(
+            launcher::HttpRequest{.url = url}, dir / "ours", kFileBytes, launcher::ProgressFn());
+        const double took = seconds(std::chrono::steady_clock::now() - start);
+        growthKiB = std::max(growthKiB, peakKiB() - before);
+        if (response.status != 200 || std::filesystem::file_size(dir / "ours") != kFileBytes) {
+            std::printf("download failed: %d %s\n", response.status, response.error.c_str());
+            return 1;
+        }
+        best = std::min(best, took);
+        std::filesystem::remove(dir / "ours");
+
+        const double curlTook = curlProgramSeconds(url, dir / "curl");
+        if (curlTook < 0) {
+            std::printf("the curl program failed\n");
+            return 1;
+        }
+        bestCurl = std::min(bestCurl, curlTook);
+        std::filesystem::remove(dir / "curl");
+    }
+    std::filesystem::remove_all(dir);
+
+    const double mib = static_cast<double>(kFileBytes) / (1 << 20);
+    std::printf("Http::download  %.0f MiB in %.3f s  (%.0f MiB/s)\n", mib, best, mib / best);
+    std::printf("curl -o         %.0f MiB in %.3f s  (%.0f MiB/s)\n", mib, bestCurl,
+                mib / bestCurl);
+    std::printf("rate ratio (ours / curl): %.2f  (target >= 0.9)\n", bestCurl / best);
+    std::printf("peak RSS growth during the download: %.2f MiB  (target < 8)\n",
+                static_cast<double>(growthKiB) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,204 @@
+#include "gfx/gfx.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace launcher {
+
+bool mapRendererName(std::string_view option, std::string& sdlName) {
+    struct Entry {
+        std::string_view option;
+        std::string_view sdl;
+    };
+    static constexpr Entry table[] = {
+        {"", ""},
+        {"auto", ""},
+        {"d3d11", "direct3d11"},
+        {"vulkan", "opengles2"},
+        {"opengl", "opengl"},
+        {"metal", "metal"},
+        {"software", "software"},
+    };
+    for (const Entry& e : table) {
+        if (e.option == option) {
+            sdlName = std::string(e.sdl);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Gfx::init(SDL_Window* sdlWindow, std::string_view rendererName) {
+    shutdown();
+    std::string driver;
+    if (!mapRendererName(rendererName, driver)) {
+        std::fprintf(stderr, "Unknown renderer '%.*s'\n", static_cast<int>(rendererName.size()),
+                     rendererName.data());
+        return false;
+    }
+    if (sdlWindow == nullptr) return false;
+
+    int index = -1;
+    if (!driver.empty()) {
+        for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+            SDL_RendererInfo info;
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && driver == info.name) index = i;
+        }
+        if (index < 0) {
+            std::fprintf(stderr, "[gfx] The %s renderer is not available on this system.\n",
+                         driver.c_str());
+            return false;
+        }
+    }
+    // The launcher never mixes its own graphics calls with SDL's, so SDL may batch draws.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    Uint32 flags = SDL_RENDERER_PRESENTVSYNC;
+    if (driver == "software") {
+        // Pure software: the window's pixels go straight to the display, without SDL putting
+        // them on a GPU texture first (a machine without a graphics driver has none).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        flags |= SDL_RENDERER_SOFTWARE;
+    }
+    sdl = SDL_CreateRenderer(sdlWindow, index, flags);
+    if (sdl == nullptr) {
+        std::fprintf(stderr, "[gfx] Could not start the renderer: %s\n", SDL_GetError());
+        return false;
+    }
+    window = sdlWindow;
+    SDL_RendererInfo info;
+    vsync = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+
+    SDL_DisplayMode mode;
+    const int displayIndex = SDL_GetWindowDisplayIndex(sdlWindow);
+    if (displayIndex >= 0 && SDL_GetCurrentDisplayMode(displayIndex, &mode) == 0 &&
+        mode.refresh_rate > 0) {
+        refreshInterval = 1.0 / mode.refresh_rate;
+    }
+    int w = 1, h = 1;
+    outputSize(w, h);
+    width = w;
+    height = h;
+    lastPresent = SDL_GetPerformanceCounter();
+    initialised = true;
+    return true;
+}
+
+void Gfx::resize(int widthPx, int heightPx) {
+    if (!initialised || widthPx <= 0 || heightPx <= 0) return;
+    if (widthPx == width && heightPx == height) return;
+    // SDL resizes its back buffer with the window; only the recorded size changes here.
+    width = widthPx;
+    height = heightPx;
+}
+
+void Gfx::shutdown() {
+    destroyTexture(atlasTexture);
+    if (sdl != nullptr) SDL_DestroyRenderer(sdl);
+    sdl = nullptr;
+    window = nullptr;
+    initialised = false;
+    renderer.vertices = {};
+    renderer.commands = {};
+}
+
+void Gfx::outputSize(int& widthPx, int& heightPx) const {
+    widthPx = width;
+    heightPx = height;
+    if (sdl != nullptr && SDL_GetRendererOutputSize(sdl, &widthPx, &heightPx) != 0) {
+        widthPx = width;
+        heightPx = height;
+    }
+    widthPx = std::max(1, widthPx);
+    heightPx = std::max(1, heightPx);
+}
+
+std::string Gfx::backendName() const {
+    SDL_RendererInfo info;
+    if (sdl == nullptr || SDL_GetRendererInfo(sdl, &info) != 0) return {};
+    return info.name;
+}
+
+void Gfx::flush() {
+    renderer.flush(sdl, atlasTexture.handle);
+}
+
+void Gfx::present() {
+    if (sdl == nullptr) return;
+    SDL_RenderPresent(sdl);
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double elapsed = (SDL_GetPerformanceCounter() - lastPresent) / frequency;
+    // A present that waited for the display takes about one interval; one that came back much
+    // sooner did not wait, so the rest of the interval is slept instead of drawing again.
+    if (elapsed < refreshInterval * 0.9) {
+        const double rest = refreshInterval - elapsed;
+        SDL_Delay(static_cast<Uint32>(std::max(1.0, rest * 1000.0)));
+    }
+    lastPresent = SDL_GetPerformanceCounter();
+}
+
+Image Gfx::readPixels() const {
+    Image image;
+    if (sdl == nullptr) return image;
+    int w = 1, h = 1;
+    outputSize(w, h);
+    image.width = w;
+    image.height = h;
+    image.pixels.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    if (SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), w * 4) !=
+        0) {
+        return Image{};
+    }
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4)
+        image.pixels[i] = 0xFF;
+    return image;
+}
+
+bool Gfx::saveScreenshot(const std::filesystem::path& path, std::string& error) const {
+    const Image image = readPixels();
+    if (image.empty()) {
+        error = "Could not read the frame's pixels.";
+        return false;
+    }
+    const std::string png = encodePng(image.width, image.height, image.pixels.data());
+    if (png.empty()) {
+        error = "Could not encode the screenshot.";
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) {
+        error = "Could not write the screenshot file.";
+        return false;
+    }
+    return true;
+}
+
+Texture createTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> rgba,
+                      bool smooth) {
+    if (gfx.sdl == nullptr || width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<std::size_t>(width) * height * 4) {
+        return Texture{};
+    }
+    SDL_Texture* handle =
+        SDL_CreateTexture(gfx.sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (handle == nullptr) return Texture{};
+    if (SDL_UpdateTexture(handle, nullptr, rgba.data(), width * 4) != 0) {
+        SDL_DestroyTexture(handle);
+        return Texture{};
+    }
+    SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(handle, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    return Texture{handle, width, height};
+}
+
+void destroyTexture(Texture& texture) {
+    if (texture.handle != nullptr) SDL_DestroyTexture(texture.handle);
+    texture = Texture{};
+}
+
+}  // namespace launcher

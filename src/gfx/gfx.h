@@ -1,0 +1,95 @@
+// Graphics set-up on SDL2's 2D renderer: starts the renderer on the launcher's window with the
+// chosen back end, keeps the frame size, presents frames paced to the display and takes
+// screenshots. Main thread only.
+//
+// Implemented: back ends by name ("auto" or empty, "d3d11", "vulkan", "opengl", "metal",
+// "software"), vsync, frame pacing when vsync does not hold the loop back, screenshots as PNG.
+// Left out: shaders (SDL's fixed blend state gives the same picture), 3D block icons.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "gfx/image.h"
+#include "gfx/ui_renderer.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace launcher {
+
+// A stand-alone texture. The owner destroys it with destroyTexture before the renderer shuts
+// down. handle is null when creation failed.
+struct Texture {
+    SDL_Texture* handle = nullptr;
+    int width = 0;
+    int height = 0;
+
+    bool valid() const { return handle != nullptr; }
+};
+
+// Maps a renderer option to SDL's back-end name: "" and "auto" give "" (SDL chooses),
+// "d3d11" -> "direct3d11", "vulkan" -> "opengles2" (the other GPU API SDL has on every desktop
+// system), "opengl" -> "opengl", "metal" -> "metal", "software" -> "software". Comparison is
+// whole-string and case-sensitive. Returns false for any other name.
+bool mapRendererName(std::string_view option, std::string& sdlName);
+
+struct Gfx {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;  // owned; null until init succeeds
+    UiRenderer renderer;          // the frame's batch
+    Texture atlasTexture;         // made by the UI art builder, destroyed by shutdown
+    bool initialised = false;
+    bool vsync = false;  // the renderer reports that presenting waits for the display
+    int width = 1;       // output size in pixels, at least 1
+    int height = 1;
+    double refreshInterval = 1.0 / 60.0;  // seconds per display refresh
+    std::uint64_t lastPresent = 0;        // performance counter of the last present
+
+    Gfx() = default;
+    Gfx(const Gfx&) = delete;
+    Gfx& operator=(const Gfx&) = delete;
+    ~Gfx() { shutdown(); }
+
+    // Starts the renderer on window. rendererName is the renderer option (empty when not given).
+    // An unknown name writes "Unknown renderer '<name>'" to standard error and returns false.
+    bool init(SDL_Window* window, std::string_view rendererName);
+
+    // Records the output size in pixels; sizes of 0 (a minimised window) are ignored.
+    void resize(int widthPx, int heightPx);
+
+    // Destroys the atlas texture and the renderer. Safe to call when init failed or twice.
+    void shutdown();
+
+    // The renderer's current output size in pixels (each at least 1).
+    void outputSize(int& widthPx, int& heightPx) const;
+
+    // SDL's name of the running back end ("opengl", "software", ...), empty before init.
+    std::string backendName() const;
+
+    // Clears and submits the frame's batch (see UiRenderer::flush).
+    void flush();
+
+    // Shows the frame. When presenting did not wait for the display (software back end, virtual
+    // display), sleeps out the rest of the refresh interval so the loop never spins.
+    void present();
+
+    // The pixels drawn so far in this frame, RGBA with alpha 255; call before present.
+    Image readPixels() const;
+
+    // Writes the frame drawn so far as a PNG file; call before present.
+    bool saveScreenshot(const std::filesystem::path& path, std::string& error) const;
+};
+
+// Creates a texture from RGBA pixels (straight alpha), sampled linearly when smooth is set and
+// nearest otherwise, clamped at the edges. Returns an invalid texture of size 0 x 0 when the
+// size is not positive, there is no renderer or SDL refuses.
+Texture createTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> rgba,
+                      bool smooth);
+void destroyTexture(Texture& texture);
+
+}  // namespace launcher

@@ -1,0 +1,29 @@
+// Decoded pictures in memory and their PNG encoding. Pure functions, any thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+// 8-bit RGBA pixels, rows top to bottom, straight alpha. An empty image has width 0.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // width x height x 4 bytes
+
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// Decodes a PNG into RGBA whatever its own format. Empty input gives an empty image silently; a
+// picture that cannot be decoded writes "[ui] PNG decode failed: <reason>" to standard error and
+// gives an empty image.
+Image decodePng(std::span<const std::uint8_t> bytes);
+
+// Encodes RGBA pixels (stride width x 4) as PNG. Returns an empty string when encoding fails or
+// the size is not positive.
+std::string encodePng(int width, int height, const std::uint8_t* rgba);
+
+}  // namespace launcher

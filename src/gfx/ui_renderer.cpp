@@ -1,0 +1,72 @@
+#include "gfx/ui_renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace launcher {
+
+void UiRenderer::beginFrame(int widthPx, int heightPx) {
+    vertices.clear();
+    commands.clear();
+    scissor = PixelRect{};
+    frameWidth = std::max(1, widthPx);
+    frameHeight = std::max(1, heightPx);
+}
+
+void UiRenderer::addQuad(float x, float y, float w, float h, float uMin, float vMin, float uMax,
+                         float vMax, std::uint32_t colour, SDL_Texture* texture) {
+    const auto alpha = static_cast<std::uint8_t>(colour & 0xFF);
+    if (alpha == 0 || !(w > 0) || !(h > 0)) return;
+    if (commands.empty() || commands.back().texture != texture ||
+        !(commands.back().scissor == scissor)) {
+        DrawCommand command;
+        command.texture = texture;
+        command.scissor = scissor;
+        command.firstVertex = static_cast<std::uint32_t>(vertices.size());
+        commands.push_back(command);
+    }
+    const auto r = static_cast<std::uint8_t>(colour >> 24);
+    const auto g = static_cast<std::uint8_t>(colour >> 16);
+    const auto b = static_cast<std::uint8_t>(colour >> 8);
+    const UiVertex topLeft{x, y, 0, uMin, vMin, r, g, b, alpha};
+    const UiVertex topRight{x + w, y, 0, uMax, vMin, r, g, b, alpha};
+    const UiVertex bottomRight{x + w, y + h, 0, uMax, vMax, r, g, b, alpha};
+    const UiVertex bottomLeft{x, y + h, 0, uMin, vMax, r, g, b, alpha};
+    vertices.insert(vertices.end(),
+                    {topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft});
+    commands.back().vertexCount += 6;
+}
+
+void UiRenderer::flush(SDL_Renderer* renderer, SDL_Texture* atlas) const {
+    if (renderer == nullptr) return;
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (vertices.empty() || atlas == nullptr) return;
+
+    for (const DrawCommand& command : commands) {
+        if (command.scissor.w > 0) {
+            // Clip to the frame as well: SDL refuses nothing, but a scissor outside the target
+            // must not reach the back end.
+            const int x0 = std::clamp(command.scissor.x, 0, frameWidth);
+            const int y0 = std::clamp(command.scissor.y, 0, frameHeight);
+            const int x1 = std::clamp(command.scissor.x + command.scissor.w, 0, frameWidth);
+            const int y1 = std::clamp(command.scissor.y + command.scissor.h, 0, frameHeight);
+            if (x1 <= x0 || y1 <= y0) continue;
+            const SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
+            SDL_RenderSetClipRect(renderer, &clip);
+        } else {
+            SDL_RenderSetClipRect(renderer, nullptr);
+        }
+        const UiVertex* first = &vertices[command.firstVertex];
+        SDL_RenderGeometryRaw(
+            renderer, command.texture != nullptr ? command.texture : atlas, &first->x,
+            sizeof(UiVertex), reinterpret_cast<const SDL_Color*>(&first->r), sizeof(UiVertex),
+            &first->u, sizeof(UiVertex), static_cast<int>(command.vertexCount), nullptr, 0, 0);
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+}  // namespace launcher

@@ -1,0 +1,69 @@
+// The frame's 2D batch: textured quads as triangles, grouped into draw commands that share a
+// texture and a scissor rectangle, and their submission through SDL_RenderGeometryRaw.
+//
+// Implemented: one draw per run of quads with the same texture and scissor; the atlas stands in
+// for commands without a texture of their own; scissors clipped to the frame; straight-alpha
+// blending (SDL's blend mode) on every back end.
+// Left out: index buffers (six vertices per quad), depth.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace launcher {
+
+// 24 bytes: position in pixels (z always 0), texture coordinate, colour bytes R, G, B, A.
+struct UiVertex {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    float u = 0;
+    float v = 0;
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    std::uint8_t a = 0;
+};
+static_assert(sizeof(UiVertex) == 24);
+
+// A pixel rectangle; w = 0 means no scissor.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+
+    bool operator==(const PixelRect&) const = default;
+};
+
+struct DrawCommand {
+    SDL_Texture* texture = nullptr;  // null: the atlas
+    PixelRect scissor;
+    std::uint32_t firstVertex = 0;
+    std::uint32_t vertexCount = 0;
+};
+
+struct UiRenderer {
+    std::vector<UiVertex> vertices;
+    std::vector<DrawCommand> commands;
+    PixelRect scissor;  // applies to the quads added from now on
+    int frameWidth = 1;
+    int frameHeight = 1;
+
+    // Empties the batch, drops the scissor and records the frame's pixel size.
+    void beginFrame(int widthPx, int heightPx);
+
+    // Adds a quad over pixels (x, y, w, h) with colour 0xRRGGBBAA (straight alpha). Nothing is
+    // added when the alpha is 0 or the size is not positive.
+    void addQuad(float x, float y, float w, float h, float uMin, float vMin, float uMax, float vMax,
+                 std::uint32_t colour, SDL_Texture* texture = nullptr);
+
+    // Clears the target to opaque black and submits every command. Without an atlas texture or
+    // without vertices only the clear happens.
+    void flush(SDL_Renderer* renderer, SDL_Texture* atlas) const;
+};
+
+}  // namespace launcher

@@ -1,0 +1,119 @@
+// Http: every network exchange of the launcher.
+//
+// One object lives for the whole run and is shared by every worker thread. An implementation
+// performs single exchanges (`send`); this class adds the two operations callers use: `fetch`
+// (in memory, at most 8 MiB) and `download` (streamed into a file). Both apply the transport
+// policy themselves: https only (plain http only to this machine), at most five redirects,
+// never a redirect from https down to http except between loopback hosts.
+//
+// Failures are values: a response with status 0 and one of the texts below in `error`. A reply
+// that is not 2xx is not a failure here; it comes back with its status for the caller to judge.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace launcher {
+
+// Failure texts, shown to the player as they are (often after a caller's prefix).
+inline constexpr const char* kHttpCancelled = "Cancelled";
+inline constexpr const char* kHttpBadAddress = "Bad address";
+inline constexpr const char* kHttpBadHeader = "Bad request header";
+inline constexpr const char* kHttpTooLarge = "The file is larger than expected";
+inline constexpr const char* kHttpCutShort = "The download was cut short";
+inline constexpr const char* kHttpInsecure = "Refused an insecure address (https only)";
+inline constexpr const char* kHttpRedirectAway = "Refused a redirect away from https";
+inline constexpr const char* kHttpTooManyRedirects = "Too many or bad redirects";
+// The texts the implementations map the system's failure codes onto.
+inline constexpr const char* kHttpTimedOut = "The connection timed out";
+inline constexpr const char* kHttpNoServer = "Can't find the server (are you offline?)";
+inline constexpr const char* kHttpCannotConnect = "Can't connect to the server";
+inline constexpr const char* kHttpConnectionLost = "The connection was lost";
+inline constexpr const char* kHttpTlsFailed = "The secure connection failed (TLS certificate)";
+// "Network error " + the system's code in decimal, for every code not mapped above.
+inline constexpr const char* kHttpNetworkErrorPrefix = "Network error ";
+
+// The in-memory cap of `fetch`, and of any reply body that is not streamed.
+inline constexpr std::uint64_t kHttpMemoryLimit = 8388608;  // 8 MiB
+// How much of a failed download's error body comes back in `HttpResponse::body`.
+inline constexpr std::size_t kHttpErrorBodyLimit = 4096;
+inline constexpr int kHttpMaxRedirects = 5;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url{};                                           // absolute, http or https
+    std::vector<std::pair<std::string, std::string>> headers{};  // sent in this order
+    std::string body{};                                          // sent only when not empty
+    std::int32_t connectTimeoutMs = 10000;                       // name resolution and connecting
+    std::int32_t transferTimeoutMs = 20000;                      // sending, and each receive
+};
+
+struct HttpResponse {
+    std::int32_t status = 0;  // 0: no complete answer; `error` says why
+    std::string error;        // empty whenever `status` is not 0
+    std::string body;
+    std::string location;     // the Location header, empty if absent
+    std::string contentType;  // the Content-Type header, empty if absent
+};
+
+// (bytes received so far, expected total from Content-Length or 0). False stops the transfer.
+using ProgressFn = std::function<bool(std::uint64_t received, std::uint64_t total)>;
+// Receives a streamed body in pieces. False stops the transfer.
+using SinkFn = std::function<bool(const char* data, std::uint64_t count)>;
+
+class Http {
+public:
+    explicit Http(std::string userAgent) : userAgent_(std::move(userAgent)) {}
+    virtual ~Http() = default;
+    Http(const Http&) = delete;
+    Http& operator=(const Http&) = delete;
+
+    // One exchange exactly as asked: no policy check, no redirects. A 2xx body goes to `sink`
+    // when one is given, any other body is kept in memory (at most about 8 MiB) and, when a sink
+    // is given, handed to it in one piece at the end. More than `maxBytes` of body (announced
+    // or received) fails. Empty `sink` / `progress` mean none.
+    virtual HttpResponse send(const HttpRequest& request, const SinkFn& sink,
+                              std::uint64_t maxBytes, const ProgressFn& progress) = 0;
+
+    // Why this client cannot work at all; empty when it can.
+    virtual std::string unavailableReason() = 0;
+
+    // Stops every exchange of this object, those in progress and all later ones ("Cancelled").
+    virtual void cancel() = 0;
+
+    // An in-memory request that follows redirects; the body is kept up to 8 MiB.
+    HttpResponse fetch(HttpRequest request);
+
+    // As fetch, but a final 2xx body is streamed into `path` (created or truncated). On every
+    // other outcome the file is removed; a refusal by the server keeps at most 4096 bytes of its
+    // body in the response.
+    HttpResponse download(HttpRequest request, const std::filesystem::path& path,
+                          std::uint64_t maxBytes, const ProgressFn& progress);
+
+    const std::string& userAgent() const { return userAgent_; }
+    bool isCancelled() const { return cancelled_.load(); }
+
+protected:
+    // Set once by cancel(), never reset.
+    std::atomic<bool> cancelled_{false};
+
+private:
+    const std::string userAgent_;
+};
+
+// The platform's implementation (libcurl on Linux, WinHTTP on Windows).
+std::unique_ptr<Http> makeHttp(const std::string& userAgent);
+
+// A response with status 0 and `error` as its only content.
+HttpResponse httpFailure(std::string error);
+
+// True for the statuses `fetch` and `download` follow: 301, 302, 303, 307, 308.
+bool isRedirectStatus(std::int32_t status);
+
+}  // namespace launcher

@@ -1,0 +1,372 @@
+// CurlHttp: the Http implementation on libcurl (Linux).
+//
+// Implemented:
+// - one easy handle and one multi handle per exchange, so that worker threads never share
+//   transfer state; nothing is reused between exchanges;
+// - TLS 1.2 or later, the system's CA store, full peer and host name verification;
+// - no cookie engine, no automatic redirects, no content decoding, http and https only;
+// - proxies from the usual environment variables (libcurl's default), never for loopback hosts;
+// - the connect time-out (name resolution, connecting and the TLS handshake), and a stall
+//   time-out: once connected, the exchange fails when nothing is sent or received for
+//   `transferTimeoutMs`;
+// - cancel(): the multi handles in progress are woken up and their exchanges end at once.
+// Left out: HTTP authentication, client certificates, connection reuse.
+#include <curl/curl.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "net/http.h"
+#include "net/http_reply.h"
+#include "net/url.h"
+
+namespace launcher {
+namespace {
+
+// libcurl's failure codes and the player's texts for them. Every code not listed becomes
+// "Network error " followed by the code.
+struct MappedError {
+    CURLcode code;
+    const char* text;
+};
+constexpr MappedError kMappedErrors[] = {
+    {CURLE_OPERATION_TIMEDOUT, kHttpTimedOut},
+    {CURLE_COULDNT_RESOLVE_HOST, kHttpNoServer},
+    {CURLE_COULDNT_RESOLVE_PROXY, kHttpNoServer},
+    {CURLE_ABORTED_BY_CALLBACK, kHttpCancelled},
+    {CURLE_COULDNT_CONNECT, kHttpCannotConnect},
+    {CURLE_SEND_ERROR, kHttpConnectionLost},
+    {CURLE_RECV_ERROR, kHttpConnectionLost},
+    {CURLE_GOT_NOTHING, kHttpConnectionLost},
+    {CURLE_HTTP2, kHttpConnectionLost},
+    {CURLE_HTTP2_STREAM, kHttpConnectionLost},
+    {CURLE_PARTIAL_FILE, kHttpCutShort},
+    {CURLE_SSL_CONNECT_ERROR, kHttpTlsFailed},
+    {CURLE_PEER_FAILED_VERIFICATION, kHttpTlsFailed},
+    {CURLE_SSL_CERTPROBLEM, kHttpTlsFailed},
+    {CURLE_SSL_CIPHER, kHttpTlsFailed},
+    {CURLE_SSL_CACERT_BADFILE, kHttpTlsFailed},
+    {CURLE_SSL_CRL_BADFILE, kHttpTlsFailed},
+    {CURLE_SSL_ISSUER_ERROR, kHttpTlsFailed},
+    {CURLE_SSL_INVALIDCERTSTATUS, kHttpTlsFailed},
+    {CURLE_SSL_PINNEDPUBKEYNOTMATCH, kHttpTlsFailed},
+    {CURLE_SSL_SHUTDOWN_FAILED, kHttpTlsFailed},
+};
+
+std::string mappedError(CURLcode code) {
+    for (const MappedError& row : kMappedErrors) {
+        if (row.code == code) return row.text;
+    }
+    return kHttpNetworkErrorPrefix + std::to_string(static_cast<int>(code));
+}
+
+// The multi handle waits at most this long before the loop looks at the cancel flag and the
+// stall clock again.
+constexpr int kPollMs = 250;
+constexpr long kBufferBytes = 65536;
+
+// The state of one exchange, reached from libcurl's callbacks.
+struct Exchange {
+    explicit Exchange(ReplyBody& reply) : reply(reply) {}
+    ReplyBody& reply;
+    std::string failure;  // set by a callback that stopped the transfer
+    std::int32_t headStatus = 0;
+    bool headDone = false;
+    std::string location;
+    std::string contentType;
+    std::string contentLength;
+};
+
+std::int32_t statusFromLine(std::string_view line) {
+    // "HTTP/1.1 200 OK" or "HTTP/2 200"
+    std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) return 0;
+    std::int32_t status = 0;
+    for (std::size_t i = space + 1; i < line.size() && i < space + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        status = status * 10 + (line[i] - '0');
+    }
+    return status;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto& ex = *static_cast<Exchange*>(user);
+    const size_t bytes = size * count;
+    if (ex.headDone) return bytes;  // trailers of a chunked body
+    std::string_view line(data, bytes);
+    if (line.substr(0, 5) == "HTTP/") {
+        // A new head: after a 1xx reply the final one follows.
+        ex.headStatus = statusFromLine(line);
+        ex.location.clear();
+        ex.contentType.clear();
+        ex.contentLength.clear();
+        return bytes;
+    }
+    if (trimHeaderValue(line).empty()) {
+        if (ex.headStatus >= 100 && ex.headStatus <= 199) return bytes;
+        ex.headDone = true;
+        ex.failure = ex.reply.begin(ex.headStatus, ex.contentLength);
+        return ex.failure.empty() ? bytes : 0;
+    }
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return bytes;
+    std::string_view name = trimHeaderValue(line.substr(0, colon));
+    std::string_view value = trimHeaderValue(line.substr(colon + 1));
+    // The first of repeated headers counts.
+    if (sameHeaderName(name, "Location") && ex.location.empty()) ex.location = value;
+    if (sameHeaderName(name, "Content-Type") && ex.contentType.empty()) ex.contentType = value;
+    if (sameHeaderName(name, "Content-Length") && ex.contentLength.empty()) {
+        ex.contentLength = value;
+    }
+    return bytes;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto& ex = *static_cast<Exchange*>(user);
+    const size_t bytes = size * count;
+    if (!ex.headDone) {
+        ex.headDone = true;
+        ex.failure = ex.reply.begin(ex.headStatus, ex.contentLength);
+        if (!ex.failure.empty()) return 0;
+    }
+    ex.failure = ex.reply.add(data, bytes);
+    return ex.failure.empty() ? bytes : 0;
+}
+
+// Owns the handles and header list of one exchange.
+struct Handles {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    curl_slist* headers = nullptr;
+    bool added = false;
+    ~Handles() {
+        if (added) curl_multi_remove_handle(multi, easy);
+        if (multi) curl_multi_cleanup(multi);
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+};
+
+bool hasHeader(const HttpRequest& request, std::string_view name) {
+    for (const auto& [key, value] : request.headers) {
+        if (sameHeaderName(key, name)) return true;
+    }
+    return false;
+}
+
+class CurlHttp final : public Http {
+public:
+    explicit CurlHttp(const std::string& userAgent);
+    HttpResponse send(const HttpRequest& request, const SinkFn& sink, std::uint64_t maxBytes,
+                      const ProgressFn& progress) override;
+    std::string unavailableReason() override { return unavailable_; }
+    void cancel() override;
+
+private:
+    bool setUp(Handles& handles, const HttpRequest& request, const ParsedUrl& url,
+               Exchange& exchange);
+    CURLcode run(Handles& handles, const HttpRequest& request, bool tls, Exchange& exchange);
+
+    std::string unavailable_;
+    std::mutex mutex_;
+    std::vector<CURLM*> inProgress_;  // guarded by mutex_
+};
+
+CurlHttp::CurlHttp(const std::string& userAgent) : Http(userAgent) {
+    static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (started != CURLE_OK) {
+        unavailable_ = "The network library could not be started (curl error " +
+                       std::to_string(static_cast<int>(started)) + ").";
+        return;
+    }
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0) {
+        unavailable_ = "The network library cannot make secure connections.";
+    }
+}
+
+void CurlHttp::cancel() {
+    cancelled_.store(true);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (CURLM* multi : inProgress_)
+        curl_multi_wakeup(multi);
+}
+
+bool CurlHttp::setUp(Handles& handles, const HttpRequest& request, const ParsedUrl& url,
+                     Exchange& exchange) {
+    CURL* easy = handles.easy;
+    const std::string address =
+        url.scheme + "://" + url.host + ":" + std::to_string(url.port) + url.target;
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent().c_str()) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferBytes) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                           static_cast<long>(request.connectTimeoutMs)) == CURLE_OK;
+    if (isLoopbackHost(url)) {
+        ok &= curl_easy_setopt(easy, CURLOPT_PROXY, "") == CURLE_OK;
+    }
+
+    if (request.method == "HEAD") {
+        ok &= curl_easy_setopt(easy, CURLOPT_NOBODY, 1L) == CURLE_OK;
+    } else if (request.method != "GET" || !request.body.empty()) {
+        ok &= curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str()) == CURLE_OK;
+    }
+    if (!request.body.empty()) {
+        ok &= curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
+        ok &= curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                               static_cast<curl_off_t>(request.body.size())) == CURLE_OK;
+    }
+
+    // Exactly the caller's headers: libcurl's own Accept, Expect and form Content-Type are
+    // switched off unless the caller names them.
+    for (const auto& [name, value] : request.headers) {
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        curl_slist* grown = curl_slist_append(handles.headers, line.c_str());
+        if (grown == nullptr) return false;
+        handles.headers = grown;
+    }
+    for (const char* name : {"Accept", "Expect", "Content-Type"}) {
+        if (hasHeader(request, name)) continue;
+        curl_slist* grown = curl_slist_append(handles.headers, (std::string(name) + ":").c_str());
+        if (grown == nullptr) return false;
+        handles.headers = grown;
+    }
+    ok &= curl_easy_setopt(easy, CURLOPT_HTTPHEADER, handles.headers) == CURLE_OK;
+
+    ok &= curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange) == CURLE_OK;
+    return ok;
+}
+
+CURLcode CurlHttp::run(Handles& handles, const HttpRequest& request, bool tls, Exchange& exchange) {
+    using Clock = std::chrono::steady_clock;
+    const auto stallLimit = std::chrono::milliseconds(request.transferTimeoutMs);
+    auto lastActivity = Clock::now();
+    curl_off_t lastBytes = -1;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(handles.multi, &running) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+        if (running == 0) break;
+        if (cancelled_.load()) {
+            exchange.failure = kHttpCancelled;
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+
+        // The stall clock runs only once the connection (with its TLS handshake) is up; before
+        // that the connect time-out applies. Any byte sent or received restarts it.
+        curl_off_t connectedAt = 0;
+        curl_easy_getinfo(handles.easy, tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T,
+                          &connectedAt);
+        if (connectedAt > 0) {
+            curl_off_t sent = 0;
+            curl_off_t received = 0;
+            long headBytes = 0;
+            curl_easy_getinfo(handles.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+            curl_easy_getinfo(handles.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+            curl_easy_getinfo(handles.easy, CURLINFO_HEADER_SIZE, &headBytes);
+            const curl_off_t moved = sent + received + headBytes;
+            const auto now = Clock::now();
+            if (moved != lastBytes) {
+                lastBytes = moved;
+                lastActivity = now;
+            } else if (now - lastActivity > stallLimit) {
+                return CURLE_OPERATION_TIMEDOUT;
+            }
+        }
+
+        if (curl_multi_poll(handles.multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+            return CURLE_OUT_OF_MEMORY;
+        }
+    }
+    CURLcode result = CURLE_OK;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(handles.multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    return result;
+}
+
+HttpResponse CurlHttp::send(const HttpRequest& request, const SinkFn& sink, std::uint64_t maxBytes,
+                            const ProgressFn& progress) {
+    if (cancelled_.load()) return httpFailure(kHttpCancelled);
+    std::optional<ParsedUrl> url = parseUrl(request.url);
+    if (!url) return httpFailure(kHttpBadAddress);
+    for (const auto& [name, value] : request.headers) {
+        if (!isSafeHeader(name, value)) return httpFailure(kHttpBadHeader);
+    }
+    if (!unavailable_.empty()) return httpFailure(unavailable_);
+
+    Handles handles;
+    handles.easy = curl_easy_init();
+    handles.multi = curl_multi_init();
+    if (handles.easy == nullptr || handles.multi == nullptr) {
+        return httpFailure(mappedError(CURLE_OUT_OF_MEMORY));
+    }
+    ReplyBody reply(sink, maxBytes, progress, cancelled_);
+    Exchange exchange(reply);
+    if (!setUp(handles, request, *url, exchange)) {
+        return httpFailure(mappedError(CURLE_OUT_OF_MEMORY));
+    }
+    if (curl_multi_add_handle(handles.multi, handles.easy) != CURLM_OK) {
+        return httpFailure(mappedError(CURLE_OUT_OF_MEMORY));
+    }
+    handles.added = true;
+
+    CURLcode result;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        inProgress_.push_back(handles.multi);
+    }
+    if (cancelled_.load()) {
+        result = CURLE_ABORTED_BY_CALLBACK;
+    } else {
+        result = run(handles, request, url->scheme == "https", exchange);
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::erase(inProgress_, handles.multi);
+    }
+
+    // A callback's own reason wins over libcurl's code for the stop it caused.
+    if (!exchange.failure.empty()) return httpFailure(exchange.failure);
+    if (cancelled_.load()) return httpFailure(kHttpCancelled);
+    if (result != CURLE_OK) return httpFailure(mappedError(result));
+
+    if (!reply.begun()) {
+        long status = 0;
+        curl_easy_getinfo(handles.easy, CURLINFO_RESPONSE_CODE, &status);
+        std::string failure =
+            reply.begin(static_cast<std::int32_t>(status), exchange.contentLength);
+        if (!failure.empty()) return httpFailure(failure);
+    }
+    if (reply.status() == 0) return httpFailure(mappedError(CURLE_WEIRD_SERVER_REPLY));
+    std::string failure = reply.finish();
+    if (!failure.empty()) return httpFailure(failure);
+
+    HttpResponse response;
+    response.status = reply.status();
+    response.body = reply.takeBody();  // empty when the body was streamed
+    response.location = std::move(exchange.location);
+    response.contentType = std::move(exchange.contentType);
+    return response;
+}
+
+}  // namespace
+
+std::unique_ptr<Http> makeHttp(const std::string& userAgent) {
+    return std::make_unique<CurlHttp>(userAgent);
+}
+
+}  // namespace launcher

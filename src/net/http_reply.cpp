@@ -1,0 +1,80 @@
+#include "net/http_reply.h"
+
+#include <limits>
+
+namespace launcher {
+
+std::string ReplyBody::begin(std::int32_t status, std::string_view contentLength) {
+    begun_ = true;
+    status_ = status;
+    contentLength_ = parseContentLength(contentLength);
+    if (contentLength_ > maxBytes_) return kHttpTooLarge;
+    streaming_ = sink_ && status >= 200 && status <= 299;
+    return {};
+}
+
+std::string ReplyBody::add(const char* data, std::size_t count) {
+    if (cancelled_.load()) return kHttpCancelled;
+    if (count == 0) return {};
+    received_ += count;
+    if (received_ > maxBytes_) return kHttpTooLarge;
+    if (streaming_) {
+        if (!sink_(data, count)) return kHttpCancelled;
+    } else if (body_.size() < kHttpMemoryLimit) {
+        // Whole pieces only: a kept body ends at most one piece past the limit.
+        body_.append(data, count);
+    }
+    if (progress_ && !progress_(received_, contentLength_)) return kHttpCancelled;
+    return {};
+}
+
+std::string ReplyBody::finish() {
+    if (contentLength_ != 0 && received_ != contentLength_) return kHttpCutShort;
+    if (sink_ && !streaming_ && !body_.empty()) {
+        // The server's error text, for download() to read back; its answer does not matter.
+        (void)sink_(body_.data(), body_.size());
+    }
+    return {};
+}
+
+std::uint64_t parseContentLength(std::string_view text) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (kMax - digit) / 10) return kMax;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+bool isSafeHeader(std::string_view name, std::string_view value) {
+    if (name.empty() || name.find(':') != std::string_view::npos) return false;
+    for (std::string_view part : {name, value}) {
+        for (char c : part) {
+            if (c == '\r' || c == '\n' || c == '\0') return false;
+        }
+    }
+    return true;
+}
+
+bool sameHeaderName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view trimHeaderValue(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n";
+    std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(kSpace);
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace launcher

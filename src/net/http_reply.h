@@ -1,0 +1,63 @@
+// The part of one exchange that is the same for every Http implementation: the size limits, the
+// choice between streaming and keeping the body in memory, progress, the cut-short check and the
+// hand-over of an error body to the sink. An implementation feeds it the reply head and then the
+// body as it arrives; any method returning a non-empty text ends the exchange with that text.
+//
+// Also holds the header checks shared by the implementations. Internal to net/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/http.h"
+
+namespace launcher {
+
+class ReplyBody {
+public:
+    // The callbacks are borrowed for the life of the object.
+    ReplyBody(const SinkFn& sink, std::uint64_t maxBytes, const ProgressFn& progress,
+              const std::atomic<bool>& cancelled)
+        : sink_(sink), progress_(progress), cancelled_(cancelled), maxBytes_(maxBytes) {}
+
+    // After the head of the final reply. `contentLength` is the header's text (empty if absent).
+    std::string begin(std::int32_t status, std::string_view contentLength);
+    // One piece of the body, in arrival order.
+    std::string add(const char* data, std::size_t count);
+    // After the last piece: the cut-short check and the hand-over of a kept error body.
+    std::string finish();
+
+    bool begun() const { return begun_; }
+    std::int32_t status() const { return status_; }
+    std::uint64_t received() const { return received_; }
+    std::string takeBody() { return std::move(body_); }
+
+private:
+    const SinkFn& sink_;
+    const ProgressFn& progress_;
+    const std::atomic<bool>& cancelled_;
+    std::uint64_t maxBytes_;
+    std::uint64_t contentLength_ = 0;  // 0: unknown
+    std::uint64_t received_ = 0;
+    std::int32_t status_ = 0;
+    bool begun_ = false;
+    bool streaming_ = false;
+    std::string body_;
+};
+
+// The value of a Content-Length header: its leading decimal digits, 0 when there are none (that
+// is, unknown). A value too large for 64 bits saturates.
+std::uint64_t parseContentLength(std::string_view text);
+
+// False when a header name or value could split the request (CR, LF or NUL), or a name is empty
+// or holds a colon.
+bool isSafeHeader(std::string_view name, std::string_view value);
+
+// ASCII case-insensitive comparison of header names.
+bool sameHeaderName(std::string_view a, std::string_view b);
+
+// `text` without leading and trailing spaces, tabs, CRs and LFs.
+std::string_view trimHeaderValue(std::string_view text);
+
+}  // namespace launcher

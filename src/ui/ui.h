@@ -1,0 +1,160 @@
+// The UI context: GUI scale, clip stack, font, atlas and sprites, and the drawing operations the
+// widgets and screens use. Coordinates are GUI units (floats); one unit is guiScale pixels.
+// Colours are 0xRRGGBBAA with straight alpha; an alpha of 0 draws nothing. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "gfx/atlas.h"
+#include "gfx/font.h"
+#include "gfx/gfx.h"
+#include "gfx/ui_renderer.h"
+#include "ui/input.h"
+
+namespace launcher {
+
+struct Rect {
+    float x = 0;
+    float y = 0;
+    float w = 0;
+    float h = 0;
+};
+
+struct TextStyle {
+    int scale = 1;  // font pixels per GUI unit
+    bool shadow = true;
+    bool bold = false;
+    int align = 0;  // 0: x is the left edge, 1: the centre, 2: the right edge
+};
+
+// Sprite ids: indices into Ui::sprites, in atlas loading order.
+enum SpriteId : int {
+    spritePanel = 0,
+    spriteSlot = 1,
+    spriteSelector = 2,
+    spriteTooltip = 3,
+    spriteButton = 4,
+    spriteCrosshair = 5,
+    spriteIconShadow = 6,
+    spriteLogo = 7,
+    spriteLogoShine = 8,
+    spriteUnknownServer = 9,
+    spritePing1 = 10,  // to spritePing1 + 4
+    spriteToastNowPlaying = 15,
+    spriteMusicNotes = 16,
+    spriteHeartContainer = 17,
+    spriteHeartBlink = 18,
+    spriteHeartFull = 19,
+    spriteHeartHalf = 20,
+    spriteHeartCrack = 21,
+    spriteBubble = 22,
+    spriteBubblePop = 23,
+    spriteBubbleEmpty = 24,
+    spriteBubbleSmall = 25,
+    spriteFoodContainer = 26,
+    spriteFoodFull = 27,
+    spriteFoodHalf = 28,
+    spriteFoodBite = 29,
+    spriteCount = 30,
+};
+
+struct Sprite {
+    int atlasIndex = -1;
+    int border = 0;  // nine-slice border in source pixels, 0 for a plain picture
+};
+
+// The GUI scale for a window of widthPx x heightPx: the requested scale (the --gui option, 0 for
+// automatic) when it fits, else the largest that does.
+int chooseGuiScale(int requested, int widthPx, int heightPx);
+
+// Rounds halves away from zero, as every unit-to-pixel conversion does.
+int roundUnits(double value);
+
+// The identity of a widget: FNV-1a of its kind, then each of x, y, w, h in quarter units.
+std::uint32_t widgetId(std::string_view kind, const Rect& rect);
+
+// Mixes each byte of a and b: round-half-up(a + (b - a) * t), t clamped to 0..1.
+std::uint32_t mixColour(std::uint32_t a, std::uint32_t b, float t);
+float easeInOutCubic(float x);
+// The colour with its alpha replaced.
+constexpr std::uint32_t withAlpha(std::uint32_t colour, std::uint32_t alpha) {
+    return (colour & 0xFFFFFF00u) | (alpha & 0xFFu);
+}
+// Fades a text colour: alpha a becomes trunc(a * clamp(f) + 0.5).
+std::uint32_t fadeText(std::uint32_t colour, float f);
+// Fades a shape colour: alpha a becomes trunc(clamp(a / 255 * f) * a + 0.5).
+std::uint32_t fadeShape(std::uint32_t colour, float f);
+// An alpha of 255 * k * clamp(f), rounded: for constant colours given "at alpha 255 k f".
+std::uint32_t alphaOf(float k, float f);
+
+struct Ui {
+    // Art, built once by buildUiArt.
+    Font font;
+    Atlas atlas;
+    std::array<Sprite, spriteCount> sprites{};
+
+    // Frame.
+    UiRenderer* renderer = nullptr;  // the batch this frame draws into
+    int requestedScale = 0;          // the --gui option, 0 for automatic
+    int guiScale = 1;
+    float width = 1;  // window size in units (pixels / guiScale, not rounded)
+    float height = 1;
+    float dt = 0;
+    double time = 0;
+    InputState input;
+    std::vector<PixelRect> clipStack;
+    std::string tooltip;
+    std::uint32_t focusId = 0;
+    bool focusTakenThisFrame = false;
+    std::vector<std::uint32_t> focusRing;  // text-field ids drawn this frame, in order
+    std::unordered_map<std::uint32_t, float> widgetValues;
+    bool overlayOpen = false;  // a modal overlay is open: page scrolling stops
+    float capHeight = 7;
+    float lineHeight = 9;
+
+    // Starts a frame on renderer for a window of widthPx x heightPx pixels.
+    void beginFrame(UiRenderer& target, int widthPx, int heightPx, float frameDt,
+                    const InputState& frameInput);
+    // Drops focus after a click elsewhere and draws the tooltip.
+    void endFrame();
+
+    // Drawing.
+    void fillRect(const Rect& rect, std::uint32_t colour);
+    void drawSprite(int spriteId, const Rect& rect, std::uint32_t colour);
+    void drawImage(const Texture& texture, const Rect& rect, std::uint32_t colour);
+    void drawImageRegion(const Texture& texture, const Rect& rect, std::uint32_t colour, float uMin,
+                         float vMin, float uMax, float vMax);
+    // Clips everything drawn until the matching popClip to rect (intersected with the current
+    // clip; never smaller than 1 x 1 pixel).
+    void pushClip(const Rect& rect);
+    void popClip();
+
+    // Text (UTF-8 with formatting codes, lines split at "\n"). Widths are in units.
+    float measureText(std::string_view text, const TextStyle& style = {}) const;
+    // Draws with y the top of the first line; returns the widest line's width. Alpha 0 only
+    // measures.
+    float drawText(float x, float y, std::string_view text, std::uint32_t colour,
+                   const TextStyle& style = {});
+    // Breaks text at spaces so that no line is wider than maxWidth (a longer word keeps its own
+    // line); colour and bold codes carry over to the new line.
+    std::string wrapText(std::string_view text, float maxWidth, const TextStyle& style = {}) const;
+
+    // Interaction.
+    bool isHovered(const Rect& rect) const;
+    void setTooltip(std::string_view text) { tooltip.assign(text); }
+    float hoverAnim(const Rect& rect, std::string_view kind, float target, float rate);
+    float value(std::uint32_t id) const;
+    // Moves keyboard focus along the frame's focus ring when tabPressed is set (backwards while
+    // Shift is held) and clears the flag. Call after the form's fields are drawn.
+    void cycleFocus(bool& tabPressed);
+
+    // Pixel rectangle of a unit rectangle: each edge rounded, so neighbours share edges.
+    PixelRect toPixels(const Rect& rect) const;
+};
+
+}  // namespace launcher

@@ -1,0 +1,117 @@
+// Renderer set-up on a virtual display: back-end names, size, screenshots and frame pacing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "gfx/window_fixture.h"
+#include "support/temp_dir.h"
+
+namespace launcher {
+namespace {
+
+using testing::WindowFixture;
+
+TEST(RendererName, Mapping) {
+    struct Case {
+        const char* option;
+        bool accepted;
+        const char* sdl;
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {"auto", true, ""},
+        {"d3d11", true, "direct3d11"},
+        {"vulkan", true, "opengles2"},
+        {"opengl", true, "opengl"},
+        {"metal", true, "metal"},
+        {"software", true, "software"},
+        {"OpenGL", false, ""},
+        {"Auto", false, ""},
+        {"opengl ", false, ""},
+        {"gl", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string sdl = "unchanged";
+        EXPECT_EQ(mapRendererName(c.option, sdl), c.accepted) << c.option;
+        if (c.accepted) {
+            EXPECT_EQ(sdl, c.sdl) << c.option;
+        }
+    }
+}
+
+TEST(RendererName, UnknownIsRefusedWithAMessage) {
+    Gfx gfx;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(gfx.init(nullptr, "Vulkan"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Unknown renderer 'Vulkan'\n");
+    EXPECT_FALSE(gfx.initialised);
+    gfx.shutdown();  // safe after a failed init
+}
+
+class GfxTest : public WindowFixture {};
+
+TEST_F(GfxTest, StartsAndKeepsTheSize) {
+    EXPECT_TRUE(gfx.initialised);
+    EXPECT_EQ(gfx.backendName(), "software");
+    EXPECT_EQ(gfx.width, 640);
+    EXPECT_EQ(gfx.height, 480);
+    gfx.resize(0, 300);  // minimised: ignored
+    EXPECT_EQ(gfx.width, 640);
+    gfx.resize(800, 600);
+    EXPECT_EQ(gfx.width, 800);
+    EXPECT_EQ(gfx.height, 600);
+    int w = 0, h = 0;
+    gfx.outputSize(w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+}
+
+TEST_F(GfxTest, TexturesAndScreenshot) {
+    EXPECT_FALSE(createTexture(gfx, 0, 4, {}, false).valid());
+    const std::uint8_t red[4] = {255, 0, 0, 255};
+    Texture texture = createTexture(gfx, 1, 1, red, false);
+    ASSERT_TRUE(texture.valid());
+    // Without an atlas texture nothing but the clear is drawn.
+    gfx.renderer.beginFrame(640, 480);
+    gfx.renderer.addQuad(0, 0, 10, 10, 0, 0, 1, 1, 0xFFFFFFFF, texture.handle);
+    gfx.flush();
+    EXPECT_EQ(gfx.readPixels().pixels[0], 0);
+    // With one, a quad on a stand-alone texture.
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    gfx.atlasTexture = createTexture(gfx, 1, 1, white, false);
+    gfx.flush();
+    const Image frame = gfx.readPixels();
+    ASSERT_EQ(frame.width, 640);
+    EXPECT_EQ(frame.pixels[0], 255);
+    EXPECT_EQ(frame.pixels[1], 0);
+    EXPECT_EQ(frame.pixels[(10 * 640 + 10) * 4], 0);  // outside the quad: cleared to black
+
+    launcher::testing::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(gfx.saveScreenshot(dir / "shot.png", error)) << error;
+    const std::string png = launcher::testing::readFile(dir / "shot.png");
+    const Image decoded =
+        decodePng({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+    EXPECT_EQ(decoded.pixels, frame.pixels);
+    EXPECT_FALSE(gfx.saveScreenshot(dir / "missing" / "shot.png", error));
+    destroyTexture(texture);
+    EXPECT_FALSE(texture.valid());
+}
+
+TEST_F(GfxTest, PresentIsPacedToTheDisplay) {
+    // The software back end does not wait for the display; present sleeps out the interval
+    // instead, so ten frames take at least nine intervals.
+    gfx.renderer.beginFrame(640, 480);
+    gfx.present();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        gfx.flush();
+        gfx.present();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 9 * gfx.refreshInterval * 0.9);
+}
+
+}  // namespace
+}  // namespace launcher

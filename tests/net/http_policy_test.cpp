@@ -1,0 +1,172 @@
+// The redirect and address policy of Http::fetch and Http::download, with a scripted exchange in
+// place of the network: these cases need hosts other than this machine.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "net/http.h"
+#include "support/temp_dir.h"
+
+namespace launcher {
+namespace {
+
+struct Reply {
+    std::int32_t status = 200;
+    std::string location;
+    std::string body;
+};
+
+class ScriptedHttp : public Http {
+public:
+    ScriptedHttp() : Http("test-agent") {}
+    HttpResponse send(const HttpRequest& request, const SinkFn& sink, std::uint64_t,
+                      const ProgressFn&) override {
+        sent.push_back(request);
+        if (replies.empty()) return httpFailure("no scripted reply");
+        Reply reply = replies.front();
+        replies.pop_front();
+        HttpResponse response;
+        response.status = reply.status;
+        response.location = reply.location;
+        if (sink) {
+            sink(reply.body.data(), reply.body.size());
+        } else {
+            response.body = reply.body;
+        }
+        return response;
+    }
+    std::string unavailableReason() override { return {}; }
+    void cancel() override { cancelled_ = true; }
+
+    std::deque<Reply> replies;
+    std::vector<HttpRequest> sent;
+};
+
+struct PolicyCase {
+    const char* start;
+    const char* location;
+    bool followed;
+    const char* fetchError;     // when not followed
+    const char* downloadError;  // when not followed
+};
+
+TEST(HttpPolicy, RedirectTargets) {
+    const PolicyCase cases[] = {
+        {"https://a.example/x", "https://b.example/y", true, "", ""},
+        {"https://a.example/x", "/y", true, "", ""},
+        {"https://a.example/x", "http://a.example/y", false, kHttpRedirectAway, kHttpRedirectAway},
+        {"https://a.example/x", "http://127.0.0.1/y", false, kHttpRedirectAway, kHttpRedirectAway},
+        {"https://127.0.0.1/x", "http://localhost:8080/y", true, "", ""},
+        {"http://127.0.0.1:81/x", "http://[::1]/y", true, "", ""},
+        {"http://127.0.0.1/x", "http://a.example/y", false, kHttpRedirectAway, kHttpRedirectAway},
+        {"https://a.example/x", "ftp://a.example/y", false, kHttpTooManyRedirects,
+         kHttpRedirectAway},
+        {"https://a.example/x", "https://user@a.example/", false, kHttpTooManyRedirects,
+         kHttpRedirectAway},
+    };
+    testing::TempDir dir;
+    for (const PolicyCase& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " -> " + c.location);
+        for (bool download : {false, true}) {
+            std::filesystem::remove(dir / "file");
+            ScriptedHttp http;
+            http.replies = {{302, c.location, "moved"}, {200, "", "done"}};
+            HttpRequest request;
+            request.url = c.start;
+            HttpResponse response = download
+                                        ? http.download(request, dir / "file", 100, ProgressFn())
+                                        : http.fetch(request);
+            if (c.followed) {
+                EXPECT_EQ(response.status, 200);
+                ASSERT_EQ(http.sent.size(), 2u);
+            } else {
+                EXPECT_EQ(response.status, 0);
+                EXPECT_EQ(response.error, download ? c.downloadError : c.fetchError);
+                EXPECT_EQ(http.sent.size(), 1u);
+                EXPECT_FALSE(std::filesystem::exists(dir / "file"));
+            }
+        }
+    }
+}
+
+TEST(HttpPolicy, InsecureStartRefusedWithoutSending) {
+    for (const char* url : {"http://a.example/", "ftp://127.0.0.1/", "not a url"}) {
+        ScriptedHttp http;
+        EXPECT_EQ(http.fetch(HttpRequest{.url = url}).error, kHttpInsecure);
+        EXPECT_TRUE(http.sent.empty());
+    }
+}
+
+TEST(HttpPolicy, FiveRedirectsFollowedTheSixthRefused) {
+    for (bool download : {false, true}) {
+        for (int redirects : {5, 6}) {
+            ScriptedHttp http;
+            for (int i = 0; i < redirects; ++i) {
+                http.replies.push_back({307, "/step" + std::to_string(i), ""});
+            }
+            http.replies.push_back({200, "", "end"});
+            testing::TempDir dir;
+            HttpRequest request{.url = "https://a.example/"};
+            HttpResponse response = download ? http.download(request, dir / "f", 100, ProgressFn())
+                                             : http.fetch(request);
+            if (redirects == 5) {
+                EXPECT_EQ(response.status, 200);
+                EXPECT_EQ(http.sent.back().url, "https://a.example/step4");
+            } else {
+                EXPECT_EQ(response.error, download ? kHttpRedirectAway : kHttpTooManyRedirects);
+                EXPECT_EQ(http.sent.size(), 6u);
+                EXPECT_FALSE(std::filesystem::exists(dir / "f"));
+            }
+        }
+    }
+}
+
+TEST(HttpPolicy, MethodAndBodyAcrossRedirects) {
+    for (int status : {301, 302, 303, 307, 308}) {
+        for (bool download : {false, true}) {
+            SCOPED_TRACE(status);
+            ScriptedHttp http;
+            http.replies = {{status, "https://b.example/next", ""}, {200, "", ""}};
+            HttpRequest request{.method = "POST",
+                                .url = "https://a.example/",
+                                .headers = {{"X-One", "1"}},
+                                .body = "payload"};
+            testing::TempDir dir;
+            if (download) {
+                http.download(request, dir / "f", 100, ProgressFn());
+            } else {
+                http.fetch(request);
+            }
+            ASSERT_EQ(http.sent.size(), 2u);
+            const HttpRequest& second = http.sent[1];
+            const bool becomesGet = status == 303 && !download;
+            EXPECT_EQ(second.method, becomesGet ? "GET" : "POST");
+            EXPECT_EQ(second.body, becomesGet ? "" : "payload");
+            EXPECT_EQ(second.headers, request.headers);
+        }
+    }
+}
+
+TEST(HttpPolicy, CancelledObjectAnswersCancelled) {
+    ScriptedHttp http;
+    http.cancel();
+    testing::TempDir dir;
+    EXPECT_EQ(http.fetch(HttpRequest{.url = "https://a.example/"}).error, kHttpCancelled);
+    EXPECT_EQ(
+        http.download(HttpRequest{.url = "https://a.example/"}, dir / "f", 1, ProgressFn()).error,
+        kHttpCancelled);
+    EXPECT_TRUE(http.sent.empty());
+}
+
+TEST(HttpPolicy, DownloadIntoUnwritablePath) {
+    ScriptedHttp http;
+    testing::TempDir dir;
+    std::filesystem::path path = dir / "missing" / "file";
+    HttpResponse response =
+        http.download(HttpRequest{.url = "https://a.example/"}, path, 1, ProgressFn());
+    EXPECT_EQ(response.error, "Could not write " + path.string());
+    EXPECT_TRUE(http.sent.empty());
+}
+
+}  // namespace
+}  // namespace launcher

@@ -1,0 +1,256 @@
+// The loopback listener against real TCP clients.
+#include "net/loopback_listener.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace launcher::oauth {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kBase = "https://brickwald.example";
+constexpr const char* kState = "s7a7e";
+constexpr std::string_view kNotFound =
+    "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n"
+    "Connection: close\r\n\r\nNot found\n";
+
+// A plain TCP client of 127.0.0.1:port.
+class Client {
+public:
+    explicit Client(std::uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { close(fd_); }
+    bool connected() const { return connected_; }
+    void write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return;
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+    }
+    // Everything the listener sends until it closes the connection (at most 10 s).
+    std::string readAll() {
+        std::string out;
+        char buffer[4096];
+        pollfd p{fd_, POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0) {
+            ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            out.append(buffer, static_cast<std::size_t>(got));
+        }
+        return out;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+std::string request(std::uint16_t port, std::string_view head) {
+    Client client(port);
+    if (!client.connected()) return "not connected";
+    client.write(head);
+    return client.readAll();
+}
+
+std::string get(std::string_view target) {
+    return "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+std::string redirectTo(std::string_view location) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + std::string(location) +
+           "\r\nContent-Length: 0\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+}
+
+struct Waiting {
+    explicit Waiting(std::string state = kState) : listener(openListener()) {
+        if (listener) {
+            result = std::async(std::launch::async, [this, state] {
+                return awaitCallback(*listener, state, kBase, stop);
+            });
+        }
+    }
+    ~Waiting() {
+        stop = true;
+        if (result.valid()) result.wait();
+    }
+    std::shared_ptr<Listener> listener;
+    std::atomic<bool> stop{false};
+    std::future<CallbackResult> result;
+};
+
+TEST(QueryParam, DecodesTheFirstMatchingPair) {
+    struct Case {
+        const char* query;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"a=1&b=2", "b", "2"},
+        {"a=1&a=2", "a", "1"},
+        {"a&a=2", "a", ""},
+        {"ab=1&a=2", "a", "2"},
+        {"a=x+y%41%6a", "a", "x yAj"},
+        {"a=%4&b", "a", "%4"},
+        {"a=%zz%", "a", "%zz%"},
+        {"a=%2", "a", "%2"},
+        {"a=1", "b", ""},
+        {"", "a", ""},
+        {"a==", "a", "="},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(queryParam(c.query, c.name), c.value) << c.query << " / " << c.name;
+    }
+}
+
+TEST(Listener, OpensOnLoopbackOnlyAndClosesTwice) {
+    std::shared_ptr<Listener> listener = openListener();
+    ASSERT_TRUE(listener);
+    EXPECT_TRUE(listener->isOpen);
+    EXPECT_NE(listener->port, 0);
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(getsockname(static_cast<int>(listener->socket), reinterpret_cast<sockaddr*>(&bound),
+                          &length),
+              0);
+    EXPECT_EQ(bound.sin_family, AF_INET);
+    EXPECT_EQ(ntohl(bound.sin_addr.s_addr), INADDR_LOOPBACK);
+    EXPECT_EQ(ntohs(bound.sin_port), listener->port);
+
+    std::uint16_t port = listener->port;
+    closeListener(*listener);
+    closeListener(*listener);
+    EXPECT_FALSE(listener->isOpen);
+    EXPECT_EQ(listener->port, 0);
+    EXPECT_FALSE(Client(port).connected());
+}
+
+struct CallbackCase {
+    std::string target;
+    std::string code;
+    std::string error;
+};
+
+TEST(Listener, AnswersCallbacks) {
+    const CallbackCase cases[] = {
+        {"/callback?code=abc&state=s7a7e", "abc", ""},
+        {"/callback?state=s7a7e&code=a%2Fb", "a/b", ""},
+        {"/callback?error=access_denied&state=wrong", "", "access_denied"},
+        {"/callback?error=access_denied", "", "access_denied"},
+        {"/callback?error=%01&state=s7a7e", "", "invalid_request"},
+        {"/callback?state=s7a7e", "", "invalid_request"},
+        {"/callback?code=a%20b&state=s7a7e", "", "invalid_request"},
+        {"/callback?code=" + std::string(513, 'c') + "&state=s7a7e", "", "invalid_request"},
+        {"/callback?code=" + std::string(512, 'c') + "&state=s7a7e", std::string(512, 'c'), ""},
+    };
+    for (const CallbackCase& c : cases) {
+        SCOPED_TRACE(c.target.substr(0, 60));
+        Waiting waiting;
+        ASSERT_TRUE(waiting.listener);
+        std::string reply = request(waiting.listener->port, get(c.target));
+        EXPECT_EQ(reply, redirectTo(std::string(kBase) +
+                                    (!c.code.empty() ? "/oauth/done" : "/oauth/done?error=1")));
+        CallbackResult result = waiting.result.get();
+        EXPECT_TRUE(result.answered);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.error, c.error);
+    }
+}
+
+TEST(Listener, OtherRequestsGetNotFoundAndTheWaitGoesOn) {
+    Waiting waiting;
+    ASSERT_TRUE(waiting.listener);
+    const std::uint16_t port = waiting.listener->port;
+    const std::string heads[] = {
+        get("/favicon.ico"),
+        get("/callback"),
+        get("/callbackx?code=abc&state=s7a7e"),
+        "POST /callback?code=abc&state=s7a7e HTTP/1.1\r\n\r\n",
+        get("/callback?code=abc&state=other"),
+        get("/callback?code=abc&state=s7a7e%20"),
+        "GET",
+        "GET /callback?code=abc&state=s7a7e",  // the request line never ends: 2 s, then judged
+    };
+    for (const std::string& head : heads) {
+        SCOPED_TRACE(head);
+        std::string reply = request(port, head);
+        if (head == "GET /callback?code=abc&state=s7a7e") {
+            // Judged as it stands once cut off: a complete callback.
+            EXPECT_EQ(reply, redirectTo(std::string(kBase) + "/oauth/done"));
+            EXPECT_EQ(waiting.result.get().code, "abc");
+            return;
+        }
+        EXPECT_EQ(reply, kNotFound);
+        EXPECT_EQ(waiting.result.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    }
+}
+
+TEST(Listener, EmptyExpectedStateNeverMatches) {
+    Waiting waiting("");
+    ASSERT_TRUE(waiting.listener);
+    EXPECT_EQ(request(waiting.listener->port, get("/callback?code=abc&state=")), kNotFound);
+    EXPECT_EQ(request(waiting.listener->port, get("/callback?code=abc")), kNotFound);
+}
+
+TEST(Listener, SilentClientIsCutOffAndTheRealCallbackStillAnswered) {
+    Waiting waiting;
+    ASSERT_TRUE(waiting.listener);
+    Client silent(waiting.listener->port);
+    ASSERT_TRUE(silent.connected());
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(silent.readAll(), kNotFound);
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(1500));
+    EXPECT_LT(waited, std::chrono::seconds(6));
+
+    request(waiting.listener->port, get("/callback?code=late&state=s7a7e"));
+    EXPECT_EQ(waiting.result.get().code, "late");
+}
+
+TEST(Listener, OversizedHeadIsCutAt16KiB) {
+    Waiting waiting;
+    ASSERT_TRUE(waiting.listener);
+    // Exactly 16 KiB without an end of the head: judged at once, without the 2 s wait.
+    std::string head = "GET /other";
+    head.resize(16384, 'a');
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(request(waiting.listener->port, head), kNotFound);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+
+    request(waiting.listener->port, get("/callback?code=ok&state=s7a7e"));
+    EXPECT_EQ(waiting.result.get().code, "ok");
+}
+
+TEST(Listener, StopFlagEndsTheWait) {
+    for (bool open : {true, false}) {
+        std::shared_ptr<Listener> listener = openListener();
+        ASSERT_TRUE(listener);
+        if (!open) closeListener(*listener);
+        std::atomic<bool> stop{false};
+        auto result = std::async(std::launch::async,
+                                 [&] { return awaitCallback(*listener, kState, kBase, stop); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Clock::time_point stopped = Clock::now();
+        stop = true;
+        CallbackResult got = result.get();
+        EXPECT_FALSE(got.answered);
+        // About a quarter of a second; loose, the machine may be busy.
+        EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(1500));
+    }
+}
+
+}  // namespace
+}  // namespace launcher::oauth

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Makes a sample releases folder for brickwald-account-service: a placeholder game program
+# ("brickwald", a shell script that prints its arguments) packed for linux-x64 in a few versions
+# on the release and snapshot channels, alternately as zip (program at the top) and tar.gz
+# (program inside one top folder).
+#
+# Usage: make-sample-releases.sh OUTPUT_DIR
+# Then:  brickwald-account-service --releases OUTPUT_DIR [--key FILE]
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 OUTPUT_DIR" >&2
+  exit 2
+fi
+out=$1
+for tool in zip tar; do
+  command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 1; }
+done
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# version channel protocol released_at title packing
+releases=(
+  "1.0.0 release 58 2025-01-10T12:00:00Z First_light zip"
+  "1.1.0 release 59 2025-03-02T12:00:00Z Deeper_caves tar.gz"
+  "1.2.0 release 60 2025-05-20T12:00:00Z Rivers zip"
+  "1.3-rc.1 snapshot 61 2025-06-04T12:00:00Z Snapshot_1.3-rc.1 tar.gz"
+  "1.3-rc.2 snapshot 61 2025-06-18T12:00:00Z Snapshot_1.3-rc.2 zip"
+)
+
+for line in "${releases[@]}"; do
+  read -r version channel protocol released title packing <<<"$line"
+  title=${title//_/ }
+  folder="$out/game-$version"
+  rm -rf "$folder"
+  mkdir -p "$folder/files/linux-x64"
+
+  stage="$work/brickwald-$version"
+  mkdir -p "$stage"
+  cat >"$stage/brickwald" <<EOF
+#!/bin/sh
+# Placeholder Brickwald $version: shows how it was started.
+echo "Brickwald $version (placeholder)"
+for arg in "\$@"; do echo "argument: \$arg"; done
+[ -n "\${BRICKWALD_CERT:-}" ] && echo "with a player certificate"
+[ -n "\${BRICKWALD_SOCIAL:-}" ] && echo "with a friends-and-chat login"
+exit 0
+EOF
+  chmod 755 "$stage/brickwald"
+  echo "Placeholder build of Brickwald $version." >"$stage/README.txt"
+
+  name="brickwald-$version-linux-x64.$packing"
+  if [ "$packing" = zip ]; then
+    (cd "$stage" && zip -q -X "$folder/files/linux-x64/$name" brickwald README.txt)
+  else
+    tar -C "$work" -czf "$folder/files/linux-x64/$name" "brickwald-$version"
+  fi
+
+  cat >"$folder/release.json" <<EOF
+{
+  "kind": "game",
+  "channel": "$channel",
+  "version": "$version",
+  "title": "$title",
+  "notes": "Placeholder release $version for local testing.\nNothing here is a real game yet.",
+  "protocol": $protocol,
+  "released_at": "$released"
+}
+EOF
+done
+
+echo "Sample releases in $out:"
+ls -1 "$out"

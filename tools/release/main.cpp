@@ -1,0 +1,324 @@
+// brickwald-release: the publisher's tool for release keys, signed entries and manifests.
+//
+// Every command checks its input with the launcher's own rules, so what it signs the launcher
+// accepts. Errors are one line on standard error and a non-zero exit code:
+// 1 for refused input, 2 for a malformed command line.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crypto/crypto.h"
+#include "crypto/encoding.h"
+#include "net/url.h"
+#include "platform/names.h"
+#include "release/release_entry.h"
+#include "release/version.h"
+#include "signing.h"
+
+namespace launcher {
+namespace {
+
+namespace rs = release_signing;
+
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+// The manifest element limits the launcher checks (bytes).
+constexpr std::size_t kMaxEntryBytes = 65536;
+constexpr std::size_t kMaxDownloadBytes = 2048;
+// Input files larger than this are refused before reading (a manifest of many entries fits).
+constexpr std::size_t kMaxInputBytes = 64u << 20;
+
+constexpr const char* kUsageText =
+    "usage: brickwald-release COMMAND ...\n"
+    "\n"
+    "  keygen OUT.key [--key-id N]      make a new signing key (owner-only file, never\n"
+    "                                   overwritten); prints key_id and public lines\n"
+    "  pubkey K.key                     print the key's id and public key\n"
+    "  sign --key K.key [--key-id N] --entry ENTRY.json --download URL\n"
+    "                                   print one signed manifest element\n"
+    "  manifest ELEMENT.json...         print a manifest document of the elements\n"
+    "  verify --key-id N --public HEX [--kind game] [--channel release]\n"
+    "         [--platform NAME] MANIFEST.json\n"
+    "                                   print the accepted releases, then the problems\n"
+    "  compare A B                      print -1, 0 or 1 (A older, equal, newer than B)\n"
+    "  identity SEED_HEX|identity.key   print the identity public key of a seed\n";
+
+int error(const std::string& text, int code = kRefused) {
+    std::cerr << "brickwald-release: " << text << "\n";
+    return code;
+}
+
+// A command's arguments: "--name value" options (only the names the command knows) and
+// positional arguments.
+struct Arguments {
+    std::map<std::string, std::string> options;
+    std::vector<std::string> positional;
+    std::string problem;  // empty when the command line was understood
+
+    std::optional<std::string> option(const std::string& name) const {
+        auto it = options.find(name);
+        if (it == options.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+Arguments parseArguments(int argc, char** argv, std::initializer_list<std::string_view> known) {
+    Arguments args;
+    for (int i = 2; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (!arg.starts_with("--")) {
+            args.positional.emplace_back(arg);
+            continue;
+        }
+        std::string name(arg.substr(2));
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+            args.problem = "unknown option " + std::string(arg);
+            return args;
+        }
+        if (i + 1 >= argc) {
+            args.problem = "the option " + std::string(arg) + " needs a value";
+            return args;
+        }
+        if (args.options.count(name)) {
+            args.problem = "the option " + std::string(arg) + " is given twice";
+            return args;
+        }
+        args.options[name] = argv[++i];
+    }
+    return args;
+}
+
+bool readInput(const std::string& path, std::string& out, std::string& problem) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problem = "could not open " + path;
+        return false;
+    }
+    out.clear();
+    char block[65536];
+    while (in && out.size() <= kMaxInputBytes) {
+        in.read(block, sizeof block);
+        out.append(block, static_cast<std::size_t>(in.gcount()));
+    }
+    wipe(block, sizeof block);  // the input may be a secret (an identity seed)
+    if (in.bad()) {
+        problem = "could not read " + path;
+        return false;
+    }
+    if (out.size() > kMaxInputBytes) {
+        problem = path + " is too large";
+        return false;
+    }
+    return true;
+}
+
+bool parseKeyIdText(std::string_view text, int& keyId) {
+    if (text.empty() || text.size() > 3) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 255) return false;
+    keyId = value;
+    return true;
+}
+
+void printPublic(int keyId, const std::array<std::uint8_t, 32>& publicKey) {
+    std::cout << "key_id " << keyId << "\npublic " << toHex(Bytes(publicKey)) << "\n";
+}
+
+int keygen(int argc, char** argv) {
+    Arguments args = parseArguments(argc, argv, {"key-id"});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    if (args.positional.size() != 1) return error("keygen needs one output file", kUsage);
+    int keyId = 1;
+    if (auto id = args.option("key-id"); id && !parseKeyIdText(*id, keyId)) {
+        return error("the key id must be a number from 0 to 255", kUsage);
+    }
+    rs::SigningKey key;
+    rs::generateSigningKey(keyId, key);
+    std::string problem;
+    if (!rs::writeKeyFile(args.positional[0], key, problem)) {
+        return error(args.positional[0] + ": " + problem);
+    }
+    printPublic(key.keyId, rs::publicKeyOf(key));
+    return 0;
+}
+
+int pubkey(int argc, char** argv) {
+    Arguments args = parseArguments(argc, argv, {});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    if (args.positional.size() != 1) return error("pubkey needs one key file", kUsage);
+    rs::SigningKey key;
+    std::string problem;
+    if (!rs::readKeyFile(args.positional[0], key, problem)) {
+        return error(args.positional[0] + ": " + problem);
+    }
+    printPublic(key.keyId, rs::publicKeyOf(key));
+    return 0;
+}
+
+int sign(int argc, char** argv) {
+    Arguments args = parseArguments(argc, argv, {"key", "key-id", "entry", "download"});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    auto keyPath = args.option("key");
+    auto entryPath = args.option("entry");
+    auto download = args.option("download");
+    if (!keyPath || !entryPath || !download || !args.positional.empty()) {
+        return error("sign needs --key, --entry and --download", kUsage);
+    }
+    int keyId = -1;
+    if (auto id = args.option("key-id"); id && !parseKeyIdText(*id, keyId)) {
+        return error("the key id must be a number from 0 to 255", kUsage);
+    }
+
+    rs::SigningKey key;
+    std::string problem;
+    if (!rs::readKeyFile(*keyPath, key, problem)) return error(*keyPath + ": " + problem);
+    if (keyId >= 0 && keyId != key.keyId) {
+        return error("the key file holds key id " + std::to_string(key.keyId) + ", not " +
+                     std::to_string(keyId));
+    }
+    std::string entry;
+    if (!readInput(*entryPath, entry, problem)) return error(problem);
+    if (entry.empty() || entry.size() > kMaxEntryBytes) {
+        return error(*entryPath + ": an entry must hold 1 to 65536 bytes");
+    }
+    Release release;
+    std::string entryError;
+    if (!parseReleaseEntry(entry, release, &entryError)) {
+        return error(*entryPath + ": " + entryError);
+    }
+    if (download->empty() || download->size() > kMaxDownloadBytes || !isAllowedUrl(*download)) {
+        return error("insecure or malformed download address: " + *download);
+    }
+    std::string signature = rs::signReleaseEntry(entry, key);
+    std::cout << rs::manifestElement(entry, signature, key.keyId, *download).dump(2) << "\n";
+    return 0;
+}
+
+int manifest(int argc, char** argv) {
+    Arguments args = parseArguments(argc, argv, {});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    if (args.positional.empty()) return error("manifest needs at least one element file", kUsage);
+    std::vector<nlohmann::json> elements;
+    for (const std::string& path : args.positional) {
+        std::string text, problem;
+        if (!readInput(path, text, problem)) return error(problem);
+        nlohmann::json element = nlohmann::json::parse(text, nullptr, false);
+        if (!element.is_object()) return error(path + ": not a JSON object");
+        elements.push_back(std::move(element));
+    }
+    std::cout << rs::manifestDocument(elements);
+    return 0;
+}
+
+int verify(int argc, char** argv) {
+    Arguments args =
+        parseArguments(argc, argv, {"key-id", "public", "kind", "channel", "platform"});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    auto keyIdText = args.option("key-id");
+    auto publicHex = args.option("public");
+    if (!keyIdText || !publicHex || args.positional.size() != 1) {
+        return error("verify needs --key-id, --public and one manifest file", kUsage);
+    }
+    int keyId = 0;
+    if (!parseKeyIdText(*keyIdText, keyId)) {
+        return error("the key id must be a number from 0 to 255", kUsage);
+    }
+    TrustedKeyRow row{keyId, publicHex->c_str()};
+    std::vector<TrustedKey> keys = trustedKeysFromTable(std::span(&row, 1));
+    if (keys.empty()) return error("the public key must be 64 hex digits", kUsage);
+    std::string kind = args.option("kind").value_or("game");
+    std::string channel = args.option("channel").value_or("release");
+    std::string platform = args.option("platform").value_or(platform::releasePlatformName());
+
+    std::string text, problem;
+    if (!readInput(args.positional[0], text, problem)) return error(problem);
+    Manifest result = parseManifest(text, kind, platform, channel, keys);
+    if (!result.understood) {
+        return error(args.positional[0] + ": not a JSON object with an \"entries\" array");
+    }
+    for (const Release& release : result.releases) {
+        std::cout << release.version << " " << release.file.name << " " << release.file.size
+                  << "\n";
+    }
+    for (const std::string& line : result.problems)
+        std::cout << line << "\n";
+    return 0;
+}
+
+int compare(int argc, char** argv) {
+    Arguments args = parseArguments(argc, argv, {});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    if (args.positional.size() != 2) return error("compare needs two versions", kUsage);
+    for (const std::string& version : args.positional) {
+        if (!isValidVersion(version)) return error("not a valid version: " + version);
+    }
+    std::cout << compareVersions(args.positional[0], args.positional[1]) << "\n";
+    return 0;
+}
+
+int identity(int argc, char** argv) {
+    Arguments args = parseArguments(argc, argv, {});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    if (args.positional.size() != 1) return error("identity needs a seed or a key file", kUsage);
+    const std::string& source = args.positional[0];
+    std::string hex = source;
+    std::vector<std::uint8_t> seed;
+    if (!fromHex(hex, 32, seed)) {
+        // Not a seed: an identity.key file holding the seed as 64 hex digits.
+        std::string problem;
+        if (!readInput(source, hex, problem)) return error(problem);
+        while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r' || hex.back() == ' ')) {
+            hex.pop_back();
+        }
+        bool ok = fromHex(hex, 32, seed);
+        wipe(hex.data(), hex.size());
+        if (!ok) return error(source + ": not 64 hex digits");
+    }
+    std::array<std::uint8_t, 32> seedBytes{};
+    std::copy(seed.begin(), seed.end(), seedBytes.begin());
+    wipe(seed.data(), seed.size());
+    KeyPair pair = makeKeyPair(seedBytes);
+    wipe(seedBytes.data(), seedBytes.size());
+    std::cout << toHex(Bytes(pair.publicKey)) << "\n";
+    wipe(&pair, sizeof pair);
+    return 0;
+}
+
+}  // namespace
+}  // namespace launcher
+
+int main(int argc, char** argv) {
+    using namespace launcher;
+    if (argc < 2) {
+        std::cerr << kUsageText;
+        return kUsage;
+    }
+    std::string_view command = argv[1];
+    if (command == "help" || command == "--help" || command == "-h") {
+        std::cout << kUsageText;
+        return 0;
+    }
+    if (command == "keygen") return keygen(argc, argv);
+    if (command == "pubkey") return pubkey(argc, argv);
+    if (command == "sign") return sign(argc, argv);
+    if (command == "manifest") return manifest(argc, argv);
+    if (command == "verify") return verify(argc, argv);
+    if (command == "compare") return compare(argc, argv);
+    if (command == "identity") return identity(argc, argv);
+    std::cerr << "brickwald-release: unknown command " << command << "\n" << kUsageText;
+    return kUsage;
+}
