@@ -11,6 +11,9 @@ const char* gameProgramName() {
 const char* launcherProgramName() {
     return "brickwald-launcher.exe";
 }
+const char* defaultDataDirHint() {
+    return "%APPDATA%\\.brickwald";
+}
 
 bool isNativeProgram(std::span<const std::uint8_t> firstBytes) {
     return firstBytes.size() >= 2 && firstBytes[0] == 'M' && firstBytes[1] == 'Z';
