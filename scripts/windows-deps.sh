@@ -49,11 +49,9 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
   [ "$status" = "installed" ] || missing+=("$p")
 done
-updated=no
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing ${missing[*]}"
   apt_get update -qq >&2
-  updated=yes
   apt_get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
@@ -103,7 +101,6 @@ dsc_of() {
 if [ -z "$(dsc_of libsodium)" ]; then
   enable_deb_src
   apt_get update -qq >&2
-  updated=yes
 fi
 dscs=()
 for s in "${sources[@]}"; do
