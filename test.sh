@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
-# then builds the threaded tests with ThreadSanitizer and runs them.
+# then builds the threaded tests with ThreadSanitizer and runs them; then cross-builds the Windows
+# programs and runs the tests under Wine (skipped with BRICKWALD_SKIP_WINDOWS=1).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh test
@@ -15,3 +16,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRICKWALD_WERROR=ON
   -DBRICKWALD_SANITIZE=thread -DBRICKWALD_BENCH=OFF -DBRICKWALD_TEST_LABEL=threads
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads
+
+if [ "${BRICKWALD_SKIP_WINDOWS:-0}" != 1 ]; then
+  scripts/test-windows.sh
+fi

@@ -1,14 +1,15 @@
 # Writes the built-in settings source. Run with cmake -P; see src/settings/CMakeLists.txt.
-# Inputs: TOOL KEY_FILE KEY_ID PUBLIC_KEY API_URL WEB_URL WEB_NAME OUT
+# Inputs: TOOL KEY_FILE KEY_ID PUBLIC_KEY API_URL WEB_URL WEB_NAME OUT, and EMULATOR (how a cross
+# build runs its own programs, empty otherwise)
 if(PUBLIC_KEY STREQUAL "")
   if(NOT EXISTS "${KEY_FILE}")
-    execute_process(COMMAND "${TOOL}" keygen "${KEY_FILE}" --key-id "${KEY_ID}"
+    execute_process(COMMAND ${EMULATOR} "${TOOL}" keygen "${KEY_FILE}" --key-id "${KEY_ID}"
                     RESULT_VARIABLE rc OUTPUT_QUIET)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "Could not make the development release key ${KEY_FILE}")
     endif()
   endif()
-  execute_process(COMMAND "${TOOL}" pubkey "${KEY_FILE}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  execute_process(COMMAND ${EMULATOR} "${TOOL}" pubkey "${KEY_FILE}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "Could not read the development release key ${KEY_FILE}")
   endif()

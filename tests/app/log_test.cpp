@@ -45,8 +45,10 @@ TEST(LauncherLog, InfoAndErrorLinesCarryTimeGameLinesThePrefix) {
     EXPECT_EQ(snapshot.generation, 3u);
     ASSERT_EQ(snapshot.lines.size(), 3u);
     EXPECT_EQ(snapshot.lines[0].kind, LogKind::info);
-    EXPECT_THAT(snapshot.lines[0].text,
-                MatchesRegex(R"(\[[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\] Startingnow)"));
+    // std::regex: GoogleTest's own expressions on Windows have no character classes.
+    EXPECT_TRUE(std::regex_match(snapshot.lines[0].text,
+                                 std::regex(R"(\[[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\] Startingnow)")))
+        << snapshot.lines[0].text;
     EXPECT_EQ(snapshot.lines[1].kind, LogKind::game);
     EXPECT_EQ(snapshot.lines[1].text, "hello");
     EXPECT_EQ(snapshot.lines[2].kind, LogKind::error);

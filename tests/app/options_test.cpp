@@ -5,6 +5,7 @@
 
 #include "app/number_text.h"
 #include "app/options.h"
+#include "platform/names.h"
 
 namespace launcher {
 namespace {
@@ -111,7 +112,9 @@ TEST(Options, HelpPrintsUsageAfterEarlierWarnings) {
 TEST(Options, UsageText) {
     const std::string expected =
         "brickwald-launcher [options]\n"
-        "  --dir PATH            the data folder (default ~/.brickwald)\n"
+        "  --dir PATH            the data folder (default " +
+        std::string(platform::defaultDataDirHint()) +
+        ")\n"
         "  --offline             never go online\n"
         "  --renderer NAME       d3d11, vulkan or opengl\n"
         "  --size W H            the window's size\n"

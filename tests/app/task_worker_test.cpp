@@ -171,10 +171,12 @@ TEST(TaskWorker, StopWaitsForTheRunningJobAndDropsItsCompletion) {
 TEST(TaskWorker, DestroyingAppWorkersLetsRunningJobsFinish) {
     std::vector<std::string> finished;
     std::mutex mutex;
+    std::atomic<int> started{0};
     {
         AppWorkers workers;
         auto job = [&](std::string name) {
             return [&, name]() -> Completion {
+                ++started;
                 std::this_thread::sleep_for(50ms);
                 std::lock_guard lock(mutex);
                 finished.push_back(name);
@@ -184,7 +186,10 @@ TEST(TaskWorker, DestroyingAppWorkersLetsRunningJobsFinish) {
         workers.general.post(job("general"));
         workers.installs.post(job("installs"));
         workers.signIn.post(job("signIn"));
-        std::this_thread::sleep_for(10ms);
+        // Every job must be running, not just queued, when the workers are destroyed; thread
+        // start-up can take longer than a fixed pause (under Wine it often does).
+        while (started.load() < 3)
+            std::this_thread::sleep_for(1ms);
     }
     std::lock_guard lock(mutex);
     EXPECT_EQ(finished.size(), 3u);  // every running job was allowed to finish

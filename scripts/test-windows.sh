@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the Windows programs with MinGW-w64 (preset "windows", into build/windows) and runs the
+# test suite under Wine. The cross-built libraries come from scripts/windows-deps.sh (built once
+# per package version, kept in a cache folder outside the checkout). Each run has its own Wine
+# prefix in a temporary folder, removed at the end. The WinHTTP tests talk to a small server on
+# 127.0.0.1 (tests/net/winhttp_server.py) that this script runs for them.
+#
+# Environment: BRICKWALD_JOBS (parallel jobs, default 2).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${BRICKWALD_JOBS:-2}
+
+BRICKWALD_WINDOWS_DEPS=$(scripts/windows-deps.sh)
+export BRICKWALD_WINDOWS_DEPS
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/brickwald-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+server_pid=""
+cleanup() {
+  [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+# One wineserver for every Windows program of the run (the release tool at build time, then the
+# tests), kept up between them; the prefix is made once, and Wine's services started now (not by
+# the first program, whose output pipes they would keep open).
+wineserver -p
+wine wineboot --init >/dev/null 2>&1 </dev/null
+
+cmake --preset windows
+nice -n 10 cmake --build --preset windows -j "$jobs"
+# The WinHTTP tests' server runs on Linux; the Windows programs reach it on 127.0.0.1.
+/usr/bin/python3 tests/net/winhttp_server.py "$WINEPREFIX/http-port" &
+server_pid=$!
+for _ in $(seq 100); do [ -f "$WINEPREFIX/http-port" ] && break; sleep 0.1; done
+BRICKWALD_TEST_HTTP_PORT=$(cat "$WINEPREFIX/http-port")
+export BRICKWALD_TEST_HTTP_PORT
+
+ctest --preset windows -j "$jobs"

@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# Prepares the Windows cross build on Debian 12:
+#  1. installs MinGW-w64 (posix threads), its zlib, Wine and the tools to unpack source packages;
+#  2. enables Debian's source repositories when they are not enabled;
+#  3. cross-builds, as static libraries, the libraries Debian has no Windows build of, from
+#     Debian's own source packages: SDL2 (libsdl2), libsodium, ENet (enet) and minizip (zlib's
+#     contrib/minizip); the header-only libraries (nlohmann-json, stb) are copied from the Linux
+#     packages.
+# The result is a prefix in a cache folder outside the checkout, named by a hash of the source
+# package versions, the compiler and this recipe, and built again only when one of them changes.
+# Prints the prefix on standard output (everything else goes to standard error) and points the
+# "current" link of the cache folder at it.
+#
+# Environment: BRICKWALD_WINDOWS_DEPS_CACHE (default ${XDG_CACHE_HOME:-$HOME/.cache}/
+# brickwald-windows-deps), BRICKWALD_JOBS (parallel compile jobs, default 2).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+cache_root=${BRICKWALD_WINDOWS_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/brickwald-windows-deps}
+jobs=${BRICKWALD_JOBS:-2}
+triple=x86_64-w64-mingw32
+cc=$triple-gcc-posix
+ar=$triple-ar
+# Raise when the build steps below change, so that caches built the old way are not used.
+recipe=1
+# Source packages built here, by their Debian source package names.
+sources=(libsdl2 libsodium enet zlib)
+
+log() { echo "windows-deps: $*" >&2; }
+quiet() { nice -n 10 "$@" >&2; }
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { log "run as root or install sudo to install packages"; exit 1; }
+  sudo=(sudo)
+fi
+apt_get() {
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
+# --- 1. Packages ---------------------------------------------------------------------------------
+packages=(
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
+  dpkg-dev make autoconf automake libtool cmake ninja-build pkg-config
+  nlohmann-json3-dev libstb-dev googletest
+)
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  log "installing ${missing[*]}"
+  apt_get update -qq >&2
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+# --- 2. Source repositories ----------------------------------------------------------------------
+# Adds deb-src next to every enabled "deb" entry of this Debian release: in deb822 files the
+# stanza's "Types: deb" becomes "Types: deb deb-src"; one-line entries get a deb-src copy in a
+# file of their own.
+enable_deb_src() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  local file
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    local changed
+    changed=$(awk -v codename="$codename" '
+      BEGIN { RS = ""; ORS = "\n\n" }
+      {
+        if ($0 ~ /(^|\n)Types:[ \t]*deb[ \t]*(\n|$)/ && $0 ~ ("(^|\n)Suites:[^\n]*" codename) &&
+            $0 !~ /(^|\n)Enabled:[ \t]*no/) {
+          sub(/Types:[ \t]*deb[ \t]*\n/, "Types: deb deb-src\n")
+        }
+        print
+      }' "$file")
+    if [ "$changed" != "$(cat "$file")" ]; then
+      log "enabling deb-src in $file"
+      printf '%s\n' "$changed" | "${sudo[@]}" tee "$file.new" >/dev/null
+      "${sudo[@]}" mv "$file.new" "$file"
+    fi
+  done
+  local list=/etc/apt/sources.list extra=/etc/apt/sources.list.d/brickwald-deb-src.list
+  if [ -f "$list" ]; then
+    local lines
+    lines=$(grep -E "^deb[ \t]+(\[[^]]*\][ \t]+)?[^ \t]+[ \t]+$codename(-[a-z]+)?[ \t]" "$list" |
+            sed -E 's/^deb([ \t])/deb-src\1/' || true)
+    if [ -n "$lines" ] && ! grep -qE '^deb-src[ \t]' "$list"; then
+      log "adding deb-src lines in $extra"
+      printf '%s\n' "$lines" | "${sudo[@]}" tee "$extra" >/dev/null
+    fi
+  fi
+}
+
+# The .dsc file name that "apt-get source" would fetch, e.g. libsodium_1.0.18-1.dsc.
+dsc_of() {
+  apt-get source --print-uris -qq "$1" 2>/dev/null | awk '$2 ~ /\.dsc$/ { print $2; exit }'
+}
+
+if [ -z "$(dsc_of libsodium)" ]; then
+  enable_deb_src
+  apt_get update -qq >&2
+fi
+dscs=()
+for s in "${sources[@]}"; do
+  d=$(dsc_of "$s")
+  [ -n "$d" ] || { log "no source package $s (are the deb-src entries enabled?)"; exit 1; }
+  dscs+=("$d")
+done
+
+# --- 3. The prefix -------------------------------------------------------------------------------
+header_versions=$(dpkg-query -W -f='${Package} ${Version}\n' nlohmann-json3-dev libstb-dev \
+                  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev)
+key=$(printf 'recipe %s\n%s\n%s\n' "$recipe" "${dscs[*]}" "$header_versions")
+hash=$(printf '%s' "$key" | sha256sum | cut -c1-16)
+prefix=$cache_root/$hash
+stamp=$prefix/brickwald-deps.stamp
+
+if [ -f "$stamp" ] && [ "$(head -c ${#key} "$stamp")" = "$key" ]; then
+  ln -sfn "$hash" "$cache_root/current"
+  echo "$prefix"
+  exit 0
+fi
+
+log "building the Windows libraries into $prefix"
+log "sources offered: ${dscs[*]}"
+# A build that was cut short goes on with the first library it did not finish.
+mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
+work=$(mktemp -d "$cache_root/work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Unpacks a source package (Debian's patches applied) into its own folder and prints the folder;
+# the version apt offers first, then the older ones the source index still lists, for mirrors
+# that lack the newest files. The version used goes to versions.txt in the prefix.
+fetch() {
+  local name=$1 version versions
+  versions=$(apt-cache showsrc --only-source "$name" | awk '/^Version:/ { print $2 }' |
+             sort -u -V -r)
+  mkdir -p "$work/src-$name"
+  for version in "" $versions; do
+    if (cd "$work/src-$name" &&
+        apt-get source -qq "$name${version:+=$version}" >"$work/$name.fetch.log" 2>&1); then
+      local dir
+      dir=$(find "$work/src-$name" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+      if [ -n "$dir" ]; then
+        echo "$name ${version:-$(basename "$dir")}" >>"$prefix/versions.txt"
+        echo "$dir"
+        return 0
+      fi
+    fi
+    log "could not fetch the source of $name${version:+ $version}:"
+    grep -E '^E:' "$work/$name.fetch.log" >&2 || true
+    rm -rf "${work:?}/src-$name"/*
+  done
+  return 1
+}
+
+# Writes a pkg-config file for a library built here (name, Debian package whose version it
+# carries, libraries, extra compiler flags).
+write_pc() {
+  cat >"$prefix/lib/pkgconfig/$1.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: $1
+Description: $1 cross-built for Windows from Debian's source package
+Version: $(dpkg-query -W -f='${Version}' "$2" 2>/dev/null || echo 0)
+Libs: -L\${libdir} $3
+Cflags: -I\${includedir} $4
+PC
+}
+
+# SDL2 with CMake, static only, without its tests and the input devices a launcher does not use.
+build_sdl2() {
+  local src
+  src=$(fetch libsdl2) || return 1
+  quiet cmake -S "$src" -B "$work/sdl2-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+    -DBRICKWALD_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_TESTS=OFF -DSDL_HIDAPI=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF
+  quiet cmake --build "$work/sdl2-build" -j "$jobs"
+  quiet cmake --install "$work/sdl2-build"
+}
+
+# libsodium with its configure script (made by its autogen.sh: the source package has none).
+build_sodium() {
+  local src
+  src=$(fetch libsodium) || return 1
+  [ -x "$src/configure" ] || (cd "$src" && quiet ./autogen.sh -s)
+  mkdir -p "$work/sodium-build"
+  (cd "$work/sodium-build" &&
+    quiet "$src/configure" --host=$triple --prefix="$prefix" CC=$cc \
+      --disable-shared --enable-static --disable-ssp --disable-dependency-tracking &&
+    quiet make -j "$jobs" && quiet make install)
+}
+
+# ENet: the portable files and its Winsock layer (win32.c), compiled directly.
+build_enet() {
+  local src f
+  src=$(fetch enet) || return 1
+  mkdir -p "$work/enet-build" "$prefix/include/enet"
+  for f in callbacks compress host list packet peer protocol win32; do
+    quiet $cc -O2 -I"$src/include" -c "$src/$f.c" -o "$work/enet-build/$f.o"
+  done
+  $ar rcs "$prefix/lib/libenet.a" "$work"/enet-build/*.o
+  cp "$src"/include/enet/*.h "$prefix/include/enet/"
+  write_pc libenet libenet-dev "-lenet -lws2_32 -lwinmm" ""
+}
+
+# minizip from zlib's contrib folder, against libz-mingw-w64-dev's static zlib. iowin32.c holds
+# the file functions that take UTF-16 names.
+build_minizip() {
+  local src f
+  src=$(fetch zlib) || return 1
+  src=$src/contrib/minizip
+  mkdir -p "$work/minizip-build" "$prefix/include/minizip"
+  for f in ioapi unzip zip mztools iowin32; do
+    quiet $cc -O2 -c "$src/$f.c" -o "$work/minizip-build/$f.o"
+  done
+  $ar rcs "$prefix/lib/libminizip.a" "$work"/minizip-build/*.o
+  cp "$src"/{ioapi,unzip,zip,mztools,iowin32,crypt}.h "$prefix/include/minizip/"
+  write_pc minizip libminizip-dev "-lminizip -l:libz.a" "-I\${includedir}/minizip"
+}
+
+# Header-only libraries from the Linux packages.
+build_headers() {
+  cp -r /usr/include/nlohmann /usr/include/stb "$prefix/include/"
+  local config
+  config=$(dpkg-query -L nlohmann-json3-dev | grep -E '/nlohmann_jsonConfig\.cmake$' | head -n 1)
+  mkdir -p "$prefix/share/cmake"
+  cp -r "$(dirname "$config")" "$prefix/share/cmake/"
+}
+
+# ENet is left out, with a warning, when its source cannot be fetched: only the loopback listener
+# needs it. Every other library is required.
+missing_note=""
+for lib in headers sdl2 sodium minizip enet; do
+  [ -f "$prefix/.built-$lib" ] && continue
+  log "building $lib"
+  if build_$lib; then
+    touch "$prefix/.built-$lib"
+  elif [ "$lib" = enet ]; then
+    log "WARNING: ENet's source package could not be fetched; the Windows build goes on without it"
+    missing_note="enet not built"
+  else
+    log "building $lib failed"
+    exit 1
+  fi
+done
+
+printf '%s' "$key" >"$stamp"
+[ -z "$missing_note" ] || printf '\n%s' "$missing_note" >>"$stamp"
+ln -sfn "$hash" "$cache_root/current"
+# Older builds are no longer used.
+for old in "$cache_root"/*; do
+  case "$(basename "$old")" in "$hash" | current | work.*) ;; *) rm -rf "$old" ;; esac
+done
+log "done"
+echo "$prefix"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under Wine: the emulator of the Windows toolchain, so
+# that ctest and GoogleTest's test discovery work unchanged. Wine stays quiet (WINEDEBUG=-all)
+# and never offers to install Mono or Gecko.
+#
+# The program's output is collected in files and written out when it ends, with "\r\n" turned
+# into "\n" (test lists then read as on Linux): Wine's background processes (services, the
+# console host) inherit the standard handles and would otherwise keep a pipe open after the
+# program has ended.
+#
+# Uses $WINEPREFIX when set (scripts/test-windows.sh makes one per run and keeps its wineserver
+# up); otherwise a fresh prefix in a temporary folder, removed when the program ends.
+set -uo pipefail
+
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+output=$(mktemp -d "${TMPDIR:-/tmp}/brickwald-wine-out.XXXXXX")
+own_prefix=""
+if [ -z "${WINEPREFIX:-}" ]; then
+  own_prefix=$(mktemp -d "${TMPDIR:-/tmp}/brickwald-wine.XXXXXX")
+  export WINEPREFIX=$own_prefix
+fi
+cleanup() {
+  if [ -n "$own_prefix" ]; then
+    wineserver -k 2>/dev/null
+    rm -rf "$own_prefix"
+  fi
+  rm -rf "$output"
+}
+trap cleanup EXIT
+
+wine "$@" >"$output/out" 2>"$output/err" </dev/null
+status=$?
+tr -d '\r' <"$output/out"
+tr -d '\r' <"$output/err" >&2
+exit $status
