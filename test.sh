@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
-# then builds the threaded tests with ThreadSanitizer and runs them; then cross-builds the Windows
-# programs and runs the tests under Wine (skipped with BRICKWALD_SKIP_WINDOWS=1).
+# then builds the threaded tests with ThreadSanitizer and runs them. With BRICKWALD_WINDOWS=1 it
+# also cross-builds the Windows programs and runs their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh test
