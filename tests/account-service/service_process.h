@@ -22,85 +22,15 @@
 #include "crypto/encoding.h"
 #include "crypto/random.h"
 #include "net/url.h"
+#include "support/service_child.h"
 
 namespace launcher::testing {
 
-class ServiceProcess {
+// The service child plus an httplib client for its admin interface.
+class ServiceProcess : public ServiceChild {
 public:
-    ServiceProcess() = default;
-    ~ServiceProcess() { stop(SIGKILL); }
-    ServiceProcess(const ServiceProcess&) = delete;
-    ServiceProcess& operator=(const ServiceProcess&) = delete;
-
-    // Starts the program with these arguments and waits (up to 30 s) for "listening on".
-    bool start(const std::vector<std::string>& args) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            std::vector<std::string> all = {BRICKWALD_ACCOUNT_SERVICE};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        output_ = out[0];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        std::string line;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{output_, POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) continue;
-            char c;
-            if (read(output_, &c, 1) != 1) return false;
-            if (c != '\n') {
-                line += c;
-                continue;
-            }
-            banner_.push_back(line);
-            if (line.starts_with("admin token ")) adminToken_ = line.substr(12);
-            if (line.starts_with("certificate ")) certificate_ = line.substr(12);
-            if (line.starts_with("release key ")) releaseKey_ = line.substr(12);
-            if (line.starts_with("listening on ")) {
-                baseUrl_ = line.substr(13);
-                return true;
-            }
-            line.clear();
-        }
-        return false;
-    }
-
-    // Sends the signal and waits up to 10 s; gives the exit status (-1 when it had to be killed).
-    int stop(int signal = SIGTERM) {
-        if (pid_ <= 0) return -1;
-        kill(pid_, signal);
-        int status = 0;
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                close(output_);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
-        close(output_);
-        return -1;
-    }
-
-    const std::string& baseUrl() const { return baseUrl_; }
-    const std::string& adminToken() const { return adminToken_; }
-    const std::string& certificatePath() const { return certificate_; }
-    const std::string& releaseKey() const { return releaseKey_; }  // "ID HEX"
-
     httplib::Client client() const {
-        httplib::Client c(baseUrl_);
+        httplib::Client c(baseUrl());
         c.set_read_timeout(20, 0);
         return c;
     }
@@ -108,7 +38,7 @@ public:
     nlohmann::json admin(const std::string& method, const std::string& path,
                          const nlohmann::json& body = nullptr) const {
         auto c = client();
-        httplib::Headers headers = {{"Authorization", "Bearer " + adminToken_}};
+        httplib::Headers headers = {{"Authorization", "Bearer " + adminToken()}};
         httplib::Result r = method == "GET" ? c.Get(path.c_str(), headers)
                             : method == "DELETE"
                                 ? c.Delete(path.c_str(), headers)
@@ -116,12 +46,6 @@ public:
         if (!r || r->status != 200) return nullptr;
         return nlohmann::json::parse(r->body, nullptr, false);
     }
-
-private:
-    pid_t pid_ = 0;
-    int output_ = -1;
-    std::vector<std::string> banner_;
-    std::string baseUrl_, adminToken_, certificate_, releaseKey_;
 };
 
 struct Pkce {
