@@ -126,7 +126,7 @@ void LauncherApp::frame(float dt) {
     gfx->resize(w, h);
     ui.requestedScale = requestedGuiScale(options.guiScaleRequest, w, h);
     ui.beginFrame(gfx->renderer, w, h, dt, input);
-    drawWindow();
+    drawMainWindow();
     ui.endFrame();
     clearFrameInput(input);
     appKeys = AppKeys{};
@@ -157,24 +157,6 @@ void LauncherApp::showWindow() {
 
 void LauncherApp::hideWindow() {
     if (window != nullptr) SDL_HideWindow(window);
-}
-
-void LauncherApp::drawWindow() {
-    ui.fillRect({0, 0, ui.width, ui.height}, colourBackground);
-    drawBackdrop(ui, backgrounds, elapsed);
-    const float barY = ui.height - 58;
-    ui.fillRect({0, barY, ui.width, 58}, colourSidebar);
-    const bool busy = game.launchState != LaunchPhase::idle || pendingManifests > 0 ||
-                      signInState == SignInState::saved;
-    const Rect play{ui.width / 2 - 80, barY + 8, 160, 28};
-    const bool enter = (input.keys & keyEnter) != 0;
-    if ((button(ui, play, playLabel(), 1, !busy, buttonPrimary) || (enter && !busy))) {
-        playSelected();
-    }
-    TextStyle centred;
-    centred.align = 1;
-    const bool error = !game.launchStatus.empty() && game.launchState == LaunchPhase::idle;
-    ui.drawText(ui.width / 2, barY + 42, playStatus(), error ? colourError : colourBody, centred);
 }
 
 }  // namespace launcher

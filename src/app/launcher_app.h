@@ -56,6 +56,9 @@ enum class SelfUpdateState : std::uint8_t {
 
 enum class Page : std::uint8_t { news = 0, log = 1, profiles = 2, skin = 3 };
 
+// The open drop-down list of the play bar or the profile editor.
+enum class DropDownKind : std::uint8_t { closed = 0, profiles = 1, version = 2, launcher = 3 };
+
 // Seconds between background manifest refreshes, and after the game has ended.
 inline constexpr float kManifestRefreshSeconds = 600;
 inline constexpr float kRefreshAfterGameSeconds = 5;
@@ -138,7 +141,23 @@ public:
     void fetchNews();
     void rebuildNews();
 
+    // --- Screens (src/screens/) ---
+    // The whole window, once per frame between Ui::beginFrame and Ui::endFrame.
+    void drawMainWindow();
+    void drawSidebar();
+    void drawPlayBar();
+    // Fills the profile editor for profile `index`, or for a new profile when index is -1.
+    void openProfileEditor(int index);
+    void drawProfileEditor(const Rect& page);
+    void drawDropDown();
+    // The name shown for a profile's version setting.
+    std::string versionLabel(const std::string& setting) const;
+
     // --- Account and self-update hooks (startup.cpp; filled in by their own subsystems) ---
+    // Stops a waiting sign-in: raises its stop flag and lets it go.
+    void cancelSignIn();
+    // Forgets the login here at once and tells the service in the background when online.
+    void logout();
     void loadSavedLogin();
     void refreshAccount();
     void checkSelfUpdate();
@@ -211,6 +230,14 @@ public:
     Page page = Page::news;
     bool followLog = false;
 
+    // Profile editor: the working copy and the resolution as typed (digits only).
+    int editingIndex = 0;  // -1: a new profile
+    Profile editedProfile;
+    std::string widthText;
+    std::string heightText;
+    DropDownKind dropDownKind = DropDownKind::closed;
+    Rect dropDownAnchor;
+
     // Game launch: launchState, launchStatus, launchVersion, the game process, visibility flags
     // and the crash report.
     LaunchState game;
@@ -219,7 +246,7 @@ public:
     bool signInOverlay = false;
     bool playAfterSignIn = false;
     std::string accountName;
-    CancelFlag signInCancel = makeCancelFlag();
+    CancelFlag signInCancel;  // the running sign-in's stop flag; empty when none runs
 
     std::unique_ptr<platform::SingleInstance> instanceGuard;
 
@@ -228,7 +255,6 @@ public:
     AppWorkers workers;
 
 private:
-    void drawWindow();
     void showWindow();
     void hideWindow();
 };

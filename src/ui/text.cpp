@@ -166,6 +166,15 @@ float Ui::drawText(float x, float y, std::string_view text, std::uint32_t colour
         }
         ++lineIndex;
     });
+    if (textRecord != nullptr) {
+        float left = x;
+        if (style.align == 1)
+            left = x - widest / 2;
+        else if (style.align == 2)
+            left = x - widest;
+        const auto h = static_cast<float>(lineIndex * font.lineHeight * style.scale);
+        textRecord->push_back({std::string(text), left, y, widest, h, colour});
+    }
     return widest;
 }
 

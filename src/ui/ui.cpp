@@ -81,6 +81,7 @@ void Ui::beginFrame(UiRenderer& target, int widthPx, int heightPx, float frameDt
     tooltip.clear();
     focusTakenThisFrame = false;
     focusRing.clear();
+    if (textRecord != nullptr) textRecord->clear();
     capHeight = static_cast<float>(font.capHeight);
     lineHeight = static_cast<float>(font.lineHeight);
 }

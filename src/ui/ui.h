@@ -63,6 +63,17 @@ enum SpriteId : int {
     spriteCount = 30,
 };
 
+// One text drawn in a frame, as kept by Ui::textRecord: position and size in units (the left
+// edge after alignment, the top of the first line), colour as drawn.
+struct DrawnText {
+    std::string text;
+    float x = 0;
+    float y = 0;
+    float w = 0;
+    float h = 0;
+    std::uint32_t colour = 0;
+};
+
 struct Sprite {
     int atlasIndex = -1;
     int border = 0;  // nine-slice border in source pixels, 0 for a plain picture
@@ -116,6 +127,8 @@ struct Ui {
     bool overlayOpen = false;  // a modal overlay is open: page scrolling stops
     float capHeight = 7;
     float lineHeight = 9;
+    // When set (tests, tools), every drawText of a frame is added here; beginFrame empties it.
+    std::vector<DrawnText>* textRecord = nullptr;
 
     // Starts a frame on renderer for a window of widthPx x heightPx pixels.
     void beginFrame(UiRenderer& target, int widthPx, int heightPx, float frameDt,

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/gfx.h"
-#include "gfx/xvfb.h"
+#include "support/xvfb.h"
 
 namespace launcher::testing {
 

@@ -1,0 +1,91 @@
+// The launcher's CPU use while its window is hidden during play: a real window on a virtual
+// display (Xvfb, started here unless DISPLAY is set), a profile that hides the launcher, and the
+// sample game sleeping. The whole process's CPU time (UI thread, workers, SDL's threads) is
+// sampled over 10 s of wall time once the window is hidden; the target is under 1 % of one core.
+#include <ctime>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/launcher_app.h"
+#include "platform/names.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+namespace {
+
+using namespace launcher;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr double kMeasureSeconds = 10;
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+int main() {
+    std::unique_ptr<testing::VirtualDisplay> display;
+    if (std::getenv("DISPLAY") == nullptr) {
+        display = std::make_unique<testing::VirtualDisplay>();
+        if (!display->ok()) {
+            std::fputs("Xvfb did not start\n", stderr);
+            return 1;
+        }
+    }
+    testing::TempDir dir;
+    const fs::path folder = dir / "data" / "versions" / "1.2.0";
+    fs::create_directories(folder);
+    fs::copy_file(SAMPLE_GAME_PATH, folder / platform::gameProgramName());
+
+    LauncherOptions options;
+    options.dataDir = dir / "data";
+    options.offline = true;
+    LauncherApp app(std::move(options));
+    app.openLauncherLog();
+    if (!app.setUpServices() || !app.openWindow()) return 1;
+    app.prepareFirstState();
+    Profile& profile = app.profiles.currentProfile();
+    // The game outlives the measurement; the launcher then closes as its window would.
+    const int gameMs = static_cast<int>((kMeasureSeconds + 3) * 1000);
+    profile.args = "--sleep " + std::to_string(gameMs) + " --exit 0";
+    profile.visibility = LauncherVisibility::hide;
+    app.playSelected();
+    if (!app.game.hiddenWhilePlaying) {
+        std::fprintf(stderr, "the launcher did not hide (%s)\n", app.game.launchStatus.c_str());
+        return 1;
+    }
+    app.quitAfterSeconds = kMeasureSeconds + 5;
+
+    // Samples from a thread that sleeps between its two readings, so it adds nothing itself.
+    std::atomic<double> used{-1};
+    std::atomic<double> wall{0};
+    std::thread meter([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto start = Clock::now();
+        const double before = processCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::duration<double>(kMeasureSeconds));
+        used = processCpuSeconds() - before;
+        wall = std::chrono::duration<double>(Clock::now() - start).count();
+    });
+    app.runLoop();
+    meter.join();
+    app.shutDown();
+
+    const double percent = 100.0 * used.load() / wall.load();
+    std::printf(
+        "Hidden during play: %.3f s of CPU over %.2f s = %.3f %% of one core "
+        "(target: under 1 %%)\n",
+        used.load(), wall.load(), percent);
+    return percent < 1 ? 0 : 1;
+}

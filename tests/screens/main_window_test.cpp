@@ -1,0 +1,298 @@
+// The main window, the play bar and the profile editor in a real window on a virtual display,
+// without the network: layout, navigation, Escape and the modal gate, the profile drop-down,
+// making, checking, saving and deleting profiles, and Play from an installed version.
+#include <filesystem>
+#include <string>
+
+#include "app/files.h"
+#include "app/log.h"
+#include "screens/window_driver.h"
+#include "ui/palette.h"
+
+namespace launcher {
+namespace {
+
+using testing::LauncherWindowTest;
+
+// The store as the next start would read it.
+ProfileStore reloadStore(const LauncherApp& app) {
+    ProfileStore store;
+    store.loadProfiles(app.profilesFile);
+    return store;
+}
+
+TEST_F(LauncherWindowTest, MinimumSizeAtScaleOneShowsNavigationAndTheWholePlayBar) {
+    openOffline(720, 460, 1);
+    ASSERT_EQ(app->ui.guiScale, 1);
+    frame();
+    screenshot("minimum");
+    for (const char* item : {"News", "Skin", "Profiles", "Log"}) {
+        const DrawnText* t = findIn(item, {0, 0, 112, 460});
+        ASSERT_NE(t, nullptr) << item;
+        EXPECT_LE(t->x + t->w, 112) << item;
+        EXPECT_LE(t->y + t->h, 460 - 58) << item;
+    }
+    for (const char* text : {"Profile", "Brickwald", "New", "Edit", "Play",
+                             "Offline, and nothing is installed yet", "Not logged in", "Log in"}) {
+        const DrawnText* t = find(text);
+        ASSERT_NE(t, nullptr) << text;
+        EXPECT_GE(t->x, 0) << text;
+        EXPECT_LE(t->x + t->w, 720) << text;
+        EXPECT_GE(t->y, 460 - 58) << text;
+        EXPECT_LE(t->y + t->h, 460) << text;
+    }
+}
+
+TEST_F(LauncherWindowTest, NavigationEscapeAndTheCrashBadge) {
+    openOffline();
+    EXPECT_EQ(app->page, Page::news);
+    nav("Skin");
+    EXPECT_EQ(app->page, Page::skin);
+    escape();
+    EXPECT_EQ(app->page, Page::news);
+    nav("Log");
+    EXPECT_EQ(app->page, Page::log);
+    escape();  // nothing to leave on the log page
+    EXPECT_EQ(app->page, Page::log);
+
+    app->game.crashReport.crashed = true;
+    frame();
+    EXPECT_FALSE(shows("!"));  // the log page is the current one
+    nav("News");
+    EXPECT_TRUE(shows("!"));
+    screenshot("crash-badge");
+    nav("Log");
+    EXPECT_FALSE(shows("!"));
+
+    // Clicking the selected item again does not reset the editor.
+    nav("Profiles");
+    ASSERT_EQ(app->page, Page::profiles);
+    app->editedProfile.args = "--rd 16";
+    nav("Profiles");
+    EXPECT_EQ(app->editedProfile.args, "--rd 16");
+}
+
+TEST_F(LauncherWindowTest, ProfileDropDownOpensWithoutPickingAndPicksLater) {
+    openOffline();
+    addProfile("Second");
+    frame();
+
+    click("Brickwald");  // the selector shows the selected profile
+    ASSERT_EQ(app->dropDownKind, DropDownKind::profiles);
+    EXPECT_EQ(app->profiles.selectedProfile, "Brickwald");
+    screenshot("profiles-open");
+    // Under the open list the navigation sees no pointer: a click there only closes the list.
+    clickAt(40, 18);
+    EXPECT_EQ(app->dropDownKind, DropDownKind::closed);
+    EXPECT_EQ(app->page, Page::news);
+
+    click("Brickwald");
+    ASSERT_EQ(app->dropDownKind, DropDownKind::profiles);
+    const DrawnText* entry = nullptr;
+    for (const DrawnText& t : texts)
+        if (t.text == "Second") entry = &t;
+    ASSERT_NE(entry, nullptr);
+    clickAt(entry->x + 2, entry->y + 2);
+    EXPECT_EQ(app->dropDownKind, DropDownKind::closed);
+    EXPECT_EQ(app->profiles.selectedProfile, "Second");
+    EXPECT_EQ(reloadStore(*app).selectedProfile, "Second");
+    EXPECT_TRUE(shows("Second"));
+}
+
+TEST_F(LauncherWindowTest, EscapeClosesTheDropDownBeforeThePage) {
+    installSample("1.2.0");
+    openOffline();
+    click("Edit");
+    ASSERT_EQ(app->page, Page::profiles);
+    EXPECT_TRUE(shows("Edit Profile"));
+    click("Latest release (1.2.0)");
+    ASSERT_EQ(app->dropDownKind, DropDownKind::version);
+    screenshot("version-open");
+    escape();
+    EXPECT_EQ(app->dropDownKind, DropDownKind::closed);
+    EXPECT_EQ(app->page, Page::profiles);
+    escape();
+    EXPECT_EQ(app->page, Page::news);
+}
+
+TEST_F(LauncherWindowTest, NewProfilePinnedToASnapshotIsSavedAndSelected) {
+    installSample("1.2.0");
+    installSample("1.3-rc.1");
+    openOffline();
+    click("New");
+    ASSERT_EQ(app->page, Page::profiles);
+    EXPECT_TRUE(shows("New Profile"));
+    EXPECT_EQ(app->editingIndex, -1);
+    EXPECT_FALSE(shows("Delete Profile"));
+
+    // Replace the proposed name: click into the field, go to its end, erase, type.
+    const DrawnText* name = nullptr;
+    for (const DrawnText& t : texts)
+        if (t.text == "New Profile" && t.colour == colourText) name = &t;
+    ASSERT_NE(name, nullptr);
+    clickAt(name->x + name->w / 2, name->y + 2);
+    press(keyEnd);
+    for (int i = 0; i < 11; ++i)
+        press(keyBackspace);
+    type("Snapshots");
+    EXPECT_EQ(app->editedProfile.name, "Snapshots");
+
+    click("Latest release (1.2.0)");
+    ASSERT_EQ(app->dropDownKind, DropDownKind::version);
+    EXPECT_TRUE(shows("Latest snapshot"));
+    EXPECT_TRUE(shows("1.2.0  (installed)"));
+    click("1.3-rc.1  (installed)");
+    EXPECT_EQ(app->editedProfile.version, "1.3-rc.1");
+    EXPECT_TRUE(shows("Brickwald 1.3-rc.1"));
+
+    click("Hide while playing");
+    ASSERT_EQ(app->dropDownKind, DropDownKind::launcher);
+    click("Keep open");
+    EXPECT_EQ(app->editedProfile.visibility, LauncherVisibility::keep);
+
+    // Tab goes from the name through the fields in order: game folder, width, height.
+    tab();
+    tab();
+    tab();
+    type("12a80");
+    EXPECT_EQ(app->widthText, "1280");
+    tab();
+    type("720");
+    EXPECT_EQ(app->heightText, "720");
+    screenshot("new-profile");
+
+    click("Save Profile");
+    EXPECT_EQ(app->page, Page::news);
+    EXPECT_TRUE(logHas("Saved profile Snapshots"));
+    const ProfileStore store = reloadStore(*app);
+    EXPECT_EQ(store.selectedProfile, "Snapshots");
+    ASSERT_EQ(store.profiles.size(), 2u);
+    const Profile& saved = store.profiles[1];
+    EXPECT_EQ(saved.version, "1.3-rc.1");
+    EXPECT_EQ(saved.width, 1280);
+    EXPECT_EQ(saved.height, 720);
+    EXPECT_EQ(saved.visibility, LauncherVisibility::keep);
+    EXPECT_EQ(app->playStatus(), "Ready to play Brickwald 1.3-rc.1");
+
+    // A second "New" while "New Profile" is taken proposes the next free name.
+    addProfile("New Profile");
+    click("New");
+    EXPECT_EQ(app->editedProfile.name, "New Profile (2)");
+}
+
+TEST_F(LauncherWindowTest, ValidationBlocksSaving) {
+    openOffline();
+    addProfile("Other");
+    struct Case {
+        std::string name;
+        std::string message;  // empty: valid
+    };
+    const Case table[] = {
+        {"   ", "Give the profile a name"},
+        {"Other", "That name is taken"},
+        {" Other ", "That name is taken"},
+        {"Brickwald", ""},
+        // 40 characters of two bytes each: more than a stored name keeps.
+        {[] {
+             std::string s;
+             for (int i = 0; i < 40; ++i)
+                 s += "\xC3\xA9";
+             return s;
+         }(),
+         "That name is too long"},
+    };
+    click("Edit");
+    for (const Case& c : table) {
+        app->editedProfile.name = c.name;
+        frame();
+        if (c.message.empty()) {
+            for (const char* m :
+                 {"Give the profile a name", "That name is taken", "That name is too long"})
+                EXPECT_FALSE(shows(m)) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(shows(c.message)) << c.name;
+        click("Save Profile");
+        EXPECT_EQ(app->page, Page::profiles) << c.name;
+        press(keyEnter);
+        EXPECT_EQ(app->page, Page::profiles) << c.name;
+        EXPECT_FALSE(logHas("Saved profile")) << c.name;
+    }
+
+    // A width without a height saves neither; Enter saves a valid form.
+    app->editedProfile.name = "Renamed";
+    app->widthText = "1920";
+    app->heightText.clear();
+    frame();
+    press(keyEnter);
+    EXPECT_EQ(app->page, Page::news);
+    const ProfileStore store = reloadStore(*app);
+    ASSERT_GE(store.findProfile("Renamed"), 0);
+    const Profile& saved = store.profiles[static_cast<std::size_t>(store.findProfile("Renamed"))];
+    EXPECT_EQ(saved.width, 0);
+    EXPECT_EQ(saved.height, 0);
+}
+
+TEST_F(LauncherWindowTest, DeleteAndCancel) {
+    openOffline();
+    click("Edit");
+    EXPECT_FALSE(shows("Delete Profile"));  // the only profile
+    app->editedProfile.args = "--changed";
+    click("Cancel");
+    EXPECT_EQ(app->page, Page::news);
+    EXPECT_TRUE(app->profiles.currentProfile().args.empty());
+
+    addProfile("Second");
+    app->profiles.selectedProfile = "Second";
+    click("Edit");
+    ASSERT_TRUE(shows("Delete Profile"));
+    screenshot("edit-second");
+    click("Delete Profile");
+    EXPECT_EQ(app->page, Page::news);
+    EXPECT_TRUE(logHas("Deleted profile Second"));
+    const ProfileStore store = reloadStore(*app);
+    ASSERT_EQ(store.profiles.size(), 1u);
+    EXPECT_EQ(store.selectedProfile, "Brickwald");
+}
+
+TEST_F(LauncherWindowTest, PlayStartsTheInstalledGameAndEnterToo) {
+    installSample("1.2.0");
+    openOffline();
+    Profile& profile = app->profiles.currentProfile();
+    profile.visibility = LauncherVisibility::keep;
+    profile.args = "--lines 2 --exit 0";
+    frame();
+    EXPECT_TRUE(shows("Ready to play Brickwald 1.2.0"));
+    click("Play");
+    EXPECT_TRUE(logHas("Playing offline"));
+    ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
+    EXPECT_TRUE(logHas("  | line 2\n"));
+
+    // Enter in the editor saves the profile and does not also start the game; on the news
+    // page it plays.
+    click("Edit");
+    press(keyEnter);
+    EXPECT_EQ(app->page, Page::news);
+    EXPECT_TRUE(logHas("Saved profile Brickwald"));
+    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    press(keyEnter);
+    EXPECT_NE(app->game.launchState, LaunchPhase::idle);
+    ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
+}
+
+TEST_F(LauncherWindowTest, SignInSlotTakesTheInput) {
+    openOffline();
+    click("Log in");
+    ASSERT_TRUE(app->signInOverlay);
+    screenshot("sign-in");
+    nav("Skin");  // under the overlay: nothing happens
+    EXPECT_EQ(app->page, Page::news);
+    escape();
+    EXPECT_FALSE(app->signInOverlay);
+    click("Log in");
+    click("Cancel");
+    EXPECT_FALSE(app->signInOverlay);
+}
+
+}  // namespace
+}  // namespace launcher
