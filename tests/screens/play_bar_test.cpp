@@ -1,0 +1,192 @@
+// The play bar against the real stand-in account service with sample releases of the sample
+// game, in a real window on a virtual display: the first check, Play with nothing installed
+// followed to the game's start, cancelling a download with a click, the update offer, and the
+// progress fill and the shortened status line.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "account-service/service_process.h"
+#include "app/files.h"
+#include "gfx/image.h"
+#include "screens/window_driver.h"
+#include "ui/palette.h"
+
+namespace launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlayBarTest : public testing::LauncherWindowTest {
+protected:
+    // Makes the sample releases and starts the service with those given, plus misbehaviour
+    // rules (JSON texts).
+    void serve(std::initializer_list<const char*> versions,
+               std::initializer_list<const char*> rules = {}) {
+        const std::string command = std::string("bash '") + SAMPLE_RELEASES_SCRIPT + "' '" +
+                                    toUtf8(dir / "all") + "' '" + SAMPLE_GAME_PATH + "' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        fs::create_directories(dir / "served");
+        for (const char* version : versions)
+            publish(version);
+        std::vector<std::string> args = {"--releases", toUtf8(dir / "served"), "--key",
+                                         DEV_KEY_FILE};
+        for (const char* rule : rules) {
+            args.push_back("--misbehave");
+            args.push_back(rule);
+        }
+        ASSERT_TRUE(service.start(args));
+    }
+    void publish(const std::string& version) {
+        fs::copy(dir / "all" / ("game-" + version), dir / "served" / ("game-" + version),
+                 fs::copy_options::recursive);
+    }
+    void openOnline() {
+        LauncherOptions options;
+        options.apiBase = service.baseUrl();
+        open(std::move(options));
+    }
+    // Stands in for a login (the account store comes later): the shared record is filled.
+    void signIn() {
+        app->accountBox->write({"access", "refresh", "id", "Tester", 4102444800});
+        app->signInState = SignInState::signedIn;
+        app->accountName = "Tester";
+    }
+    // The play label as drawn in the last frame (the bar's area only).
+    const DrawnText* playText() const {
+        const float y0 = app->ui.height - 58;
+        for (const DrawnText& t : texts)
+            if (!t.text.empty() && t.y >= y0 + 9 && t.y < y0 + 37 && t.x > 160 &&
+                t.x < app->ui.width - 90)
+                return &t;
+        return nullptr;
+    }
+
+    testing::ServiceProcess service;
+};
+
+TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
+    serve({"1.0.0", "1.1.0"}, {R"({"path": "/v1/client/update", "delay_ms": 1500, "times": 2})"});
+    openOnline();
+    // The first check is still running: Play is disabled.
+    EXPECT_TRUE(shows("Checking for updates..."));
+    ASSERT_NE(playText(), nullptr);
+    EXPECT_EQ(playText()->colour, colourDisabled);
+    click("Play");
+    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    screenshot("checking");
+
+    ASSERT_TRUE(framesUntil([&] { return app->manifestsReady; }));
+    signIn();
+    Profile& profile = app->profiles.currentProfile();
+    profile.visibility = LauncherVisibility::keep;
+    profile.args = "--lines 3 --exit 0";
+    frame();
+    EXPECT_TRUE(shows("Welcome, Tester"));
+    EXPECT_TRUE(shows("Logged in"));
+    click(playText()->text);
+    EXPECT_NE(app->game.launchState, LaunchPhase::idle);
+    screenshot("installing");
+    ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
+    EXPECT_TRUE(logHas("Installed version 1.1.0"));
+    EXPECT_TRUE(logHas("  | line 3\n"));
+    frame();
+    EXPECT_TRUE(shows("Ready to play Brickwald 1.1.0"));
+    screenshot("closed");
+}
+
+TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
+    serve({"1.0.0"}, {R"({"path": "/files/*", "delay_ms": 4000})"});
+    openOnline();
+    ASSERT_TRUE(framesUntil([&] { return app->manifestsReady; }));
+    signIn();
+    frame();
+    ASSERT_NE(playText(), nullptr);
+    click(playText()->text);
+    ASSERT_EQ(app->game.launchState, LaunchPhase::waiting);
+    ASSERT_TRUE(app->foregroundInstall);
+    // Hovering shows how to cancel; the click cancels.
+    const DrawnText* label = playText();
+    ASSERT_NE(label, nullptr);
+    moveTo(label->x + label->w / 2, label->y + 2);
+    frame();
+    EXPECT_EQ(app->ui.tooltip, "Click to cancel the download");
+    click(playText()->text);
+    EXPECT_TRUE(logHas("Cancelling the download"));
+    ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
+    EXPECT_TRUE(app->installed.empty());
+}
+
+TEST_F(PlayBarTest, OffersTheUpdateWhenANewerReleaseIsOut) {
+    serve({"1.0.0"});
+    openOnline();
+    ASSERT_TRUE(framesUntil([&] { return !app->installed.empty(); }));  // background download
+    // The new release's download hangs, and is stopped: the bar offers the update.
+    ASSERT_FALSE(
+        service.admin("POST", "/admin/misbehaviour", {{"path", "/files/*"}, {"delay_ms", 20000}})
+            .is_null());
+    publish("1.1.0");
+    app->refreshTimer = 0;
+    ASSERT_TRUE(framesUntil([&] { return app->backgroundVersion == "1.1.0"; }));
+    app->backgroundInstall->cancel = true;
+    ASSERT_TRUE(framesUntil([&] { return !app->backgroundInstall; }));
+    frame();
+    ASSERT_NE(playText(), nullptr);
+    EXPECT_EQ(playText()->text, "Update");
+    bool offered = false;
+    for (const DrawnText& t : texts)
+        offered |= t.text.starts_with("Update to 1.1.0 (");
+    EXPECT_TRUE(offered);
+}
+
+TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
+    serve({});
+    LauncherOptions options;
+    options.offline = true;
+    open(std::move(options), 720, 460, 1);
+    auto progress = std::make_shared<InstallProgress>();
+    progress->total = 1000;
+    progress->done = 250;
+    app->foregroundInstall = progress;
+    app->game.launchState = LaunchPhase::waiting;
+    app->game.launchVersion = "1.1.0";
+    frame();
+    EXPECT_TRUE(shows("Downloading 25%"));
+    EXPECT_TRUE(app->playStatus().starts_with("Downloading 1.1.0: "));
+    EXPECT_TRUE(shows(app->playStatus()));
+    screenshot("progress");
+    // The part not yet downloaded is darker than the part that is.
+    const fs::path shot = shots() / "progress.png";
+    std::ifstream in(shot, std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Image image = decodePng({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+    ASSERT_GT(image.width, 0);
+    const float gw = std::min(720.0f - 360, 190.0f);
+    const float gx = std::round((720 - gw) / 2);
+    const auto brightness = [&](float x, float y) {
+        const std::size_t at =
+            (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 4;
+        return image.pixels[at] + image.pixels[at + 1] + image.pixels[at + 2];
+    };
+    const float y = 460 - 58 + 14;
+    EXPECT_GT(brightness(gx + 10, y), brightness(gx + gw - 20, y) + 60);
+
+    // A long error is shortened with "..." and shown whole as the tooltip.
+    app->foregroundInstall.reset();
+    app->game.launchState = LaunchPhase::idle;
+    app->game.launchStatus = "Could not install Brickwald 1.1.0: " + std::string(120, 'x');
+    frame();
+    const DrawnText* status = nullptr;
+    for (const DrawnText& t : texts)
+        if (t.text.ends_with("...")) status = &t;
+    ASSERT_NE(status, nullptr);
+    EXPECT_LE(status->w, 720 - 340);
+    EXPECT_EQ(status->colour, colourError);
+    moveTo(360, 460 - 58 + 44);
+    frame();
+    EXPECT_EQ(app->ui.tooltip, app->game.launchStatus);
+}
+
+}  // namespace
+}  // namespace launcher
