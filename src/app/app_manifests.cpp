@@ -84,8 +84,9 @@ void LauncherApp::playSelected() {
         return;
     }
     if (isOnline() && !isSignedIn()) {
-        // Play goes on once the player has signed in.
+        // Play goes on once the player has signed in; the sign-in screen says how.
         playAfterSignIn = true;
+        signInOverlay = true;
         return;
     }
     const Resolution resolution = resolveSelected();

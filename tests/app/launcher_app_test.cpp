@@ -92,6 +92,8 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     // Online but signed out: Play waits for the sign-in.
     app->playSelected();
     EXPECT_TRUE(app->playAfterSignIn);
+    EXPECT_TRUE(app->signInOverlay);
+    app->signInOverlay = false;
     EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
 
     // Signed in: Play turns the background download into the player's install, then starts

@@ -119,7 +119,11 @@ TEST(LauncherProgram, OneLauncherPerDataFolder) {
         ASSERT_TRUE(second.wait(10));
         EXPECT_EQ(second.exitCode, 0);
     }
-    EXPECT_FALSE(fs::exists(dir / "DATA"));
+    // Nothing was made for the other spelling (where names ignore case it is the same folder).
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"data"});
 
     // A launcher on another folder runs side by side.
     LauncherRun other = startLauncher({"--dir", (dir / "other").string(), "--offline"}, "0.5");
@@ -130,7 +134,9 @@ TEST(LauncherProgram, OneLauncherPerDataFolder) {
 
     ASSERT_TRUE(first.wait());
     EXPECT_EQ(first.exitCode, 0);
-    const std::string& out = first.output;
+    // Standard output is in text mode on Windows: line ends there are CR LF.
+    std::string out = first.output;
+    std::erase(out, '\r');
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n') >= 2, true) << out;
     EXPECT_NE(out.find("show request\nshow request\n"), std::string::npos) << out;
 }
