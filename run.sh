@@ -34,7 +34,7 @@ tools/account-service/make-sample-releases.sh "$releases" "$build/tools/sample-g
 
 service_log="$build/demo-service.log"
 "$build/tools/account-service/brickwald-account-service" --port "$port" --releases "$releases" \
-  --state "$build/demo-state" >"$service_log" 2>&1 &
+  --state "$build/demo-state" --auto-approve Player >"$service_log" 2>&1 &
 service=$!
 trap 'kill "$service" 2>/dev/null || true; wait "$service" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do

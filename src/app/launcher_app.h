@@ -142,6 +142,7 @@ public:
     void rebuildNews();
 
     // --- Screens (src/screens/) ---
+    void drawSignInScreen();
     // The whole window, once per frame between Ui::beginFrame and Ui::endFrame.
     void drawMainWindow();
     void drawSidebar();
@@ -153,11 +154,17 @@ public:
     // The name shown for a profile's version setting.
     std::string versionLabel(const std::string& setting) const;
 
-    // --- Account and self-update hooks (startup.cpp; filled in by their own subsystems) ---
+    // --- Browser sign-in and sign-out (app_sign_in.cpp) ---
+    // Starts a sign-in in the browser, or opens the page of the one already waiting.
+    void startBrowserLogin();
     // Stops a waiting sign-in: raises its stop flag and lets it go.
     void cancelSignIn();
     // Forgets the login here at once and tells the service in the background when online.
     void logout();
+    // The account server's address (the built-in one when there is no client).
+    std::string accountBase() const;
+
+    // --- Account and self-update hooks (startup.cpp; filled in by their own subsystems) ---
     void loadSavedLogin();
     void refreshAccount();
     void checkSelfUpdate();
@@ -243,6 +250,11 @@ public:
     LaunchState game;
 
     // Sign-in.
+    bool signInWaiting = false;  // a browser sign-in was started and has not finished
+    std::string signInUrl;       // its authorization page, to open again on request
+    std::string signInMessage;   // the sign-in screen's status line; empty shows nothing
+    std::uint32_t signInMessageColour = 0;
+    double signInStartedAt = 0;  // `elapsed` when the waiting sign-in began
     bool signInOverlay = false;
     bool playAfterSignIn = false;
     std::string accountName;

@@ -54,29 +54,6 @@ void LauncherApp::cleanUpOldLaunchers() {}
 void LauncherApp::loadSavedLogin() {}
 void LauncherApp::refreshAccount() {}
 
-void LauncherApp::logout() {
-    const AccountTokens tokens = accountBox->read();
-    accountBox->write({});
-    // The saved account file goes with the account store once it exists.
-    signInState = SignInState::signedOut;
-    log.logInfo("Logged out " + accountName);
-    accountName.clear();
-    game.friendsNeedBirthDate = false;
-    if (tokens.refreshToken.empty() || !isOnline() || !accountClient) return;
-    workers.general.post([client = accountClient.get(), tokens]() -> Completion {
-        AccountTokens copy = tokens;
-        if (copy.accessToken.empty()) client->refreshTokens(copy);
-        // The reply is not needed: the player is logged out here whatever the service says.
-        client->logout(copy.accessToken, tokens.refreshToken);
-        return {};
-    });
-}
-
-void LauncherApp::cancelSignIn() {
-    raiseCancel(signInCancel);
-    signInCancel.reset();
-}
-
 bool LauncherApp::openWindow() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         log.logError(std::string("Could not start SDL: ") + SDL_GetError());

@@ -24,21 +24,6 @@ void drawPageTitle(Ui& ui, const Rect& r, const char* title) {
     ui.drawText(r.x + 16, r.y + 14, title, 0xFFFFFFFF, style);
 }
 
-// The sign-in overlay's place: it darkens the window and takes the input until closed.
-// The sign-in screen itself comes with the account screens.
-bool drawSignInSlot(Ui& ui) {
-    ui.fillRect({0, 0, ui.width, ui.height}, 0x000000B0);
-    const Rect panel{static_cast<float>(roundUnits((ui.width - 300) / 2)),
-                     static_cast<float>(roundUnits((ui.height - 100) / 2)), 300, 100};
-    card(ui, panel, 0x0D0F16F4);
-    pixelOutline(ui, panel, 0xFFFFFF26);
-    TextStyle title{1, true, true, 1};
-    ui.drawText(panel.x + 150, panel.y + 12, "Log in", 0xFFFFFFFF, title);
-    TextStyle centred{1, true, false, 1};
-    ui.drawText(panel.x + 150, panel.y + 23, "with your Brickwald account", colourMuted, centred);
-    return button(ui, {panel.x + 16, panel.y + 64, 76, 20}, "Cancel");
-}
-
 }  // namespace
 
 InputState blankInput(const InputState& input) {
@@ -125,10 +110,7 @@ void LauncherApp::drawMainWindow() {
     }
     if (signInOverlay) {
         ui.overlayOpen = true;
-        if (drawSignInSlot(ui)) {
-            signInOverlay = false;
-            playAfterSignIn = false;
-        }
+        drawSignInScreen();
         ui.overlayOpen = false;
     }
 }

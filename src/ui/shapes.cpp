@@ -116,15 +116,21 @@ float badge(Ui& ui, float x, float y, std::string_view text, float f, std::uint3
     return w + 6;
 }
 
-void logo(Ui& ui, float x, float y, float f) {
-    float w = 195;
-    float h = 25;
+void logoSize(const Ui& ui, float& w, float& h) {
+    w = 195;
+    h = 25;
     const Sprite& sprite = ui.sprites[spriteLogo];
     if (sprite.atlasIndex >= 0 &&
         sprite.atlasIndex < static_cast<int>(ui.atlas.placements.size())) {
         w = static_cast<float>(ui.atlas.placements[sprite.atlasIndex].w);
         h = static_cast<float>(ui.atlas.placements[sprite.atlasIndex].h);
     }
+}
+
+void logo(Ui& ui, float x, float y, float f) {
+    float w = 0;
+    float h = 0;
+    logoSize(ui, w, h);
     const Rect rect{x, y, w, h};
     ui.drawSprite(spriteLogo, rect, withAlpha(0xFFFFFF00, alphaOf(1, f)));
     // A slanted band sweeps across the logo in 0.9 s, once every 7 s.

@@ -41,6 +41,8 @@ float badge(Ui& ui, float x, float y, std::string_view text, float f, std::uint3
             std::uint32_t textColour);
 // The logo at its own size with its periodic shine.
 void logo(Ui& ui, float x, float y, float f);
+// The logo's size in units.
+void logoSize(const Ui& ui, float& w, float& h);
 
 // Widgets.
 bool button(Ui& ui, const Rect& rect, std::string_view label, float f = 1, bool enabled = true,

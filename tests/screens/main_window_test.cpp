@@ -280,18 +280,36 @@ TEST_F(LauncherWindowTest, PlayStartsTheInstalledGameAndEnterToo) {
     ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
 }
 
-TEST_F(LauncherWindowTest, SignInSlotTakesTheInput) {
+TEST_F(LauncherWindowTest, SignInScreenTakesTheInputAndOffersOfflinePlay) {
     openOffline();
     click("Log in");
     ASSERT_TRUE(app->signInOverlay);
-    screenshot("sign-in");
+    screenshot("sign-in-offline");
     nav("Skin");  // under the overlay: nothing happens
     EXPECT_EQ(app->page, Page::news);
+    // Offline with nothing installed: the offline button is disabled and says why.
+    const DrawnText* play = find("Play offline");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->colour, colourDisabled);
+    moveTo(play->x + 2, play->y + 2);
+    frame();
+    EXPECT_EQ(app->ui.tooltip, "Nothing is installed yet: that needs the internet.");
     escape();
     EXPECT_FALSE(app->signInOverlay);
     click("Log in");
     click("Cancel");
     EXPECT_FALSE(app->signInOverlay);
+}
+
+TEST_F(LauncherWindowTest, PlayOfflineFromTheSignInScreen) {
+    installSample("1.2.0");
+    openOffline();
+    app->profiles.currentProfile().visibility = LauncherVisibility::keep;
+    click("Log in");
+    click("Play offline (1.2.0)");
+    EXPECT_FALSE(app->signInOverlay);
+    EXPECT_TRUE(logHas("Playing offline"));
+    ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include "account-service/service_process.h"
 #include "app/files.h"
 #include "gfx/image.h"
@@ -23,7 +26,8 @@ protected:
     // Makes the sample releases and starts the service with those given, plus misbehaviour
     // rules (JSON texts).
     void serve(std::initializer_list<const char*> versions,
-               std::initializer_list<const char*> rules = {}) {
+               std::initializer_list<const char*> rules = {},
+               std::initializer_list<const char*> extra = {}) {
         const std::string command = std::string("bash '") + SAMPLE_RELEASES_SCRIPT + "' '" +
                                     toUtf8(dir / "all") + "' '" + SAMPLE_GAME_PATH + "' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
@@ -32,6 +36,7 @@ protected:
             publish(version);
         std::vector<std::string> args = {"--releases", toUtf8(dir / "served"), "--key",
                                          DEV_KEY_FILE};
+        args.insert(args.end(), extra.begin(), extra.end());
         for (const char* rule : rules) {
             args.push_back("--misbehave");
             args.push_back(rule);
@@ -94,6 +99,50 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
     frame();
     EXPECT_TRUE(shows("Ready to play Brickwald 1.1.0"));
     screenshot("closed");
+}
+
+TEST_F(PlayBarTest, PlayWhileSignedOutSignsInThroughTheBrowserAndGoesOn) {
+    serve({"1.0.0"}, {}, {"--auto-approve", "Tester"});
+    // The "browser": fetches the sign-in page and follows its redirects, which the service's
+    // automatic approval sends back to the launcher's loopback listener.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nexec curl -s -L -o /dev/null \"$1\"\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = toUtf8(bin) + ":" + std::getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+
+    openOnline();
+    ASSERT_TRUE(framesUntil([&] { return !app->installed.empty(); }));
+    Profile& profile = app->profiles.currentProfile();
+    profile.visibility = LauncherVisibility::keep;
+    profile.args = "--exit 0";
+    frame();
+    click("Play");
+    ASSERT_TRUE(app->signInOverlay);
+    EXPECT_TRUE(app->playAfterSignIn);
+    EXPECT_TRUE(shows("Log in"));
+    screenshot("sign-in");
+    click("Log in with your browser");
+    EXPECT_TRUE(logHas("Opened the login page in your browser"));
+    ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
+    EXPECT_TRUE(logHas("Logged in as Tester"));
+    EXPECT_EQ(app->signInState, SignInState::signedIn);
+    EXPECT_FALSE(app->signInOverlay);
+    EXPECT_FALSE(app->playAfterSignIn);
+    frame();
+    EXPECT_TRUE(shows("Welcome, Tester"));
+
+    // Logging out forgets the login here and tells the service.
+    click("Log out");
+    EXPECT_EQ(app->signInState, SignInState::signedOut);
+    EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
+    EXPECT_TRUE(logHas("Logged out Tester"));
+    frame();
+    EXPECT_TRUE(shows("Not logged in"));
 }
 
 TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
