@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
-# then builds the threaded tests with ThreadSanitizer and runs them. With BRICKWALD_WINDOWS=1 it
-# also cross-builds the Windows programs and runs their tests under Wine.
+# then builds the threaded tests with ThreadSanitizer and runs them; then cross-builds the Windows
+# programs and runs their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh test
@@ -17,9 +17,8 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRICKWALD_WERROR=ON
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads
 
-# The Windows build and its tests under Wine: BRICKWALD_WINDOWS=1 ./test.sh (or
-# scripts/test-windows.sh alone). Not yet part of the default run: the newest programs have not
-# been checked in the cross build.
-if [ "${BRICKWALD_WINDOWS:-0}" = 1 ]; then
+# The Windows build (MinGW-w64, libraries cross-built once from Debian's source packages and kept
+# in a cache folder) and its tests under Wine. BRICKWALD_WINDOWS=0 leaves it out.
+if [ "${BRICKWALD_WINDOWS:-1}" != 0 ]; then
   scripts/test-windows.sh
 fi
