@@ -2,6 +2,7 @@
 // without the network: layout, navigation, Escape and the modal gate, the profile drop-down,
 // making, checking, saving and deleting profiles, and Play from an installed version.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/files.h"
@@ -113,6 +114,31 @@ TEST_F(LauncherWindowTest, EscapeClosesTheDropDownBeforeThePage) {
     EXPECT_EQ(app->page, Page::profiles);
     escape();
     EXPECT_EQ(app->page, Page::news);
+}
+
+TEST_F(LauncherWindowTest, VersionListShowsWhatFitsAndMarksTheCurrentSetting) {
+    // Thirty installed versions (a file named as the game program is all a folder needs).
+    for (int i = 0; i < 30; ++i) {
+        const std::filesystem::path folder =
+            dir / "data" / "versions" / ("1." + std::to_string(i) + ".0");
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / platform::gameProgramName()) << "x";
+    }
+    openOffline(720, 460, 1);
+    click("Edit");
+    click("Latest release (1.29.0)");
+    ASSERT_EQ(app->dropDownKind, DropDownKind::version);
+    screenshot("versions");
+    // The card's version row ends at y = 165 at this size: (402 - 165 - 8) / 15 rows fit below.
+    int rows = 0;
+    for (const DrawnText& t : texts)
+        rows += t.text.ends_with("  (installed)") ? 1 : 0;
+    EXPECT_EQ(rows + 2, 15);
+    const DrawnText* current = nullptr;
+    for (const DrawnText& t : texts)
+        if (t.text == "Latest release (1.29.0)" && t.y > 165) current = &t;
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->colour, 0xFFD66BFFu);
 }
 
 TEST_F(LauncherWindowTest, NewProfilePinnedToASnapshotIsSavedAndSelected) {
