@@ -300,11 +300,9 @@ CURLcode CurlHttp::run(Handles& handles, const HttpRequest& request, bool tls, E
 
 HttpResponse CurlHttp::send(const HttpRequest& request, const SinkFn& sink, std::uint64_t maxBytes,
                             const ProgressFn& progress) {
-    if (cancelled_.load()) return httpFailure(kHttpCancelled);
-    std::optional<ParsedUrl> url = parseUrl(request.url);
-    if (!url) return httpFailure(kHttpBadAddress);
-    for (const auto& [name, value] : request.headers) {
-        if (!isSafeHeader(name, value)) return httpFailure(kHttpBadHeader);
+    std::optional<ParsedUrl> url;
+    if (std::string error = checkRequest(request, cancelled_, url); !error.empty()) {
+        return httpFailure(std::move(error));
     }
     if (!unavailable_.empty()) return httpFailure(unavailable_);
 

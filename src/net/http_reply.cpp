@@ -77,4 +77,15 @@ std::string_view trimHeaderValue(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+std::string checkRequest(const HttpRequest& request, const std::atomic<bool>& cancelled,
+                         std::optional<ParsedUrl>& url) {
+    if (cancelled.load()) return kHttpCancelled;
+    url = parseUrl(request.url);
+    if (!url) return kHttpBadAddress;
+    for (const auto& [name, value] : request.headers) {
+        if (!isSafeHeader(name, value)) return kHttpBadHeader;
+    }
+    return {};
+}
+
 }  // namespace launcher

@@ -6,11 +6,14 @@
 // Also holds the header checks shared by the implementations. Internal to net/.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "net/http.h"
+#include "net/url.h"
 
 namespace launcher {
 
@@ -53,6 +56,12 @@ std::uint64_t parseContentLength(std::string_view text);
 // False when a header name or value could split the request (CR, LF or NUL), or a name is empty
 // or holds a colon.
 bool isSafeHeader(std::string_view name, std::string_view value);
+
+// The checks every implementation makes before anything is sent: not cancelled, an address
+// that parses (into `url`), headers that cannot split the request. Empty when the request may
+// go, otherwise the failure's text.
+std::string checkRequest(const HttpRequest& request, const std::atomic<bool>& cancelled,
+                         std::optional<ParsedUrl>& url);
 
 // ASCII case-insensitive comparison of header names.
 bool sameHeaderName(std::string_view a, std::string_view b);
