@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_server.h"
 #include "net/http.h"
 
 extern char** environ;
@@ -30,63 +31,30 @@ constexpr std::uint64_t kFileBytes = 256ull << 20;
 constexpr std::size_t kBlockBytes = 1 << 20;
 constexpr int kRuns = 3;
 
+// Sends the whole file from one patterned 1 MiB block.
 class BodyServer {
 public:
-    BodyServer() : block_(kBlockBytes) {
+    BodyServer() : block_(kBlockBytes), server_([this](int connection) { answer(connection); }) {
         for (std::size_t i = 0; i < block_.size(); ++i)
             block_[i] = static_cast<char>(i * 31);
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
     }
-    ~BodyServer() {
-        stop_ = true;
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        thread_.join();
-    }
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
 
 private:
-    void serve() {
-        while (!stop_) {
-            int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0) return;
-            std::string head;
-            char buffer[4096];
-            while (head.find("\r\n\r\n") == std::string::npos) {
-                ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-                if (got <= 0) break;
-                head.append(buffer, static_cast<std::size_t>(got));
-            }
-            std::string reply =
-                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                "Content-Length: " +
-                std::to_string(kFileBytes) + "\r\nConnection: close\r\n\r\n";
-            bool ok = send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) > 0;
-            for (std::uint64_t sent = 0; ok && sent < kFileBytes;) {
-                std::size_t piece = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(block_.size(), kFileBytes - sent));
-                ssize_t out = send(connection, block_.data(), piece, MSG_NOSIGNAL);
-                ok = out > 0;
-                if (ok) sent += static_cast<std::uint64_t>(out);
-            }
-            close(connection);
+    void answer(int connection) {
+        const std::string head = launcher::bench::LoopbackServer::replyHead(kFileBytes);
+        bool ok = send(connection, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        for (std::uint64_t sent = 0; ok && sent < kFileBytes;) {
+            const auto piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), kFileBytes - sent));
+            const ssize_t out = send(connection, block_.data(), piece, MSG_NOSIGNAL);
+            ok = out > 0;
+            if (ok) sent += static_cast<std::uint64_t>(out);
         }
     }
 
     std::vector<char> block_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    launcher::bench::LoopbackServer server_;  // last: its thread uses block_
 };
 
 double seconds(std::chrono::steady_clock::duration d) {

@@ -25,6 +25,7 @@
 
 #include "app/log.h"
 #include "crypto/crypto.h"
+#include "loopback_server.h"
 #include "net/http.h"
 #include "release/install_task.h"
 
@@ -34,63 +35,31 @@ namespace {
 
 constexpr int kRuns = 3;
 
-// Serves one file to every request, one connection at a time, with sendfile.
+// Serves one file to every request with sendfile.
 class FileServer {
 public:
-    explicit FileServer(std::filesystem::path file) : file_(std::move(file)) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~FileServer() {
-        stop_ = true;
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        thread_.join();
-    }
-    int port() const { return port_; }
+    explicit FileServer(std::filesystem::path file)
+        : file_(std::move(file)), server_([this](int connection) { answer(connection); }) {}
+    int port() const { return server_.port(); }
 
 private:
-    void serve() {
-        while (!stop_) {
-            int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0) return;
-            std::string head;
-            char buffer[4096];
-            while (head.find("\r\n\r\n") == std::string::npos) {
-                ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-                if (got <= 0) break;
-                head.append(buffer, static_cast<std::size_t>(got));
-            }
-            int fd = open(file_.c_str(), O_RDONLY);
-            struct stat info {};
-            fstat(fd, &info);
-            std::string reply =
-                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                std::to_string(info.st_size) + "\r\nConnection: close\r\n\r\n";
-            bool ok = send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) > 0;
-            off_t offset = 0;
-            while (ok && offset < info.st_size) {
-                ok = sendfile(connection, fd, &offset,
-                              static_cast<std::size_t>(info.st_size - offset)) > 0;
-            }
-            close(fd);
-            close(connection);
+    void answer(int connection) {
+        const int fd = open(file_.c_str(), O_RDONLY);
+        struct stat info {};
+        fstat(fd, &info);
+        const std::string head = launcher::bench::LoopbackServer::replyHead(
+            static_cast<unsigned long long>(info.st_size));
+        bool ok = send(connection, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        off_t offset = 0;
+        while (ok && offset < info.st_size) {
+            ok = sendfile(connection, fd, &offset,
+                          static_cast<std::size_t>(info.st_size - offset)) > 0;
         }
+        close(fd);
     }
 
     std::filesystem::path file_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    launcher::bench::LoopbackServer server_;  // last: its thread uses file_
 };
 
 double seconds(std::chrono::steady_clock::duration d) {
