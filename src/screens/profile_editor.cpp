@@ -133,7 +133,8 @@ void LauncherApp::drawProfileEditor(const Rect& r) {
                 break;
         }
     }
-    ui.cycleFocus(appKeys.tabPressed);
+    // Under an open list or the sign-in screen the form takes no keys, Tab included.
+    if (!ui.overlayOpen) ui.cycleFocus(appKeys.tabPressed);
     keepDigits(widthText);
     keepDigits(heightText);
 
