@@ -72,7 +72,9 @@ protected:
 };
 
 TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
-    serve({"1.0.0", "1.1.0"}, {R"({"path": "/v1/client/update", "delay_ms": 1500, "times": 2})"});
+    // The first checks and the download are held back, so that each state is seen in turn.
+    serve({"1.0.0", "1.1.0"}, {R"({"path": "/v1/client/update", "delay_ms": 1500, "times": 2})",
+                               R"({"path": "/files/*", "delay_ms": 3000})"});
     openOnline();
     // The first check is still running: Play is disabled.
     EXPECT_TRUE(shows("Checking for updates..."));
@@ -90,8 +92,12 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
     frame();
     EXPECT_TRUE(shows("Welcome, Tester"));
     EXPECT_TRUE(shows("Logged in"));
+    // Play takes over the background download that the manifests started.
     click(playText()->text);
-    EXPECT_NE(app->game.launchState, LaunchPhase::idle);
+    EXPECT_EQ(app->game.launchState, LaunchPhase::waiting);
+    EXPECT_TRUE(app->installingForPlayer);
+    ASSERT_NE(playText(), nullptr);
+    EXPECT_TRUE(playText()->text.starts_with("Downloading")) << playText()->text;
     screenshot("installing");
     ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
     EXPECT_TRUE(logHas("Installed version 1.1.0"));
