@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows programs with MinGW-w64 (preset "windows", into build/windows) and runs the
-# test suite under Wine. The cross-built libraries come from scripts/windows-deps.sh (built once
+# test suite under Wine, the window tests on a virtual display (Xvfb). The cross-built libraries come from scripts/windows-deps.sh (built once
 # per package version, kept in a cache folder outside the checkout). Each run has its own Wine
 # prefix in a temporary folder, removed at the end. The WinHTTP tests talk to a small server on
 # 127.0.0.1 (tests/net/winhttp_server.py) that this script runs for them.
@@ -16,12 +16,24 @@ export BRICKWALD_WINDOWS_DEPS
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/brickwald-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 server_pid=""
+xvfb_pid=""
 cleanup() {
   [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+# The window tests draw on Wine's desktop, which lives on a virtual X display of their own.
+display_file="$WINEPREFIX/display"
+exec 3> >(cat >"$display_file")
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+[ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(head -n1 "$display_file")"
+export DISPLAY
 # One wineserver for every Windows program of the run (the release tool at build time, then the
 # tests), kept up between them; the prefix is made once, and Wine's services started now (not by
 # the first program, whose output pipes they would keep open).

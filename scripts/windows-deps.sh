@@ -40,7 +40,7 @@ apt_get() {
 
 # --- 1. Packages ---------------------------------------------------------------------------------
 packages=(
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb
   dpkg-dev make autoconf automake libtool cmake ninja-build pkg-config
   nlohmann-json3-dev libstb-dev googletest
 )
