@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/files.h"
 #include "app/launcher_app.h"
 #include "gfx/gfx.h"
 #include "platform/names.h"
@@ -26,7 +27,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(display.ok()) << "Xvfb did not start"; }
     void TearDown() override {
         app.reset();
-        if (HasFailure()) std::printf("screenshots kept in %s\n", shots().c_str());
+        if (HasFailure()) std::printf("screenshots kept in %s\n", toUtf8(shots()).c_str());
     }
 
     // Installs the sample game as `version` (the folder name decides its channel).
