@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "gfx/gfx.h"
 #include "support/xvfb.h"
 
@@ -13,7 +15,10 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        // On Linux the virtual display is an X server (not a Wayland session the test may have
+        // been started from); elsewhere SDL's own driver for the system is the one.
+        if (std::string_view(SDL_GetPlatform()) == "Linux")
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
                                   480, SDL_WINDOW_SHOWN);
