@@ -49,4 +49,6 @@ for _ in $(seq 100); do [ -f "$WINEPREFIX/http-port" ] && break; sleep 0.1; done
 BRICKWALD_TEST_HTTP_PORT=$(cat "$WINEPREFIX/http-port")
 export BRICKWALD_TEST_HTTP_PORT
 
-ctest --preset windows -j "$jobs"
+# Now and then Wine fails to start a program at all (it ends at once, with no output); such a
+# test is run once more, and only a test that fails twice counts as failed.
+ctest --preset windows -j "$jobs" --repeat until-pass:2
