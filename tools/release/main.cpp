@@ -239,29 +239,45 @@ int manifest(int argc, char** argv) {
     return 0;
 }
 
+// What verify and fetch-check check a manifest against: the one trusted key from --key-id and
+// --public, and the manifest's kind, channel and platform.
+struct ManifestCheck {
+    std::vector<TrustedKey> keys;
+    std::string kind;
+    std::string channel;
+    std::string platform;
+};
+
+// Fills `check` from the options (--key-id and --public must be present). Returns 0, or the exit
+// code after the problem was printed.
+int readManifestCheck(const Arguments& args, ManifestCheck& check) {
+    int keyId = 0;
+    if (!parseKeyIdText(*args.option("key-id"), keyId)) {
+        return error("the key id must be a number from 0 to 255", kUsage);
+    }
+    const std::string publicHex = *args.option("public");
+    TrustedKeyRow row{keyId, publicHex.c_str()};
+    check.keys = trustedKeysFromTable(std::span(&row, 1));
+    if (check.keys.empty()) return error("the public key must be 64 hex digits", kUsage);
+    check.kind = args.option("kind").value_or("game");
+    check.channel = args.option("channel").value_or("release");
+    check.platform = args.option("platform").value_or(platform::releasePlatformName());
+    return 0;
+}
+
 int verify(int argc, char** argv) {
     Arguments args =
         parseArguments(argc, argv, {"key-id", "public", "kind", "channel", "platform"});
     if (!args.problem.empty()) return error(args.problem, kUsage);
-    auto keyIdText = args.option("key-id");
-    auto publicHex = args.option("public");
-    if (!keyIdText || !publicHex || args.positional.size() != 1) {
+    if (!args.option("key-id") || !args.option("public") || args.positional.size() != 1) {
         return error("verify needs --key-id, --public and one manifest file", kUsage);
     }
-    int keyId = 0;
-    if (!parseKeyIdText(*keyIdText, keyId)) {
-        return error("the key id must be a number from 0 to 255", kUsage);
-    }
-    TrustedKeyRow row{keyId, publicHex->c_str()};
-    std::vector<TrustedKey> keys = trustedKeysFromTable(std::span(&row, 1));
-    if (keys.empty()) return error("the public key must be 64 hex digits", kUsage);
-    std::string kind = args.option("kind").value_or("game");
-    std::string channel = args.option("channel").value_or("release");
-    std::string platform = args.option("platform").value_or(platform::releasePlatformName());
+    ManifestCheck check;
+    if (const int code = readManifestCheck(args, check)) return code;
 
     std::string text, problem;
     if (!readInput(args.positional[0], text, problem)) return error(problem);
-    Manifest result = parseManifest(text, kind, platform, channel, keys);
+    Manifest result = parseManifest(text, check.kind, check.platform, check.channel, check.keys);
     if (!result.understood) {
         return error(args.positional[0] + ": not a JSON object with an \"entries\" array");
     }
@@ -370,21 +386,11 @@ int fetchCheck(int argc, char** argv) {
         parseArguments(argc, argv, {"manifest", "key-id", "public", "kind", "channel", "platform"});
     if (!args.problem.empty()) return error(args.problem, kUsage);
     auto url = args.option("manifest");
-    auto keyIdText = args.option("key-id");
-    auto publicHex = args.option("public");
-    if (!url || !keyIdText || !publicHex || !args.positional.empty()) {
+    if (!url || !args.option("key-id") || !args.option("public") || !args.positional.empty()) {
         return error("fetch-check needs --manifest, --key-id and --public", kUsage);
     }
-    int keyId = 0;
-    if (!parseKeyIdText(*keyIdText, keyId)) {
-        return error("the key id must be a number from 0 to 255", kUsage);
-    }
-    TrustedKeyRow row{keyId, publicHex->c_str()};
-    std::vector<TrustedKey> keys = trustedKeysFromTable(std::span(&row, 1));
-    if (keys.empty()) return error("the public key must be 64 hex digits", kUsage);
-    std::string kind = args.option("kind").value_or("game");
-    std::string channel = args.option("channel").value_or("release");
-    std::string platform = args.option("platform").value_or(platform::releasePlatformName());
+    ManifestCheck check;
+    if (const int code = readManifestCheck(args, check)) return code;
 
     std::unique_ptr<Http> http = makeHttp("brickwald-release");
     if (std::string reason = http->unavailableReason(); !reason.empty()) return error(reason);
@@ -395,7 +401,8 @@ int fetchCheck(int argc, char** argv) {
         return error("could not fetch the manifest: " +
                      (reply.status == 0 ? reply.error : "HTTP " + std::to_string(reply.status)));
     }
-    Manifest manifest = parseManifest(reply.body, kind, platform, channel, keys);
+    Manifest manifest =
+        parseManifest(reply.body, check.kind, check.platform, check.channel, check.keys);
     if (!manifest.understood) {
         return error(*url + ": not a JSON object with an \"entries\" array");
     }
