@@ -27,9 +27,16 @@ enum class NewFileStatus { created, exists, failed };
 class NewFile {
 public:
     NewFile() = default;
-    ~NewFile();
-    NewFile(NewFile&& other) noexcept;
-    NewFile& operator=(NewFile&& other) noexcept;
+    ~NewFile() { close(); }
+    NewFile(NewFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    NewFile& operator=(NewFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = other.handle_;
+            other.handle_ = -1;
+        }
+        return *this;
+    }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 

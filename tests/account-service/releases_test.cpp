@@ -5,16 +5,11 @@
 #include "release/release_entry.h"
 #include "service_process.h"
 #include "signing.h"
+#include "support/served_release.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {
 namespace {
-
-std::string randomBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    secureRandom(bytes.data(), bytes.size());
-    return bytes;
-}
 
 class AccountServiceReleases : public ::testing::Test {
 protected:
@@ -48,10 +43,7 @@ protected:
 
     void addRelease(const std::string& folder, const std::string& meta, const std::string& file,
                     std::size_t size) {
-        const auto base = dir / "releases" / folder;
-        writeFile(base / "release.json", meta);
-        files[file] = randomBytes(size);
-        writeFile(base / "files" / "linux-x64" / file, files[file]);
+        files[file] = addServedRelease(dir / "releases", folder, meta, "linux-x64", file, size);
     }
 
     Manifest manifest(const std::string& query, const std::string& kind,

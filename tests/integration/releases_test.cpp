@@ -7,16 +7,11 @@
 #include "crypto/random.h"
 #include "platform/names.h"
 #include "service_runner.h"
+#include "support/served_release.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {
 namespace {
-
-std::string randomBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    secureRandom(bytes.data(), bytes.size());
-    return bytes;
-}
 
 class Releases : public ::testing::Test {
 protected:
@@ -41,10 +36,7 @@ protected:
 
     void addRelease(const std::string& folder, const std::string& meta, const std::string& file,
                     std::size_t size) {
-        const auto base = dir / "releases" / folder;
-        writeFile(base / "release.json", meta);
-        builds[file] = randomBytes(size);
-        writeFile(base / "files" / platform / file, builds[file]);
+        builds[file] = addServedRelease(dir / "releases", folder, meta, platform, file, size);
     }
 
     Manifest fetchManifest(const std::string& kind, const std::string& channel,

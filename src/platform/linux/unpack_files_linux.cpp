@@ -31,23 +31,6 @@ bool makeFolder(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-NewFile::~NewFile() {
-    close();
-}
-
-NewFile::NewFile(NewFile&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-NewFile& NewFile::operator=(NewFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 NewFileStatus NewFile::create(const std::filesystem::path& path, bool executable) {
     close();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

@@ -43,23 +43,6 @@ bool makeFolder(const std::filesystem::path& path) {
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-NewFile::~NewFile() {
-    close();
-}
-
-NewFile::NewFile(NewFile&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-NewFile& NewFile::operator=(NewFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 NewFileStatus NewFile::create(const std::filesystem::path& path, bool) {
     close();
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,

@@ -1,0 +1,27 @@
+// Writes one release into a stand-in account service's releases folder, as publishers lay it
+// out: <releases>/<folder>/release.json and <releases>/<folder>/files/<platform>/<file>.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "crypto/random.h"
+#include "support/temp_dir.h"
+
+namespace launcher::testing {
+
+// The build file holds `size` random bytes, which are returned.
+inline std::string addServedRelease(const std::filesystem::path& releases,
+                                    const std::string& folder, const std::string& meta,
+                                    const std::string& platform, const std::string& file,
+                                    std::size_t size) {
+    const std::filesystem::path base = releases / folder;
+    writeFile(base / "release.json", meta);
+    std::string bytes(size, '\0');
+    secureRandom(bytes.data(), bytes.size());
+    writeFile(base / "files" / platform / file, bytes);
+    return bytes;
+}
+
+}  // namespace launcher::testing
