@@ -8,8 +8,10 @@
 # Environment: BRICKWALD_JOBS (parallel jobs, default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/fail-loudly.sh
 jobs=${BRICKWALD_JOBS:-2}
 
+step "preparing the Windows toolchain and libraries"
 BRICKWALD_WINDOWS_DEPS=$(scripts/windows-deps.sh)
 export BRICKWALD_WINDOWS_DEPS
 
@@ -24,6 +26,7 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+step "starting Wine and its virtual display"
 # The window tests draw on Wine's desktop, which lives on a virtual X display of their own.
 display_file="$WINEPREFIX/display"
 exec 3> >(cat >"$display_file")
@@ -40,8 +43,10 @@ export DISPLAY
 wineserver -p
 wine wineboot --init >/dev/null 2>&1 </dev/null
 
+step "building the Windows programs"
 cmake --preset windows
 nice -n 10 cmake --build --preset windows -j "$jobs"
+step "running the Windows tests under Wine"
 # The WinHTTP tests' server runs on Linux; the Windows programs reach it on 127.0.0.1.
 /usr/bin/python3 tests/net/winhttp_server.py "$WINEPREFIX/http-port" &
 server_pid=$!

@@ -10,7 +10,8 @@
 #
 # Uses $WINEPREFIX when set (scripts/test-windows.sh makes one per run and keeps its wineserver
 # up); otherwise a fresh prefix in a temporary folder, removed when the program ends.
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/fail-loudly.sh"
 
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -22,15 +23,16 @@ if [ -z "${WINEPREFIX:-}" ]; then
 fi
 cleanup() {
   if [ -n "$own_prefix" ]; then
-    wineserver -k 2>/dev/null
+    wineserver -k 2>/dev/null || true
     rm -rf "$own_prefix"
   fi
   rm -rf "$output"
 }
 trap cleanup EXIT
 
-wine "$@" >"$output/out" 2>"$output/err" </dev/null
-status=$?
+# The program's own exit status, failure included, is this script's.
+status=0
+wine "$@" >"$output/out" 2>"$output/err" </dev/null || status=$?
 tr -d '\r' <"$output/out"
 tr -d '\r' <"$output/err" >&2
 exit $status

@@ -6,6 +6,7 @@
 #
 # Usage: xdotool_test.sh LAUNCHER SAMPLE_GAME
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/fail-loudly.sh"
 launcher=$1
 game=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/bw-xdotool.XXXXXX")
@@ -45,7 +46,7 @@ export DISPLAY=":$(head -n1 "$work/display")"
 "$launcher" --dir "$work/data" --offline --size 960 600 --gui 2 --renderer software \
   >"$work/out.txt" 2>&1 &
 launcher_pid=$!
-window=$(timeout 30 xdotool search --sync --name "Brickwald Launcher" | head -n1)
+window=$(timeout 30 xdotool search --sync --name "Brickwald Launcher" | head -n1 || true)
 [ -n "$window" ] || fail "no launcher window"
 sleep 1
 
