@@ -16,7 +16,8 @@ BRICKWALD_WINDOWS_DEPS=$(scripts/windows-deps.sh)
 export BRICKWALD_WINDOWS_DEPS
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/brickwald-wine.XXXXXX")
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX
+. scripts/lib/wine-env.sh
 server_pid=""
 xvfb_pid=""
 cleanup() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the cross build under Wine: the emulator of the Windows toolchain, so
-# that ctest and GoogleTest's test discovery work unchanged. Wine stays quiet (WINEDEBUG=-all)
-# and never offers to install Mono or Gecko.
+# that ctest and GoogleTest's test discovery work unchanged, in the environment of
+# scripts/lib/wine-env.sh (Wine quiet, a UTF-8 locale).
 #
 # The program's output is collected in files and written out when it ends, with "\r\n" turned
 # into "\n" (test lists then read as on Linux): Wine's background processes (services, the
@@ -13,8 +13,7 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/fail-loudly.sh"
 
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+. "$(dirname "${BASH_SOURCE[0]}")/lib/wine-env.sh"
 output=$(mktemp -d "${TMPDIR:-/tmp}/brickwald-wine-out.XXXXXX")
 own_prefix=""
 if [ -z "${WINEPREFIX:-}" ]; then
