@@ -11,6 +11,15 @@ cd "$(dirname "$0")/.."
 . scripts/lib/fail-loudly.sh
 jobs=${BRICKWALD_JOBS:-2}
 
+# The WinHTTP tests are sent from 127.0.0.1 to "localhost", which Wine looks up through the
+# system's resolver (curl, on Linux, knows the name itself). A system without /etc/hosts (a bare
+# debootstrap tree) cannot find it: said now rather than as a failed test after the builds.
+if ! getent hosts localhost >/dev/null; then
+  echo "test-windows.sh: the name localhost does not resolve (getent hosts localhost finds" \
+       "nothing); the WinHTTP tests need it: add \"127.0.0.1 localhost\" to /etc/hosts" >&2
+  exit 1
+fi
+
 step "preparing the Windows toolchain and libraries"
 BRICKWALD_WINDOWS_DEPS=$(scripts/windows-deps.sh)
 export BRICKWALD_WINDOWS_DEPS
