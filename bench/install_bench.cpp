@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "crypto/crypto.h"
 #include "loopback_server.h"
 #include "net/http.h"

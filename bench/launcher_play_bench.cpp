@@ -57,9 +57,7 @@ int main() {
     options.dataDir = data;
     options.offline = true;
     LauncherApp app(std::move(options), true);
-    app.openLauncherLog();
-    if (!app.setUpServices()) return 1;
-    app.prepareFirstState();
+    if (!app.start().ok) return 1;
     Profile& profile = app.profiles.currentProfile();
     profile.args = "--exit 0";
     profile.visibility = LauncherVisibility::keep;

@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "app/launcher_app.h"
-#include "app/options.h"
+#include "base/options.h"
 #include "app/self_install.h"
 #include "launch/game_args.h"
 #include "platform/environment.h"
@@ -78,17 +78,11 @@ int main(int argc, char** argv) {
             return 0;
     }
 
-    app->openLauncherLog();
-    if (!app->setUpServices()) {
+    const StartupStatus status = app->start();
+    if (!status.ok) {
         app.reset();
-        return 2;
+        return status.exitCode;
     }
-    app->initSelfUpdate();
-    if (!app->headless && !app->openWindow()) {
-        app.reset();
-        return 1;
-    }
-    app->prepareFirstState();
     app->runLoop();
     const int code = app->shutDown();
     app.reset();

@@ -1,10 +1,10 @@
 // Start-up steps, the window, the first state and the shutdown of LauncherApp, and the hooks of
-// subsystems that are not built yet (saved login, token refresh, the launcher's own update).
+// subsystems that are not built yet (the saved login and its refresh, the launcher's own update).
 #include <SDL.h>
 
 #include <system_error>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "app/launcher_app.h"
 #include "assets/assets.h"
 #include "gfx/gfx.h"
@@ -17,11 +17,20 @@
 
 namespace launcher {
 
+StartupStatus LauncherApp::start() {
+    openLauncherLog();
+    if (!setUpServices()) return {false, 2, "The account server's address was refused"};
+    initSelfUpdate();
+    if (!headless && !openWindow()) return {false, 1, "The window could not be opened"};
+    prepareFirstState();
+    return {};
+}
+
 void LauncherApp::openLauncherLog() {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     log.openLog(dataDir / kLogFileName, false);
-    log.logInfo("Brickwald Launcher " + launcherVersion + " (" + platform::releasePlatformName() +
+    log.logInfo("Brickwald Launcher " + selfUpdate.launcherVersion + " (" + platform::releasePlatformName() +
                 ")");
     log.logInfo("Data folder: " + toUtf8(dataDir));
 }
@@ -33,7 +42,7 @@ bool LauncherApp::setUpServices() {
         return false;
     }
     trustedKeys = loadTrustedKeys();
-    http = makeHttp("Brickwald-Launcher/" + launcherVersion);
+    http = makeHttp("Brickwald-Launcher/" + selfUpdate.launcherVersion);
     accountClient = std::make_unique<AccountClient>(*http, options.apiBase);
     const std::string reason = http->unavailableReason();
     if (!reason.empty()) {
@@ -49,8 +58,8 @@ void LauncherApp::initSelfUpdate() {}
 void LauncherApp::checkSelfUpdate() {}
 void LauncherApp::cleanUpOldLaunchers() {}
 
-// The account store and browser sign-in are not built yet: nothing is saved, so the player stays
-// signed out, and there is no login to refresh.
+// The account store is not built yet: a sign-in lasts until the launcher ends, so every start is
+// signed out and there is no saved login to refresh.
 void LauncherApp::loadSavedLogin() {}
 void LauncherApp::refreshAccount() {}
 
@@ -111,25 +120,25 @@ void LauncherApp::prepareFirstState() {
         }
     }
     scanInstalledVersions();
-    page = Page::news;
+    nav.page = Page::news;
     loadSavedLogin();
     rebuildNews();
 
     if (options.offline) {
         online = 0;
-        if (signInState == SignInState::saved) signInState = SignInState::savedOffline;
+        if (signIn.state == SignInState::saved) signIn.state = SignInState::savedOffline;
         log.logInfo("Offline: nothing will be fetched");
         return;
     }
-    if (signInState == SignInState::saved) refreshAccount();
+    if (signIn.state == SignInState::saved) refreshAccount();
     fetchManifests(false);
     fetchNews();
-    if (selfUpdateState == SelfUpdateState::Idle) checkSelfUpdate();
+    if (selfUpdate.state == SelfUpdateState::Idle) checkSelfUpdate();
 }
 
 int LauncherApp::shutDown() {
-    if (foregroundInstall && installingForPlayer) foregroundInstall->cancel = true;
-    if (selfUpdateProgress) selfUpdateProgress->cancel = true;
+    if (play.foregroundInstall && play.installingForPlayer) play.foregroundInstall->cancel = true;
+    if (selfUpdate.progress) selfUpdate.progress->cancel = true;
     profiles.saveProfiles(profilesFile, log);
     // A restart into a new launcher is never due while the self-update is not built.
     return 0;

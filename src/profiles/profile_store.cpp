@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/files.h"
-#include "app/log.h"
-#include "app/number_text.h"
-#include "app/record_file.h"
-#include "app/text.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/number_text.h"
+#include "base/record_file.h"
+#include "base/text.h"
 
 namespace launcher {
 
@@ -112,7 +112,7 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
             Profile profile = defaultProfile();
             profile.name = name;
             profile.version = cleanText(recordText(nested, kTagVersion));
-            if (profile.version.empty()) profile.version = "latest-release";
+            if (profile.version.empty()) profile.version = kLatestRelease;
             profile.gameDir = cleanText(recordText(nested, kTagGameDir));
             profile.width = storedSide(recordVarint(nested, kTagWidth));
             profile.height = storedSide(recordVarint(nested, kTagHeight));
@@ -178,7 +178,7 @@ void ProfileStore::readTextForm(std::string_view text) {
             if (key == "selectedProfile") selectedProfile = value;
             if (key == "lastNewsSeen") lastNewsSeen = value;
         } else if (key == "version") {
-            current->version = value.empty() ? std::string("latest-release") : value;
+            current->version = value.empty() ? std::string(kLatestRelease) : value;
         } else if (key == "gameDir") {
             current->gameDir = value;
         } else if (key == "width") {
@@ -237,6 +237,34 @@ Profile& ProfileStore::currentProfile() {
 
 void ProfileStore::addProfile(const Profile& profile) {
     profiles.push_back(profile);
+}
+
+void ProfileStore::updateProfile(int index, const Profile& profile) {
+    if (index < 0 || index >= static_cast<int>(profiles.size())) return;
+    profiles[static_cast<std::size_t>(index)] = profile;
+}
+
+bool ProfileStore::removeProfile(int index) {
+    if (index < 0 || index >= static_cast<int>(profiles.size()) || profiles.size() < 2) return false;
+    profiles.erase(profiles.begin() + index);
+    selectedProfile = profiles.front().name;
+    return true;
+}
+
+std::string ProfileStore::nameProblem(std::string_view name, int index) const {
+    if (name.empty()) return "Give the profile a name";
+    if (name.size() > kMaxProfileNameBytes) return "That name is too long";
+    const int other = findProfile(name);
+    if (other >= 0 && other != index) return "That name is taken";
+    return {};
+}
+
+std::vector<std::string> ProfileStore::versionSettings() const {
+    std::vector<std::string> settings;
+    settings.reserve(profiles.size());
+    for (const Profile& profile : profiles)
+        settings.push_back(profile.version);
+    return settings;
 }
 
 }  // namespace launcher

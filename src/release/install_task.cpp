@@ -4,14 +4,14 @@
 #include <span>
 #include <system_error>
 
-#include "app/files.h"
-#include "app/log.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "crypto/random.h"
 #include "net/http.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "release/archive.h"
-#include "release/version.h"
+#include "base/version.h"
 
 namespace launcher {
 
@@ -95,7 +95,7 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     }
     if (progress.cancel.load()) return fail(kHttpCancelled);
 
-    progress.phase = kInstallUnpacking;
+    progress.phase = InstallPhase::unpacking;
     platform::makeFolder(temporary.unpack);  // when it failed, unpacking says so
     if (!unpackArchive(temporary.download, temporary.unpack, error, gameUnpackLimits())) {
         return fail(error);

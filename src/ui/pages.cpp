@@ -66,8 +66,8 @@ std::string stripMarkup(std::string_view text) {
 
 float drawNotes(Ui& ui, float x, float y, float width, std::string_view text, bool draw) {
     const float step = ui.lineHeight + 1;
-    const TextStyle body{1, true, false, 0};
-    const TextStyle heading{1, true, true, 0};
+    const TextStyle body{1, true, false, TextAlign::left};
+    const TextStyle heading{1, true, true, TextAlign::left};
     float cursor = y;
     bool seenText = false;
 

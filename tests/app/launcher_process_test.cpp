@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
 

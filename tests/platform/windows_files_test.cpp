@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "crypto/random.h"
 #include "platform/device_name.h"
 #include "platform/environment.h"

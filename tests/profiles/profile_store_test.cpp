@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/files.h"
-#include "app/log.h"
-#include "app/record_file.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/record_file.h"
 #include "profiles/profile_store.h"
 #include "support/temp_dir.h"
 

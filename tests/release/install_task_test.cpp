@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "../account-service/service_process.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "net/http.h"
 #include "net/local_server.h"
 #include "platform/names.h"
@@ -151,7 +151,7 @@ TEST_F(InstallTask, InstallsBuildsWithTheProgramAtTheRootOrInOneTopFolder) {
         EXPECT_EQ(result.error, "");
         EXPECT_EQ(result.release.version, version);
         EXPECT_EQ(result.progress, progress);
-        EXPECT_EQ(progress->phase.load(), kInstallUnpacking);
+        EXPECT_EQ(progress->phase.load(), InstallPhase::unpacking);
         EXPECT_EQ(progress->done.load(), progress->total.load());
 
         const auto folder = versions / version;

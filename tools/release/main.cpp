@@ -21,7 +21,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "crypto/random.h"
@@ -31,7 +31,7 @@
 #include "release/archive.h"
 #include "release/release_entry.h"
 #include "release/verified_download.h"
-#include "release/version.h"
+#include "base/version.h"
 #include "signing.h"
 
 namespace launcher {

@@ -10,6 +10,12 @@
 
 namespace launcher {
 
+// A profile's version setting: one of these two words, or a version that stays as it is.
+inline constexpr const char* kLatestRelease = "latest-release";
+inline constexpr const char* kLatestSnapshot = "latest-snapshot";
+// True for kLatestRelease and kLatestSnapshot.
+bool isLatestWord(std::string_view setting);
+
 bool isValidVersion(std::string_view text);
 // The numbers of the core ("1.02.3" gives 1, 2, 3).
 std::vector<std::uint64_t> versionNumbers(std::string_view text);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/number_text.h"
-#include "app/options.h"
+#include "base/number_text.h"
+#include "base/options.h"
 #include "platform/names.h"
 
 namespace launcher {

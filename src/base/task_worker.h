@@ -19,8 +19,6 @@
 #include <mutex>
 #include <thread>
 
-#include "account/account_tokens.h"
-
 namespace launcher {
 
 // Runs on the UI thread; may be empty.
@@ -89,17 +87,5 @@ CancelFlag makeCancelFlag();
 // ignored.
 bool raiseCancel(const CancelFlag& flag);
 bool isCancelled(const CancelFlag& flag);
-
-// The account record shared between the UI thread and jobs, read and written whole under its
-// mutex. Held through std::shared_ptr by the application and every job that needs the account.
-class AccountBox {
-public:
-    AccountTokens read() const;
-    void write(const AccountTokens& tokens);
-
-private:
-    mutable std::mutex mutex_;
-    AccountTokens tokens_;
-};
 
 }  // namespace launcher

@@ -1,5 +1,5 @@
-#include "app/files.h"
-#include "release/version.h"
+#include "base/files.h"
+#include "base/version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The data folder, UTF-8 path conversion, the instance key and the crash-safe file helpers.
-#include "app/files.h"
+#include "base/files.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <system_error>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/open_external.h"

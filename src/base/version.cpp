@@ -1,5 +1,5 @@
 // Version texts and the order of versions and releases.
-#include "release/version.h"
+#include "base/version.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -183,6 +183,10 @@ int compareReleases(int protocolA, std::string_view versionA, int protocolB,
     bool legacyB = protocolB > 0 && protocolB == legacyProtocol(versionB);
     if (protocolA == protocolB && legacyA != legacyB) return legacyA ? -1 : 1;
     return compareVersions(versionA, versionB);
+}
+
+bool isLatestWord(std::string_view setting) {
+    return setting == kLatestRelease || setting == kLatestSnapshot;
 }
 
 }  // namespace launcher

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/files.h"
-#include "app/log.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "platform/open_external.h"
 #include "support/temp_dir.h"
 

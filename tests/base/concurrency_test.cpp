@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/files.h"
-#include "app/log.h"
-#include "app/record_file.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/record_file.h"
 #include "support/temp_dir.h"
 
 namespace launcher {

@@ -1,7 +1,7 @@
 // The launcher's own version text. Kept apart from the other file helpers so that programs which
 // never ask for it do not pull in the version rules.
-#include "app/files.h"
-#include "release/version.h"
+#include "base/files.h"
+#include "base/version.h"
 
 namespace launcher {
 

@@ -1,9 +1,9 @@
 // The "BWRF" record container: building, checking and splitting file images, and field lookups.
-#include "app/record_file.h"
+#include "base/record_file.h"
 
 #include <algorithm>
 
-#include "app/files.h"
+#include "base/files.h"
 
 namespace launcher {
 

@@ -1,9 +1,9 @@
-#include "app/options.h"
+#include "base/options.h"
 
 #include <algorithm>
 
-#include "app/files.h"
-#include "app/number_text.h"
+#include "base/files.h"
+#include "base/number_text.h"
 #include "platform/names.h"
 
 namespace launcher {

@@ -1,5 +1,5 @@
 // Text helpers: control-byte removal, trimming and human-readable sizes.
-#include "app/text.h"
+#include "base/text.h"
 
 #include <cstdio>
 

@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/task_worker.h"
+#include "account/account_box.h"
+#include "base/task_worker.h"
 
 namespace launcher {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "support/temp_dir.h"
 
 namespace launcher {

@@ -1,4 +1,4 @@
-#include "app/task_worker.h"
+#include "base/task_worker.h"
 
 #include <utility>
 #include <vector>
@@ -117,16 +117,6 @@ bool raiseCancel(const CancelFlag& flag) {
 
 bool isCancelled(const CancelFlag& flag) {
     return flag && flag->load();
-}
-
-AccountTokens AccountBox::read() const {
-    std::lock_guard lock(mutex_);
-    return tokens_;
-}
-
-void AccountBox::write(const AccountTokens& tokens) {
-    std::lock_guard lock(mutex_);
-    tokens_ = tokens;
 }
 
 }  // namespace launcher

@@ -1,10 +1,10 @@
 // LauncherLog: kept lines, the log file with its rotation, game output split into lines.
-#include "app/log.h"
+#include "base/log.h"
 
 #include <cstdio>
 #include <system_error>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/record_file.h"
+#include "base/record_file.h"
 #include "support/temp_dir.h"
 
 namespace launcher {

@@ -5,7 +5,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
