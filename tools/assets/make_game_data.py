@@ -6,10 +6,10 @@ Usage: make_game_data.py [--check] [DATA_DIR]   (default: data)
 
 The definitions live in tools/assets/game_data/ (blocks.py, items.py, recipes.py, world.py); this
 script checks that every name they mention exists, then writes one JSON file per definition with
-CR LF line ends, as the launcher embeds them. Files of those folders that no definition makes are
-removed, so the folders hold exactly what is defined. The output is committed; rerun this after
-changing a definition. With --check nothing is written: the exit code is 1 and the differing files
-are listed when the folder does not hold exactly what would be written.
+CR LF line ends, as the launcher embeds them. Other files in the data folder are removed, so it
+holds exactly what is defined. The output is committed; rerun this after changing a definition.
+With --check nothing is written: the exit code is 1 and the differing files are listed when the
+folder does not hold exactly what would be written.
 Standard library only.
 """
 
@@ -22,7 +22,6 @@ sys.dont_write_bytecode = True  # keep the source tree free of __pycache__ folde
 from game_data import blocks, items, recipes, world  # noqa: E402
 
 WIDTH = 100
-FOLDERS = ["biomes", "blocks", "items", "recipes"]
 
 # The keys a block or item file may hold, in the order they are written.
 BLOCK_KEYS = ["legacy_id", "name", "render", "textures", "solid", "opaque", "light_emission",
@@ -152,18 +151,13 @@ def wanted_files():
 
 
 def present_files(root):
-    """{relative path: bytes} of the files the generator owns that are in root now."""
+    """{relative path: bytes} of every file in root now (the generator owns the whole folder)."""
     found = {}
-    candidates = [("", "creative_tabs.json")]
-    for folder in FOLDERS:
-        path = os.path.join(root, folder)
-        if os.path.isdir(path):
-            candidates += [(folder, name) for name in os.listdir(path)]
-    for folder, name in candidates:
-        path = os.path.join(root, folder, name)
-        if os.path.isfile(path):
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
             with open(path, "rb") as f:
-                found[f"{folder}/{name}" if folder else name] = f.read()
+                found[os.path.relpath(path, root).replace(os.sep, "/")] = f.read()
     return found
 
 
