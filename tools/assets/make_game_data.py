@@ -48,7 +48,8 @@ def in_key_order(entries, keys, folder):
 
 def layout(value, level=0, used=0):
     """JSON text of value: objects and lists stay on one line when they fit in WIDTH columns
-    (used = columns already taken on the line), else one member per line, two spaces deep."""
+    (used = columns already taken on the line), else one member per line, two spaces deep; a long
+    list of plain values fills its lines."""
     inline = json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
     if not isinstance(value, (dict, list)) or (level > 0 and used + len(inline) <= WIDTH):
         return inline
@@ -59,7 +60,18 @@ def layout(value, level=0, used=0):
             head = pad + json.dumps(key, ensure_ascii=False) + ": "
             rows.append(head + layout(member, level + 1, len(head) + 1))
         return "{\n" + ",\n".join(rows) + "\n" + "  " * level + "}"
-    rows = [pad + layout(member, level + 1, len(pad) + 1) for member in value]
+    if all(not isinstance(member, (dict, list)) for member in value):
+        # A long list of names or numbers: as many on a line as fit.
+        rows, line = [], ""
+        for member in value:
+            text = json.dumps(member, ensure_ascii=False)
+            if line and len(pad) + len(line) + len(text) + 3 > WIDTH:  # ", " and the closing ","
+                rows.append(pad + line)
+                line = ""
+            line += (", " if line else "") + text
+        rows.append(pad + line)
+    else:
+        rows = [pad + layout(member, level + 1, len(pad) + 1) for member in value]
     return "[\n" + ",\n".join(rows) + "\n" + "  " * level + "]"
 
 
