@@ -1,9 +1,5 @@
 // The release tool as publishers run it: a real child process working on real files.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +10,8 @@
 
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace launcher {
 namespace {
@@ -25,41 +20,13 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-struct ToolResult {
-    int exitCode = -1;  // -1 when the child did not exit normally (a signal, a sanitizer abort)
-    std::string out;
-    std::string err;
-};
+using ToolResult = testing::ProgramRun;
 
-// Runs the tool with an argument list; its standard output and error go to files in `dir`.
+// Runs the release tool with an argument list; its output is caught in files of `dir`.
 ToolResult runTool(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string outPath = (dir / "tool.out").string();
-    std::string errPath = (dir / "tool.err").string();
     std::vector<std::string> all = {BRICKWALD_RELEASE_TOOL};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ToolResult result;
-    if (spawned != 0) return result;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    return result;
+    return testing::runProgramIn(dir.path(), all);
 }
 
 std::string lineValue(const std::string& text, const std::string& prefix) {

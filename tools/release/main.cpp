@@ -25,6 +25,7 @@
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "crypto/random.h"
+#include "data/registry.h"
 #include "net/http.h"
 #include "net/url.h"
 #include "platform/names.h"
@@ -66,7 +67,10 @@ constexpr const char* kUsageText =
     "                                   limits by default) into DIR, made if missing, empty\n"
     "  fetch-check --manifest URL --key-id N --public HEX [--kind game] [--channel release]\n"
     "         [--platform NAME]         download and verify every accepted release of a\n"
-    "                                   served manifest; prints VERSION ok or VERSION error\n";
+    "                                   served manifest; prints VERSION ok or VERSION error\n"
+    "  check-data DIR                   check the block and item files of a data folder (the\n"
+    "                                   repository's data/) as the launcher does at start-up;\n"
+    "                                   prints the first problem\n";
 
 int error(const std::string& text, int code = kRefused) {
     std::cerr << "brickwald-release: " << text << "\n";
@@ -432,6 +436,45 @@ int fetchCheck(int argc, char** argv) {
     return allOk ? 0 : kRefused;
 }
 
+// Loads a data folder the way the build embeds it (every .json file below it, named by its path
+// inside the folder) through the launcher's own registry loader and its compiled-in id list.
+int checkData(int argc, char** argv) {
+    Arguments args = parseArguments(argc, argv, {});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    if (args.positional.size() != 1) return error("check-data needs a data folder", kUsage);
+    const std::filesystem::path root = toPath(args.positional[0]);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) {
+        return error(args.positional[0] + " is not a folder");
+    }
+    std::vector<std::pair<std::string, std::string>> files;  // name, text
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
+        std::string text, problem;
+        if (!readInput(toUtf8(it->path()), text, problem)) return error(problem);
+        std::string name = toUtf8(it->path().lexically_relative(root));
+        std::replace(name.begin(), name.end(), '\\', '/');
+        files.emplace_back(std::move(name), std::move(text));
+    }
+    if (ec) return error("could not read " + args.positional[0] + ": " + ec.message());
+    std::vector<DataFileEntry> table;
+    for (const auto& [name, text] : files)
+        table.push_back({name, text});
+
+    Registry registry;
+    std::string problem;
+    if (!loadRegistry(table, compiledBlockIdNames(), registry, problem)) return error(problem);
+    std::size_t blocks = 0, items = 0;
+    for (const BlockInfo& record : registry.blocks) {
+        if (record.id.empty()) continue;
+        ++(record.render == RenderKind::item ? items : blocks);
+    }
+    std::cout << args.positional[0] << ": " << blocks << " blocks and " << items
+              << " items are fine\n";
+    return 0;
+}
+
 }  // namespace
 }  // namespace launcher
 
@@ -455,6 +498,7 @@ int main(int argc, char** argv) {
     if (command == "identity") return identity(argc, argv);
     if (command == "unpack") return unpack(argc, argv);
     if (command == "fetch-check") return fetchCheck(argc, argv);
+    if (command == "check-data") return checkData(argc, argv);
     std::cerr << "brickwald-release: unknown command " << command << "\n" << kUsageText;
     return kUsage;
 }
