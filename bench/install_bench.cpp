@@ -5,11 +5,9 @@
 // (target: 1.0 or more, no slower) and the growth of the peak resident memory during an install.
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,8 +26,7 @@
 #include "loopback_server.h"
 #include "net/http.h"
 #include "release/install_task.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -78,21 +75,11 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-bool runProgram(std::vector<std::string> args, const char* stdoutPath = "/dev/null") {
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Runs a program with an argument list; true when it exits with 0. Its standard output goes to
+// `stdoutPath`.
+bool run(const std::vector<std::string>& args,
+         const char* stdoutPath = launcher::testing::kDiscard) {
+    return launcher::testing::runProgram(args, {.outputPath = stdoutPath}) == 0;
 }
 
 // Writes `size` bytes of one of three kinds: text-like (compresses well), patterned (compresses
@@ -161,7 +148,7 @@ int main() {
     int files = 0;
     const std::uint64_t unpacked = makeBuild(dir / "stage", files);
     const auto archive = dir / "brickwald-bench-linux-x64.tar.gz";
-    if (!runProgram(
+    if (!run(
             {"tar", "-C", (dir / "stage").string(), "-czf", archive.string(), "brickwald-bench"})) {
         std::printf("tar failed\n");
         return 1;
@@ -203,10 +190,10 @@ int main() {
         const auto file = dir / "tools.tar.gz";
         const auto out = dir / "tools-out";
         start = std::chrono::steady_clock::now();
-        bool ok = runProgram({"curl", "-s", "-o", file.string(), url}) &&
-                  runProgram({"sha512sum", file.string()}, (dir / "sum.txt").c_str()) &&
+        bool ok = run({"curl", "-s", "-o", file.string(), url}) &&
+                  run({"sha512sum", file.string()}, (dir / "sum.txt").c_str()) &&
                   std::filesystem::create_directory(out) &&
-                  runProgram({"tar", "-C", out.string(), "-xzf", file.string()});
+                  run({"tar", "-C", out.string(), "-xzf", file.string()});
         const double toolsTook = seconds(std::chrono::steady_clock::now() - start);
         if (!ok) {
             std::printf("the tools failed\n");

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "platform/open_external.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace launcher {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::readFile;
 using testing::TempDir;
+using testing::waitFor;
 using testing::writeFile;
 
 // Sets PATH for the length of a test.
@@ -32,13 +34,6 @@ public:
 private:
     std::string old_;
 };
-
-bool waitFor(const fs::path& path) {
-    for (int i = 0; i < 500 && !fs::exists(path); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return fs::exists(path);
-}
 
 TEST(OpenWithSystem, PassesTargetAsOneUnchangedArgument) {
     TempDir dir;

@@ -313,13 +313,10 @@ TEST_F(HttpTest, ClosedPortCannotConnect) {
 TEST_F(HttpTest, FullDiskFailsTheDownloadAndRemovesTheFile) {
     std::string url = "BW_TEST_FULL_DISK_URL=" + server.url("/file");
     std::string file = "BW_TEST_FULL_DISK_FILE=" + (dir / "full").string();
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    env.push_back(url.data());
-    env.push_back(file.data());
-    env.push_back(nullptr);
-    EXPECT_EQ(testing::runProgram({"/proc/self/exe"}, env.data()), 0);
+    EXPECT_EQ(testing::runProgram({"/proc/self/exe"}, {.outputPath = testing::kDiscard,
+                                                       .errorPath = testing::kDiscard,
+                                                       .addedEnvironment = {url, file}}),
+              0);
 }
 
 TEST(HttpTls, SelfSignedServerIsRefused) {
