@@ -2,6 +2,7 @@
 #include "base/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <system_error>
@@ -71,21 +72,38 @@ std::uint64_t instanceKey(const fs::path& dataDir) {
     return hash;
 }
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::string& error,
+                         FileAccess access) {
     std::error_code ec;
     fs::path parent = path.parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);  // a failure shows up at the open
 
     fs::path temporary = withSuffix(path, ".tmp");
-    std::FILE* file = platform::openFile(temporary, "wb");
-    if (!file) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = ok && std::fflush(file) == 0;
-    ok = ok && platform::commitFile(file);
-    ok = (std::fclose(file) == 0) && ok;
+    bool ok = false;
+    if (access == FileAccess::ownerOnly) {
+        // A file left by a crash; the owner-only create wants a new one.
+        if (!fs::is_directory(fs::symlink_status(temporary, ec))) fs::remove(temporary, ec);
+        ok = platform::writeOwnerOnlyFile(temporary, bytes);
+        if (!ok) error = "could not write a temporary file";
+    } else {
+        std::FILE* file = platform::openFile(temporary, "wb");
+        if (!file) {
+            error = "could not create a temporary file: " + std::generic_category().message(errno);
+            return false;
+        }
+        ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        ok = ok && std::fflush(file) == 0;
+        ok = ok && platform::commitFile(file);
+        if (!ok) error = "could not write: " + std::generic_category().message(errno);
+        if (std::fclose(file) != 0 && ok) {
+            error = "could not write: " + std::generic_category().message(errno);
+            ok = false;
+        }
+    }
     if (ok) {
         fs::rename(temporary, path, ec);
         ok = !ec;
+        if (!ok) error = "could not replace the file: " + ec.message();
     }
     if (!ok) {
         fs::remove(temporary, ec);
@@ -94,6 +112,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
     // The rename lives in the folder's entries; commit those too so the new name survives a
     // power cut.
     platform::syncFolder(parent);
+    error.clear();
     return true;
 }
 

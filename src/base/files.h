@@ -36,10 +36,16 @@ std::string toUtf8(const std::filesystem::path& path);
 // letter case give the same key; every launcher version computes the same value.
 std::uint64_t instanceKey(const std::filesystem::path& dataDir);
 
+// Who may read a file written by writeFileAtomically: everyone the system's defaults allow, or
+// only its owner (for secrets; created that way, never narrowed afterwards).
+enum class FileAccess { shared, ownerOnly };
+
 // Writes `bytes` to path + ".tmp", commits it to disk and renames it over `path`. True only when
-// the file now holds exactly these bytes; on failure the old file is untouched and the
-// temporary file is gone.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// the file now holds exactly these bytes; on failure the reason is in `error` (for example
+// "could not create a temporary file: No space left on device"), the old file is untouched and
+// the temporary file is gone.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string& error, FileAccess access = FileAccess::shared);
 
 // Renames the file to path + ".damaged" (replacing an older one). Returns the new path, or an
 // empty path when the rename failed.

@@ -158,7 +158,8 @@ bool parseRecordFile(std::string_view bytes, std::string_view kind, RecordData& 
 bool writeRecordFile(const std::filesystem::path& path, std::string_view kind,
                      std::string_view payload) {
     if (kind.size() != 4) return false;
-    return writeFileAtomically(path, buildRecordFile(kind, payload));
+    std::string error;  // the callers report only that the save failed
+    return writeFileAtomically(path, buildRecordFile(kind, payload), error);
 }
 
 bool readRecordFile(const std::filesystem::path& path, std::string_view kind, RecordData& out) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "net/http.h"
 #include "net/http_reply.h"
 #include "net/url.h"
@@ -104,7 +105,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         ex.contentLength.clear();
         return bytes;
     }
-    if (trimHeaderValue(line).empty()) {
+    if (trimTextView(line).empty()) {
         if (ex.headStatus >= 100 && ex.headStatus <= 199) return bytes;
         ex.headDone = true;
         ex.failure = ex.reply.begin(ex.headStatus, ex.contentLength);
@@ -112,8 +113,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return bytes;
-    std::string_view name = trimHeaderValue(line.substr(0, colon));
-    std::string_view value = trimHeaderValue(line.substr(colon + 1));
+    std::string_view name = trimTextView(line.substr(0, colon));
+    std::string_view value = trimTextView(line.substr(colon + 1));
     // The first of repeated headers counts.
     if (sameHeaderName(name, "Location") && ex.location.empty()) ex.location = value;
     if (sameHeaderName(name, "Content-Type") && ex.contentType.empty()) ex.contentType = value;

@@ -69,14 +69,6 @@ bool sameHeaderName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view trimHeaderValue(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n";
-    std::size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
-}
-
 std::string checkRequest(const HttpRequest& request, const std::atomic<bool>& cancelled,
                          std::optional<ParsedUrl>& url) {
     if (cancelled.load()) return kHttpCancelled;

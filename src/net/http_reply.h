@@ -66,7 +66,4 @@ std::string checkRequest(const HttpRequest& request, const std::atomic<bool>& ca
 // ASCII case-insensitive comparison of header names.
 bool sameHeaderName(std::string_view a, std::string_view b);
 
-// `text` without leading and trailing spaces, tabs, CRs and LFs.
-std::string_view trimHeaderValue(std::string_view text);
-
 }  // namespace launcher

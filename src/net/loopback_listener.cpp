@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include "net/url.h"
+
 namespace launcher::oauth {
 namespace {
 
@@ -152,13 +154,6 @@ std::optional<CallbackResult> serve(ENetSocket connection, std::string_view expe
     return result;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 Listener::~Listener() {
@@ -240,21 +235,7 @@ std::string queryParam(std::string_view query, std::string_view name) {
         std::size_t equals = piece.find('=');
         if (piece.substr(0, equals) == name) {
             if (equals == std::string_view::npos) return {};
-            std::string_view value = piece.substr(equals + 1);
-            std::string out;
-            out.reserve(value.size());
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                if (value[i] == '+') {
-                    out += ' ';
-                } else if (value[i] == '%' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 &&
-                           hexValue(value[i + 2]) >= 0) {
-                    out += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
-                    i += 2;
-                } else {
-                    out += value[i];
-                }
-            }
-            return out;
+            return percentDecode(piece.substr(equals + 1));
         }
         if (amp == std::string_view::npos) return {};
         query.remove_prefix(amp + 1);

@@ -10,21 +10,14 @@
 #include "net/http.h"
 #include "platform/files.h"
 #include "platform/names.h"
+#include "platform/unpack_files.h"
 #include "release/archive.h"
+#include "release/manifests.h"
 #include "base/version.h"
 
 namespace launcher {
 
 namespace {
-
-constexpr const char* kEntryFileName = "entry.json";
-// Enough of the program's first bytes for the platform's magic check.
-
-bool isAnythingAt(const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored).type() !=
-           std::filesystem::file_type::not_found;
-}
 
 // Removes the install's temporary download file and unpack folder when the job ends, whatever
 // the outcome. Failures are ignored: the names can never be taken for installed versions.
@@ -47,7 +40,7 @@ public:
 // The folder of the unpacked build: the unpack folder itself when the program is at its top,
 // else its only entry when that is a folder, else the unpack folder.
 std::filesystem::path findBuildRoot(const std::filesystem::path& unpack) {
-    if (isAnythingAt(unpack / platform::gameProgramName())) return unpack;
+    if (platform::anythingAt(unpack / platform::gameProgramName())) return unpack;
     std::error_code ec;
     std::filesystem::directory_iterator it(unpack, ec);
     if (ec || it == std::filesystem::directory_iterator()) return unpack;
@@ -105,13 +98,13 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
 
     const std::filesystem::path root = findBuildRoot(temporary.unpack);
     if (std::string problem = checkProgram(root); !problem.empty()) return fail(problem);
-    if (!writeFileAtomically(root / kEntryFileName, release.entry)) {
-        return fail("Could not write to " + toUtf8(root));
+    if (!writeFileAtomically(root / kEntryFileName, release.entry, error)) {
+        return fail("Could not write to " + toUtf8(root) + ": " + error);
     }
     if (progress.cancel.load()) return fail(kHttpCancelled);
 
     const std::filesystem::path target = versionsDir / toPath(version);
-    if (isAnythingAt(target)) {
+    if (platform::anythingAt(target)) {
         status("Version " + version + " was already installed");
         result.alreadyInstalled = true;
         return true;

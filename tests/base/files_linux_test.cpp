@@ -1,17 +1,22 @@
 // The data folder rules on Linux: HOME stands for the Windows per-user folders. The Windows
-// rules are tested in tests/platform/windows_environment_test.cpp.
+// rules are tested in tests/platform/windows_environment_test.cpp. And the file modes of
+// crash-safe writes.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "base/files.h"
+#include "support/scoped_cwd.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedCwd;
 using testing::TempDir;
 
 // Sets or clears an environment variable for the length of a test.
@@ -37,15 +42,6 @@ private:
     const char* name_;
     std::string old_;
     bool hadOld_ = false;
-};
-
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const fs::path& path) : old_(fs::current_path()) { fs::current_path(path); }
-    ~ScopedCwd() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
 };
 
 TEST(DataDir, HomeWhenSetAndNotEmptyElseWorkingDirectory) {
@@ -76,6 +72,28 @@ TEST(DataDir, OptionIsMadeAbsoluteAndNormal) {
     EXPECT_EQ(resolveDataDir("../other/./x"), dir / "other" / "x");
     EXPECT_EQ(resolveDataDir("/srv//data/../bw"), fs::path("/srv/bw"));
     EXPECT_EQ(resolveDataDir({}), fs::path("/home/player/.brickwald"));
+}
+
+// An owner-only write makes a 0600 file, also over a shared file and a temporary file left by a
+// crash; a shared write keeps the process's defaults.
+TEST(WriteFileAtomically, OwnerOnlyFilesAreMode0600) {
+    TempDir dir;
+    const mode_t oldMask = ::umask(022);
+    auto modeOf = [](const fs::path& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 0777;
+    };
+    std::string error;
+    const fs::path path = dir / "state.json";
+    ASSERT_TRUE(writeFileAtomically(path, "shared", error)) << error;
+    EXPECT_EQ(modeOf(path), 0644u);
+    testing::writeFile(dir / "state.json.tmp", "left by a crash");
+    ASSERT_TRUE(writeFileAtomically(path, "secret", error, FileAccess::ownerOnly)) << error;
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(testing::readFile(path), "secret");
+    EXPECT_FALSE(fs::exists(dir / "state.json.tmp"));
+    ::umask(oldMask);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "base/files.h"
 #include "crypto/encoding.h"
 #include "keys.h"
 #include "misbehaviour.h"
@@ -24,7 +25,7 @@ bool writeCertificate(const std::filesystem::path& path, const std::string& pem,
                       std::string& error) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    return writeFileAtomically(path, pem, error);
+    return writeFileAtomically(path, pem, error, FileAccess::ownerOnly);
 }
 
 }  // namespace

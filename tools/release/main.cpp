@@ -141,18 +141,6 @@ bool readInput(const std::string& path, std::string& out, std::string& problem) 
     return true;
 }
 
-bool parseKeyIdText(std::string_view text, int& keyId) {
-    if (text.empty() || text.size() > 3) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > 255) return false;
-    keyId = value;
-    return true;
-}
-
 void printPublic(int keyId, const std::array<std::uint8_t, 32>& publicKey) {
     std::cout << "key_id " << keyId << "\npublic " << toHex(Bytes(publicKey)) << "\n";
 }
@@ -162,7 +150,7 @@ int keygen(int argc, char** argv) {
     if (!args.problem.empty()) return error(args.problem, kUsage);
     if (args.positional.size() != 1) return error("keygen needs one output file", kUsage);
     int keyId = 1;
-    if (auto id = args.option("key-id"); id && !parseKeyIdText(*id, keyId)) {
+    if (auto id = args.option("key-id"); id && !rs::parseKeyId(*id, keyId)) {
         return error("the key id must be a number from 0 to 255", kUsage);
     }
     rs::SigningKey key;
@@ -198,7 +186,7 @@ int sign(int argc, char** argv) {
         return error("sign needs --key, --entry and --download", kUsage);
     }
     int keyId = -1;
-    if (auto id = args.option("key-id"); id && !parseKeyIdText(*id, keyId)) {
+    if (auto id = args.option("key-id"); id && !rs::parseKeyId(*id, keyId)) {
         return error("the key id must be a number from 0 to 255", kUsage);
     }
 
@@ -256,7 +244,7 @@ struct ManifestCheck {
 // code after the problem was printed.
 int readManifestCheck(const Arguments& args, ManifestCheck& check) {
     int keyId = 0;
-    if (!parseKeyIdText(*args.option("key-id"), keyId)) {
+    if (!rs::parseKeyId(*args.option("key-id"), keyId)) {
         return error("the key id must be a number from 0 to 255", kUsage);
     }
     const std::string publicHex = *args.option("public");

@@ -37,18 +37,6 @@ bool nextLine(std::string_view& text, std::string_view& line) {
     return true;
 }
 
-bool parseKeyId(std::string_view digits, int& keyId) {
-    if (digits.empty() || digits.size() > 3) return false;
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > 255) return false;
-    keyId = value;
-    return true;
-}
-
 // The libsodium secret key (seed followed by public key) for one operation; wiped after it.
 struct SecretKey {
     std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> bytes{};
@@ -63,6 +51,18 @@ struct SecretKey {
 };
 
 }  // namespace
+
+bool parseKeyId(std::string_view digits, int& keyId) {
+    if (digits.empty() || digits.size() > 3) return false;
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 255) return false;
+    keyId = value;
+    return true;
+}
 
 SigningKey::~SigningKey() {
     wipe(seed.data(), seed.size());

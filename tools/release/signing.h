@@ -36,6 +36,10 @@ public:
     std::array<std::uint8_t, 32> seed{};
 };
 
+// A key id as written in key files and on the command line: 1 to 3 decimal digits, 0 to 255.
+// False, and `keyId` unchanged, for anything else.
+bool parseKeyId(std::string_view digits, int& keyId);
+
 // A new random key with the given id (0 to 255).
 void generateSigningKey(int keyId, SigningKey& key);
 
