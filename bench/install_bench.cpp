@@ -77,8 +77,8 @@ void resetPeak() {
 
 // Runs a program with an argument list; true when it exits with 0. Its standard output goes to
 // `stdoutPath`.
-bool run(const std::vector<std::string>& args,
-         const char* stdoutPath = launcher::testing::kDiscard) {
+bool runTool(const std::vector<std::string>& args,
+             const char* stdoutPath = launcher::testing::kDiscard) {
     return launcher::testing::runProgram(args, {.outputPath = stdoutPath}) == 0;
 }
 
@@ -148,7 +148,7 @@ int main() {
     int files = 0;
     const std::uint64_t unpacked = makeBuild(dir / "stage", files);
     const auto archive = dir / "brickwald-bench-linux-x64.tar.gz";
-    if (!run(
+    if (!runTool(
             {"tar", "-C", (dir / "stage").string(), "-czf", archive.string(), "brickwald-bench"})) {
         std::printf("tar failed\n");
         return 1;
@@ -190,10 +190,10 @@ int main() {
         const auto file = dir / "tools.tar.gz";
         const auto out = dir / "tools-out";
         start = std::chrono::steady_clock::now();
-        bool ok = run({"curl", "-s", "-o", file.string(), url}) &&
-                  run({"sha512sum", file.string()}, (dir / "sum.txt").c_str()) &&
+        bool ok = runTool({"curl", "-s", "-o", file.string(), url}) &&
+                  runTool({"sha512sum", file.string()}, (dir / "sum.txt").c_str()) &&
                   std::filesystem::create_directory(out) &&
-                  run({"tar", "-C", out.string(), "-xzf", file.string()});
+                  runTool({"tar", "-C", out.string(), "-xzf", file.string()});
         const double toolsTook = seconds(std::chrono::steady_clock::now() - start);
         if (!ok) {
             std::printf("the tools failed\n");

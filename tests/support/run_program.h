@@ -28,11 +28,11 @@ namespace launcher::testing {
 inline constexpr const char* kDiscard = "/dev/null";
 
 struct ProgramOptions {
-    std::filesystem::path folder;  // working folder; empty: this process's
-    std::string outputPath;        // standard output into this file; empty: this process's
-    std::string errorPath;         // standard error likewise
-    int outputDescriptor = -1;     // when set, standard output goes there (a pipe's write end)
-    std::vector<std::string> addedEnvironment;  // "NAME=value", after this process's own
+    std::filesystem::path folder{};  // working folder; empty: this process's
+    std::string outputPath{};        // standard output into this file; empty: this process's
+    std::string errorPath{};         // standard error likewise
+    int outputDescriptor = -1;       // when set, standard output goes there (a pipe's write end)
+    std::vector<std::string> addedEnvironment{};  // "NAME=value", after this process's own
 };
 
 // Starts args[0] (a path, or a name looked up on PATH) with args; its id, or -1.
