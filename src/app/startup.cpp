@@ -130,6 +130,10 @@ void LauncherApp::prepareFirstState() {
 int LauncherApp::shutDown() {
     if (foregroundInstall && installingForPlayer) foregroundInstall->cancel = true;
     if (selfUpdateProgress) selfUpdateProgress->cancel = true;
+    // Every exchange still running (a background download, a slow manifest fetch) ends now, so
+    // that the workers, which the process waits for, return within a moment.
+    if (backgroundInstall) backgroundInstall->cancel = true;
+    if (http) http->cancel();
     profiles.saveProfiles(profilesFile, log);
     // A restart into a new launcher is never due while the self-update is not built.
     return 0;

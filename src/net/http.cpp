@@ -1,6 +1,7 @@
 // The redirect-following operations shared by every Http implementation.
 #include "net/http.h"
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <system_error>
@@ -50,10 +51,21 @@ bool isRedirectStatus(std::int32_t status) {
 }
 
 HttpResponse Http::fetch(HttpRequest request) {
+    // One deadline for the whole fetch: each exchange gets what is left of it.
+    using Clock = std::chrono::steady_clock;
+    const std::int32_t deadlineMs =
+        request.totalTimeoutMs > 0 ? request.totalTimeoutMs : limits_.fetchDeadlineMs;
+    const Clock::time_point start = Clock::now();
     int redirects = 0;
     for (;;) {
         if (cancelled_.load()) return httpFailure(kHttpCancelled);
         if (!isAllowedUrl(request.url)) return httpFailure(kHttpInsecure);
+        if (deadlineMs > 0) {
+            const auto spent =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            if (spent.count() >= deadlineMs) return httpFailure(kHttpTimedOut);
+            request.totalTimeoutMs = deadlineMs - static_cast<std::int32_t>(spent.count());
+        }
         HttpResponse response = send(request, SinkFn(), kHttpMemoryLimit, ProgressFn());
         if (!isRedirectStatus(response.status)) return response;
 
@@ -81,6 +93,10 @@ HttpResponse Http::download(HttpRequest request, const std::filesystem::path& pa
                             std::uint64_t maxBytes, const ProgressFn& progress) {
     const std::u8string pathU8 = path.u8string();
     const std::string pathText(pathU8.begin(), pathU8.end());
+    if (request.rateWindowMs == 0 && request.minWindowBytes == 0) {
+        request.rateWindowMs = limits_.downloadWindowMs;
+        request.minWindowBytes = limits_.downloadWindowBytes;
+    }
     int redirects = 0;
     for (;;) {
         if (cancelled_.load()) {

@@ -52,6 +52,17 @@ struct HttpRequest {
     std::string body{};                                          // sent only when not empty
     std::int32_t connectTimeoutMs = 10000;                       // name resolution and connecting
     std::int32_t transferTimeoutMs = 20000;                      // sending, and each receive
+    // The whole exchange ends within this many milliseconds, however the bytes trickle in;
+    // 0: no limit. `fetch` fills it from HttpLimits when it is 0.
+    std::int32_t totalTimeoutMs = 0;
+    // A minimum transfer rate: every `rateWindowMs` from the start of the exchange at least
+    // `minWindowBytes` bytes must have moved (head and body, either way); 0 in either: none.
+    // `download` fills both from HttpLimits when both are 0.
+    std::int32_t rateWindowMs = 0;
+    std::uint64_t minWindowBytes = 0;
+    // The caller's own stop flag, seen within a quarter of a second whether or not bytes arrive;
+    // the exchange then ends with "Cancelled". Borrowed: it must outlive the exchange. Null: none.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpResponse {
@@ -60,6 +71,14 @@ struct HttpResponse {
     std::string body;
     std::string location;     // the Location header, empty if absent
     std::string contentType;  // the Content-Type header, empty if absent
+};
+
+// The deadlines `fetch` and `download` give requests that do not set their own. Set once, before
+// the first exchange (tests shorten them).
+struct HttpLimits {
+    std::int32_t fetchDeadlineMs = 60000;     // one fetch, its redirects included
+    std::int32_t downloadWindowMs = 30000;    // a download must move at least...
+    std::uint64_t downloadWindowBytes = 32768;  // ...this much per window (about 1 KiB/s)
 };
 
 // (bytes received so far, expected total from Content-Length or 0). False stops the transfer.
@@ -99,12 +118,17 @@ public:
     const std::string& userAgent() const { return userAgent_; }
     bool isCancelled() const { return cancelled_.load(); }
 
+    // Not thread-safe: call before the first exchange.
+    void setLimits(const HttpLimits& limits) { limits_ = limits; }
+    const HttpLimits& limits() const { return limits_; }
+
 protected:
     // Set once by cancel(), never reset.
     std::atomic<bool> cancelled_{false};
 
 private:
     const std::string userAgent_;
+    HttpLimits limits_;
 };
 
 // The platform's implementation (libcurl on Linux, WinHTTP on Windows).

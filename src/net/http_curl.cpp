@@ -9,6 +9,8 @@
 // - the connect time-out (name resolution, connecting and the TLS handshake), and a stall
 //   time-out: once connected, the exchange fails when nothing is sent or received for
 //   `transferTimeoutMs`;
+// - the request's total deadline, minimum rate per window and own stop flag, looked at on every
+//   pass of the loop (at least every 250 ms), so a server that trickles bytes cannot hold it;
 // - cancel(): the multi handles in progress are woken up and their exchanges end at once.
 // Left out: HTTP authentication, client certificates, connection reuse.
 #include <curl/curl.h>
@@ -62,8 +64,8 @@ std::string mappedError(CURLcode code) {
     return kHttpNetworkErrorPrefix + std::to_string(static_cast<int>(code));
 }
 
-// The multi handle waits at most this long before the loop looks at the cancel flag and the
-// stall clock again.
+// The multi handle waits at most this long before the loop looks at the stop flags and the
+// clocks again.
 constexpr int kPollMs = 250;
 constexpr long kBufferBytes = 65536;
 
@@ -253,14 +255,26 @@ bool CurlHttp::setUp(Handles& handles, const HttpRequest& request, const ParsedU
 CURLcode CurlHttp::run(Handles& handles, const HttpRequest& request, bool tls, Exchange& exchange) {
     using Clock = std::chrono::steady_clock;
     const auto stallLimit = std::chrono::milliseconds(request.transferTimeoutMs);
+    TransferClock clock(request, cancelled_);
     auto lastActivity = Clock::now();
     curl_off_t lastBytes = -1;
     for (;;) {
         int running = 0;
         if (curl_multi_perform(handles.multi, &running) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
         if (running == 0) break;
-        if (cancelled_.load()) {
-            exchange.failure = kHttpCancelled;
+
+        curl_off_t sent = 0;
+        curl_off_t received = 0;
+        long headBytes = 0;
+        curl_easy_getinfo(handles.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+        curl_easy_getinfo(handles.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curl_easy_getinfo(handles.easy, CURLINFO_HEADER_SIZE, &headBytes);
+        const curl_off_t moved = sent + received + headBytes;
+        // The stop flags, the total deadline and the minimum rate: seen on every pass, so within
+        // kPollMs whether or not bytes arrive.
+        if (std::string failure = clock.check(static_cast<std::uint64_t>(moved));
+            !failure.empty()) {
+            exchange.failure = std::move(failure);
             return CURLE_ABORTED_BY_CALLBACK;
         }
 
@@ -270,13 +284,6 @@ CURLcode CurlHttp::run(Handles& handles, const HttpRequest& request, bool tls, E
         curl_easy_getinfo(handles.easy, tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T,
                           &connectedAt);
         if (connectedAt > 0) {
-            curl_off_t sent = 0;
-            curl_off_t received = 0;
-            long headBytes = 0;
-            curl_easy_getinfo(handles.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
-            curl_easy_getinfo(handles.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-            curl_easy_getinfo(handles.easy, CURLINFO_HEADER_SIZE, &headBytes);
-            const curl_off_t moved = sent + received + headBytes;
             const auto now = Clock::now();
             if (moved != lastBytes) {
                 lastBytes = moved;
