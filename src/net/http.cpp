@@ -2,11 +2,13 @@
 #include "net/http.h"
 
 #include <chrono>
-#include <fstream>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 
+#include "app/files.h"
 #include "net/url.h"
+#include "platform/files.h"
 
 namespace launcher {
 namespace {
@@ -31,10 +33,8 @@ void removeFile(const std::filesystem::path& path) {
 
 // The first bytes of a file, for the server's error text of a refused download.
 std::string readHead(const std::filesystem::path& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    std::string out(limit, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(limit));
-    out.resize(in.gcount() > 0 ? static_cast<std::size_t>(in.gcount()) : 0);
+    std::string out;
+    readFileLimited(path, limit, out);
     return out;
 }
 
@@ -105,17 +105,16 @@ HttpResponse Http::download(HttpRequest request, const std::filesystem::path& pa
         }
         if (!isAllowedUrl(request.url)) return httpFailure(kHttpInsecure);
 
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (!file.is_open()) return httpFailure("Could not write " + pathText);
+        // Opened close-on-exec, like every file of the launcher's.
+        std::FILE* file = platform::openFile(path, "wb");
+        if (file == nullptr) return httpFailure("Could not write " + pathText);
         bool writeFailed = false;
-        SinkFn sink = [&file, &writeFailed](const char* data, std::uint64_t count) {
-            file.write(data, static_cast<std::streamsize>(count));
-            if (!file) writeFailed = true;
+        SinkFn sink = [file, &writeFailed](const char* data, std::uint64_t count) {
+            if (std::fwrite(data, 1, count, file) != count) writeFailed = true;
             return !writeFailed;
         };
         HttpResponse response = send(request, sink, maxBytes, progress);
-        file.close();
-        if (file.fail()) writeFailed = true;
+        if (std::fclose(file) != 0) writeFailed = true;
 
         if (writeFailed) {
             removeFile(path);

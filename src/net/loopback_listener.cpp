@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/files.h"
+
 namespace launcher::oauth {
 namespace {
 
@@ -172,6 +174,13 @@ std::shared_ptr<Listener> openListener() {
         releaseSocketLayer();
         return nullptr;
     }
+    // ENet makes its sockets inheritable: the browser that openExternal starts (and anything it
+    // starts) would keep the port open after the sign-in ends. Started programs get none.
+    if (!platform::keepFromChildren(static_cast<std::intptr_t>(socket))) {
+        enet_socket_destroy(socket);
+        releaseSocketLayer();
+        return nullptr;
+    }
     ENetAddress address;
     address.host = ENET_HOST_ANY;
     address.port = 0;
@@ -225,6 +234,8 @@ CallbackResult awaitCallback(Listener& listener, std::string_view expectedState,
             if ((condition & ENET_SOCKET_WAIT_RECEIVE) == 0) continue;
             ENetSocket connection = enet_socket_accept(toSocket(listener.socket), nullptr);
             if (connection == ENET_SOCKET_NULL) continue;
+            // ENet makes its sockets inheritable; a browser started meanwhile must not keep it.
+            platform::keepFromChildren(static_cast<std::intptr_t>(connection));
             if (std::optional<CallbackResult> result = serve(connection, expectedState, webBase)) {
                 return *result;
             }

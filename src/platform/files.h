@@ -1,6 +1,7 @@
 // File system services that differ between operating systems.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -12,6 +13,11 @@ namespace launcher::platform {
 // so the game and other started programs do not inherit the launcher's open files. Null on
 // failure.
 std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+
+// Marks an open descriptor or socket made by a library that does not ask for it itself (ENet's
+// sockets) so that started programs never inherit it: FD_CLOEXEC on Linux, a handle that is not
+// inheritable on Windows. False when the system refused.
+bool keepFromChildren(std::intptr_t handle);
 
 // Commits an open file's data to the disk (fsync / _commit). True on success.
 bool commitFile(std::FILE* file);

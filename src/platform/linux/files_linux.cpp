@@ -1,4 +1,4 @@
-// File services on Linux: fsync for commits, a folder fsync so that a rename survives a power
+// File services on Linux: close-on-exec for descriptors made elsewhere, fsync for commits, a folder fsync so that a rename survives a power
 // cut, and owner-only creation for secrets.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,12 @@ namespace launcher::platform {
 std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
     std::string withCloseOnExec = std::string(mode) + "e";  // glibc's O_CLOEXEC flag
     return std::fopen(path.c_str(), withCloseOnExec.c_str());
+}
+
+bool keepFromChildren(std::intptr_t handle) {
+    const int fd = static_cast<int>(handle);
+    const int flags = ::fcntl(fd, F_GETFD);
+    return flags >= 0 && ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0;
 }
 
 bool commitFile(std::FILE* file) {

@@ -1,6 +1,7 @@
 // File services on Windows:
 // - openFile: _wfopen with the UTF-16 path and the "N" flag, so started programs (the game) do
 //   not inherit the launcher's open files.
+// - keepFromChildren: SetHandleInformation without HANDLE_FLAG_INHERIT (sockets are handles).
 // - commitFile: the C runtime's _commit (FlushFileBuffers underneath).
 // - syncFolder: nothing; NTFS keeps a completed rename without a folder flush.
 // - writeOwnerOnlyFile: CreateFileW with CREATE_NEW and a protected DACL that grants the current
@@ -21,6 +22,10 @@ namespace launcher::platform {
 std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
     std::wstring wideMode = toWide(std::string(mode) + "N");
     return ::_wfopen(path.c_str(), wideMode.c_str());
+}
+
+bool keepFromChildren(std::intptr_t handle) {
+    return ::SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0) != 0;
 }
 
 bool commitFile(std::FILE* file) {
