@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/files.h"
+#include "net/http_reply.h"
 #include "net/url.h"
 #include "platform/files.h"
 
@@ -24,6 +25,22 @@ RedirectCheck checkRedirect(const ParsedUrl& current, const std::string& next) {
         return RedirectCheck::insecure;
     }
     return RedirectCheck::follow;
+}
+
+bool sameOrigin(const ParsedUrl& a, const ParsedUrl& b) {
+    return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+// Readies a request to follow a redirect to `next`. Towards another origin the credentials stay
+// behind, and a body that would go along refuses the redirect (empty text: follow).
+std::string leaveFor(const ParsedUrl& current, const std::string& next, HttpRequest& request) {
+    const std::optional<ParsedUrl> target = parseUrl(next);
+    if (!target || sameOrigin(current, *target)) return {};
+    if (!request.body.empty()) return kHttpRedirectWithData;
+    std::erase_if(request.headers, [](const std::pair<std::string, std::string>& header) {
+        return sameHeaderName(header.first, "Authorization");
+    });
+    return {};
 }
 
 void removeFile(const std::filesystem::path& path) {
@@ -85,6 +102,9 @@ HttpResponse Http::fetch(HttpRequest request) {
             request.method = "GET";
             request.body.clear();
         }
+        if (std::string refused = leaveFor(current, next, request); !refused.empty()) {
+            return httpFailure(std::move(refused));
+        }
         request.url = std::move(next);
     }
 }
@@ -133,6 +153,10 @@ HttpResponse Http::download(HttpRequest request, const std::filesystem::path& pa
             checkRedirect(current, next) != RedirectCheck::follow) {
             removeFile(path);
             return httpFailure(kHttpRedirectAway);
+        }
+        if (std::string refused = leaveFor(current, next, request); !refused.empty()) {
+            removeFile(path);
+            return httpFailure(std::move(refused));
         }
         request.url = std::move(next);
     }

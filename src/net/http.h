@@ -4,7 +4,9 @@
 // performs single exchanges (`send`); this class adds the two operations callers use: `fetch`
 // (in memory, at most 8 MiB) and `download` (streamed into a file). Both apply the transport
 // policy themselves: https only (plain http only to this machine), at most five redirects,
-// never a redirect from https down to http except between loopback hosts.
+// never a redirect from https down to http except between loopback hosts. A redirect to another
+// origin (scheme, host or port) leaves the Authorization header behind and is refused when it
+// would carry the request's body.
 //
 // Failures are values: a response with status 0 and one of the texts below in `error`. A reply
 // that is not 2xx is not a failure here; it comes back with its status for the caller to judge.
@@ -30,6 +32,9 @@ inline constexpr const char* kHttpCutShort = "The download was cut short";
 inline constexpr const char* kHttpInsecure = "Refused an insecure address (https only)";
 inline constexpr const char* kHttpRedirectAway = "Refused a redirect away from https";
 inline constexpr const char* kHttpTooManyRedirects = "Too many or bad redirects";
+// A redirect to another scheme, host or port would carry the request's body along.
+inline constexpr const char* kHttpRedirectWithData =
+    "Refused a redirect that would send the request's data to another server";
 // The texts the implementations map the system's failure codes onto.
 inline constexpr const char* kHttpTimedOut = "The connection timed out";
 inline constexpr const char* kHttpNoServer = "Can't find the server (are you offline?)";
