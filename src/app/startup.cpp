@@ -11,6 +11,7 @@
 #include "gfx/image.h"
 #include "net/http.h"
 #include "net/url.h"
+#include "platform/files.h"
 #include "platform/names.h"
 #include "settings/build_settings.h"
 #include "ui/ui_art.h"
@@ -18,12 +19,15 @@
 namespace launcher {
 
 void LauncherApp::openLauncherLog() {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    // The folder will hold the login and the identity key: owner-only.
+    const platform::PrivateFolder folder = platform::makePrivateFolder(dataDir);
     log.openLog(dataDir / kLogFileName, false);
     log.logInfo("Brickwald Launcher " + launcherVersion + " (" + platform::releasePlatformName() +
                 ")");
     log.logInfo("Data folder: " + toUtf8(dataDir));
+    if (folder == platform::PrivateFolder::tightened) {
+        log.logInfo("The data folder was open to other users; it is now private to you");
+    }
 }
 
 bool LauncherApp::setUpServices() {

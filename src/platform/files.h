@@ -10,8 +10,9 @@ namespace launcher::platform {
 
 // Opens a file with a C stdio mode ("rb", "wb", "ab"). The one place that turns a path into the
 // native file name (bytes on Linux, UTF-16 on Windows). On Linux the descriptor is closed on exec,
-// so the game and other started programs do not inherit the launcher's open files. Null on
-// failure.
+// so the game and other started programs do not inherit the launcher's open files, and a file
+// opened for writing is readable and writable by its owner only (0600, also when it was there
+// before). Null on failure.
 std::FILE* openFile(const std::filesystem::path& path, const char* mode);
 
 // Marks an open descriptor or socket made by a library that does not ask for it itself (ENet's
@@ -24,6 +25,19 @@ bool commitFile(std::FILE* file);
 
 // Makes a rename inside `folder` durable (fsync of the folder on Linux; nothing on Windows).
 void syncFolder(const std::filesystem::path& folder);
+
+enum class PrivateFolder {
+    made,       // it was missing and has been created owner-only
+    kept,       // it was there, owner-only already (or the platform has no such modes)
+    tightened,  // it was there and open to others; it is owner-only now
+    notOwned,   // it belongs to another user: left as it is
+    failed      // it could not be created
+};
+
+// Creates the folder (with any missing parents, made the usual way) readable, writable and
+// searchable by its owner only (0700 on Linux), or makes an existing one so when this user owns
+// it. Links are followed: the folder is what the path leads to.
+PrivateFolder makePrivateFolder(const std::filesystem::path& folder);
 
 // Creates a new file readable and writable by its owner only and writes the bytes. Fails when the
 // file already exists. For secret keys.

@@ -2,10 +2,15 @@
 // rules are tested in tests/platform/windows_environment_test.cpp.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/files.h"
+#include "app/log.h"
+#include "app/record_file.h"
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -76,6 +81,71 @@ TEST(DataDir, OptionIsMadeAbsoluteAndNormal) {
     EXPECT_EQ(resolveDataDir("../other/./x"), dir / "other" / "x");
     EXPECT_EQ(resolveDataDir("/srv//data/../bw"), fs::path("/srv/bw"));
     EXPECT_EQ(resolveDataDir({}), fs::path("/home/player/.brickwald"));
+}
+
+// Permission bits of a file or folder (links followed).
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0xFFFF;
+    return info.st_mode & 07777;
+}
+
+// The usual file-creation mask for the length of a test.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+TEST(PrivateDataFolder, NewFolderAndFilesAreOwnerOnly) {
+    TempDir dir;
+    ScopedUmask mask(022);
+    const fs::path data = dir / "a" / "b" / "data";
+    EXPECT_EQ(platform::makePrivateFolder(data), platform::PrivateFolder::made);
+    EXPECT_EQ(modeOf(data), 0700u);
+    EXPECT_EQ(modeOf(dir / "a"), 0755u);  // parents the usual way
+
+    LauncherLog log;
+    log.openLog(data / "launcher_log.txt", false);
+    log.logInfo("hello");
+    log.closeLog();
+    ASSERT_TRUE(writeRecordFile(data / "launcher_profiles.dat", "LPRF", ""));
+    ASSERT_TRUE(writeFileAtomically(data / "versions" / "1.0" / "entry.json", "{}"));
+    for (const char* name : {"launcher_log.txt", "launcher_profiles.dat", "versions/1.0/entry.json"}) {
+        EXPECT_EQ(modeOf(data / name), 0600u) << name;
+    }
+}
+
+TEST(PrivateDataFolder, ExistingFolderAndFilesAreTightened) {
+    TempDir dir;
+    ScopedUmask mask(022);
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    ::chmod(data.c_str(), 0755);
+    testing::writeFile(data / "launcher_log.txt", "old run\n");
+    testing::writeFile(data / "launcher_profiles.dat.tmp", "left over");
+    ::chmod((data / "launcher_log.txt").c_str(), 0644);
+    ::chmod((data / "launcher_profiles.dat.tmp").c_str(), 0644);
+
+    EXPECT_EQ(platform::makePrivateFolder(data), platform::PrivateFolder::tightened);
+    EXPECT_EQ(modeOf(data), 0700u);
+    EXPECT_EQ(platform::makePrivateFolder(data), platform::PrivateFolder::kept);
+
+    // Appending to the log, and a left-over temporary file written over.
+    LauncherLog log;
+    log.openLog(data / "launcher_log.txt", true);
+    log.logInfo("next run");
+    log.closeLog();
+    EXPECT_EQ(modeOf(data / "launcher_log.txt"), 0600u);
+    ASSERT_TRUE(writeRecordFile(data / "launcher_profiles.dat", "LPRF", ""));
+    EXPECT_EQ(modeOf(data / "launcher_profiles.dat"), 0600u);
+
+    // Something that is not a folder cannot be the data folder.
+    EXPECT_EQ(platform::makePrivateFolder(data / "launcher_log.txt"),
+              platform::PrivateFolder::failed);
 }
 
 }  // namespace

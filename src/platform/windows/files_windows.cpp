@@ -4,6 +4,8 @@
 // - keepFromChildren: SetHandleInformation without HANDLE_FLAG_INHERIT (sockets are handles).
 // - commitFile: the C runtime's _commit (FlushFileBuffers underneath).
 // - syncFolder: nothing; NTFS keeps a completed rename without a folder flush.
+// - makePrivateFolder: creates the folder; the user's profile folders (APPDATA) are private to
+//   the user already, so no access list is changed.
 // - writeOwnerOnlyFile: CreateFileW with CREATE_NEW and a protected DACL that grants the current
 //   user, and nobody else, access (no ACEs are inherited from the folder).
 #include <windows.h>
@@ -33,6 +35,13 @@ bool commitFile(std::FILE* file) {
 }
 
 void syncFolder(const std::filesystem::path&) {}
+
+PrivateFolder makePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const bool made = std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder, ec)) return PrivateFolder::failed;
+    return made ? PrivateFolder::made : PrivateFolder::kept;
+}
 
 namespace {
 
