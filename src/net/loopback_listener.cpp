@@ -108,13 +108,13 @@ std::optional<CallbackResult> judge(std::string_view head, std::string_view expe
     const std::string code = cleanParam(queryParam(query, "code"));
     const std::string state = cleanParam(queryParam(query, "state"));
 
+    // Without this sign-in's state a request is not its callback, an error no less than a code:
+    // any local program or web page that finds the port could otherwise end the sign-in.
+    if (expectedState.empty() || state != expectedState) return std::nullopt;
     CallbackResult result;
     result.answered = true;
     if (!error.empty() || !rawError.empty()) {
-        // An error ends the sign-in whatever its state: nothing is granted by it.
         result.error = error.empty() ? "invalid_request" : error;
-    } else if (expectedState.empty() || state != expectedState) {
-        return std::nullopt;
     } else if (code.empty()) {
         result.error = "invalid_request";
     } else {
