@@ -2,9 +2,13 @@
 // rules are tested in tests/platform/windows_environment_test.cpp.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <filesystem>
 
 #include "app/files.h"
@@ -146,6 +150,44 @@ TEST(PrivateDataFolder, ExistingFolderAndFilesAreTightened) {
     // Something that is not a folder cannot be the data folder.
     EXPECT_EQ(platform::makePrivateFolder(data / "launcher_log.txt"),
               platform::PrivateFolder::failed);
+}
+
+// A record file is judged by its header before its body is read: a pipe that sends a header of
+// another kind (or a size no store has) and then holds on is refused at once, where reading the
+// whole file first would wait for the writer to end.
+TEST(RecordFileHeader, RefusedBeforeTheBodyIsRead) {
+    struct HeaderCase {
+        const char* name;
+        std::string head;
+    };
+    std::string huge = std::string("BWRF\x01LPRF\x01\x00", 11);
+    appendVarint(huge, std::uint64_t(1) << 40);  // a 1 TiB payload
+    const HeaderCase cases[] = {
+        {"another kind", std::string("BWRF\x01LACC\x01\x00\x05", 12) + "more bytes follow"},
+        {"a huge size", huge + "more bytes follow"},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path pipe = dir / "launcher_profiles.dat";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::promise<void> judged;
+        auto writer = std::async(std::launch::async, [&] {
+            int fd = ::open(pipe.c_str(), O_WRONLY);
+            if (fd < 0) return false;
+            const bool sent = ::write(fd, c.head.data(), c.head.size()) ==
+                              static_cast<ssize_t>(c.head.size());
+            // Holds the pipe open until the reader has judged it (or for 20 s).
+            const bool inTime = judged.get_future().wait_for(std::chrono::seconds(20)) ==
+                                std::future_status::ready;
+            ::close(fd);
+            return sent && inTime;
+        });
+        RecordData data;
+        EXPECT_FALSE(readRecordFile(pipe, "LPRF", data));
+        judged.set_value();
+        EXPECT_TRUE(writer.get());
+    }
 }
 
 }  // namespace
