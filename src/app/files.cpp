@@ -59,6 +59,14 @@ std::string toUtf8(const fs::path& path) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
+fs::path resolvedFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(folder, ec);
+    if (ec || resolved.empty()) return folder;
+    if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
+    return resolved;
+}
+
 std::uint64_t instanceKey(const fs::path& dataDir) {
     // FNV-1a over the lower-cased UTF-8 bytes, with a start value of our own. The value must never
     // change: launchers of different versions use it to find each other.

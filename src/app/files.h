@@ -32,6 +32,11 @@ std::filesystem::path resolveDataDir(const std::filesystem::path& fromOptions);
 std::filesystem::path toPath(std::string_view utf8);
 std::string toUtf8(const std::filesystem::path& path);
 
+// The folder as the file system resolves it (links followed as far as it exists), so that one
+// folder reached through a link or by its own path gives the same instance key. The path as it
+// is when it cannot be resolved.
+std::filesystem::path resolvedFolder(const std::filesystem::path& folder);
+
 // 64-bit key naming a data folder for the single-instance rule. Paths differing only in ASCII
 // letter case give the same key; every launcher version computes the same value.
 std::uint64_t instanceKey(const std::filesystem::path& dataDir);
