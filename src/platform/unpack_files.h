@@ -17,21 +17,28 @@ std::filesystem::path joinUtf8(const std::filesystem::path& folder, std::string_
 // not followed.
 bool anythingAt(const std::filesystem::path& path);
 
+// Commits the entries of `root` and of every folder below it (links not followed) to the disk, so
+// that the names of unpacked files survive a power cut before the tree is renamed into place.
+// Nothing on Windows, where NTFS keeps completed file creations. False when a folder could not be
+// read or committed.
+bool syncFolderTree(const std::filesystem::path& root);
+
 // Creates one folder. True when it was made, or when a real folder (not a link to one) is
 // already there.
 bool makeFolder(const std::filesystem::path& path);
 
 enum class NewFileStatus { created, exists, failed };
 
-// A file this process has just created for writing. Move-only; the destructor closes it.
+// A file this process has just created for writing. Move-only; the destructor closes it without
+// committing it (a file given up on).
 class NewFile {
 public:
     NewFile() = default;
-    ~NewFile() { close(); }
+    ~NewFile() { discard(); }
     NewFile(NewFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
     NewFile& operator=(NewFile&& other) noexcept {
         if (this != &other) {
-            close();
+            discard();
             handle_ = other.handle_;
             other.handle_ = -1;
         }
@@ -48,8 +55,13 @@ public:
     bool isOpen() const { return handle_ >= 0; }
     // Writes all bytes. False on any failure (disk full, I/O error).
     bool write(const void* data, std::size_t size);
-    // Closes the file; false when the system reports a failure. Closing a closed file is true.
+    // Commits the file's data to the disk (fsync, FlushFileBuffers) and closes it; false when the
+    // system reports a failure. Closing a closed file is true. A build is renamed into place
+    // only after every file of it is on the disk, so a power cut never leaves a version folder
+    // with empty or partial files.
     bool close();
+    // Closes the file without committing it.
+    void discard();
 
 private:
     std::intptr_t handle_ = -1;

@@ -10,6 +10,7 @@
 #include "net/http.h"
 #include "platform/files.h"
 #include "platform/names.h"
+#include "platform/unpack_files.h"
 #include "release/archive.h"
 #include "release/version.h"
 
@@ -105,7 +106,10 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
 
     const std::filesystem::path root = findBuildRoot(temporary.unpack);
     if (std::string problem = checkProgram(root); !problem.empty()) return fail(problem);
-    if (!writeFileAtomically(root / kEntryFileName, release.entry)) {
+    // Every unpacked file was committed as it was closed; the folders' entries go to the disk now,
+    // before the rename, so that a power cut leaves the version complete or absent.
+    if (!writeFileAtomically(root / kEntryFileName, release.entry) ||
+        !platform::syncFolderTree(temporary.unpack)) {
         return fail("Could not write to " + toUtf8(root));
     }
     if (progress.cancel.load()) return fail(kHttpCancelled);

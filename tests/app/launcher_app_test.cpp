@@ -10,6 +10,7 @@
 #include "app/files.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
+#include "support/served_release.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -25,9 +26,7 @@ class PlayRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
-        const std::string command = std::string("bash '") + SAMPLE_RELEASES_SCRIPT + "' '" +
-                                    toUtf8(dir / "all") + "' '" + SAMPLE_GAME_PATH + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(testing::makeSampleReleases(dir / "all"));
         fs::create_directories(dir / "served");
         ASSERT_TRUE(service.start({"--releases", toUtf8(dir / "served"), "--key", DEV_KEY_FILE}));
     }

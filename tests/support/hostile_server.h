@@ -2,7 +2,8 @@
 // answers slowly on purpose, one connection per thread, until destroyed. Linux only.
 //   silent          sends nothing at all
 //   trickleHead     sends a status line, then one byte of an endless header every `interval`
-//   trickleBody     sends a whole head announcing 1 MB, then one body byte every `interval`
+//   trickleBody     sends a whole head (no length: the body ends when the connection does), then
+//                   one body byte every `interval`
 #pragma once
 
 #include <arpa/inet.h>
@@ -109,7 +110,7 @@ private:
                 break;
             case Hostility::trickleBody:
                 if (sendText(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                 "Content-Length: 1000000\r\n\r\n")) {
+                                 "Connection: close\r\n\r\n")) {
                     while (pause() && sendText(fd, "b")) {
                     }
                 }

@@ -44,7 +44,7 @@ bool makeFolder(const std::filesystem::path& path) {
 }
 
 NewFileStatus NewFile::create(const std::filesystem::path& path, bool) {
-    close();
+    discard();
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -74,7 +74,18 @@ bool NewFile::close() {
     if (handle_ < 0) return true;
     HANDLE file = reinterpret_cast<HANDLE>(handle_);
     handle_ = -1;
-    return ::CloseHandle(file) != 0;
+    const bool flushed = ::FlushFileBuffers(file) != 0;
+    return (::CloseHandle(file) != 0) && flushed;
+}
+
+void NewFile::discard() {
+    if (handle_ < 0) return;
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+bool syncFolderTree(const std::filesystem::path&) {
+    return true;
 }
 
 }  // namespace launcher::platform
