@@ -114,6 +114,9 @@ void LauncherApp::prepareFirstState() {
             log.logError("No profile named " + options.profile);
         }
     }
+    if (const int removed = removeInstallLeftovers(versionsDir); removed > 0) {
+        log.logInfo("Removed " + std::to_string(removed) + " leftovers of interrupted installs");
+    }
     scanInstalledVersions();
     page = Page::news;
     loadSavedLogin();

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "app/files.h"
 #include "app/log.h"
@@ -19,6 +21,9 @@ namespace launcher {
 namespace {
 
 constexpr const char* kEntryFileName = "entry.json";
+// The temporary names of an install in the versions folder (followed by randomHex).
+constexpr std::string_view kDownloadPrefix = ".download-";
+constexpr std::string_view kUnpackPrefix = ".unpack-";
 // Enough of the program's first bytes for the platform's magic check.
 
 bool isAnythingAt(const std::filesystem::path& path) {
@@ -87,8 +92,9 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     std::filesystem::create_directories(versionsDir, ignored);  // a failure shows up below
 
     const std::string hex = randomHex();
-    TemporaryNames temporary(versionsDir / toPath(".download-" + hex + "-" + release.file.name),
-                             versionsDir / toPath(".unpack-" + hex));
+    TemporaryNames temporary(
+        versionsDir / toPath(std::string(kDownloadPrefix) + hex + "-" + release.file.name),
+        versionsDir / toPath(std::string(kUnpackPrefix) + hex));
 
     std::string error;
     if (!downloadVerified(http, release, temporary.download, progress, error, status)) {
@@ -148,6 +154,24 @@ std::string installFailureText(const InstallResult& result) {
         return "Download cancelled";
     }
     return "Could not install " + result.release.version + ": " + result.error;
+}
+
+int removeInstallLeftovers(const std::filesystem::path& versionsDir) {
+    std::vector<std::filesystem::path> leftovers;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(versionsDir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = toUtf8(it->path().filename());
+        if (name.starts_with(kDownloadPrefix) || name.starts_with(kUnpackPrefix)) {
+            leftovers.push_back(it->path());
+        }
+    }
+    int removed = 0;
+    for (const std::filesystem::path& path : leftovers) {
+        std::error_code ignored;
+        if (std::filesystem::remove_all(path, ignored) > 0 && !ignored) ++removed;
+    }
+    return removed;
 }
 
 bool removeInstalledVersion(const std::filesystem::path& versionsDir, const std::string& version,

@@ -245,6 +245,11 @@ TEST_F(LauncherKilled, ANewStartFindsTheVersionCompleteOrAbsent) {
         auto next = startLauncher("0.3", true);
         ASSERT_TRUE(next);
         EXPECT_EQ(waitForEnd(*next), 0);
+        // What the killed install left under temporary names is gone.
+        std::error_code ec;
+        for (fs::directory_iterator it(versions, ec), end; !ec && it != end; it.increment(ec)) {
+            EXPECT_NE(it->path().filename().string()[0], '.') << it->path();
+        }
         if (fs::exists(versions / "2.0.0")) {
             EXPECT_TRUE(fs::exists(versions / "2.0.0" / "entry.json"));
             expectSameTree(dir / "stage" / "brickwald-2.0.0", versions / "2.0.0");
