@@ -127,7 +127,27 @@ bool readFileLimited(const fs::path& path, std::size_t maximum, std::string& out
     return true;
 }
 
+bool isOpenableTarget(std::string_view target) {
+    if (target.empty()) return false;
+    if (toPath(target).is_absolute()) return true;
+    // A scheme: a letter, then letters, digits, "+", "-" or "." up to the colon.
+    const std::size_t colon = target.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    std::string scheme;
+    for (char c : target.substr(0, colon)) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && !(other && !scheme.empty())) return false;
+        scheme.push_back(letter && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return scheme == "http" || scheme == "https" || scheme == "file";
+}
+
 void openExternal(LauncherLog& log, const std::string& target) {
+    if (!isOpenableTarget(target)) {
+        log.logError("Could not open " + target + ": only web addresses and folders are opened");
+        return;
+    }
     std::string error;
     if (!platform::openWithSystem(target, error)) {
         log.logError("Could not open " + target + ": " + error);

@@ -58,7 +58,13 @@ bool readFileLimited(const std::filesystem::path& path, std::size_t maximum, std
 // version. Computed once.
 const std::string& launcherVersion();
 
-// Asks the system to open a web address or a folder; a failure is logged as an error line.
+// True for what openExternal may hand to the system: an http, https or file address, or an
+// absolute path (a folder of the launcher's). Anything else (another scheme such as "smb:" or
+// "javascript:", a relative name) could start some other program.
+bool isOpenableTarget(std::string_view target);
+
+// Asks the system to open a web address or a folder; a refused target and a failure are logged
+// as an error line.
 void openExternal(LauncherLog& log, const std::string& target);
 
 }  // namespace launcher
