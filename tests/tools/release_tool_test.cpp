@@ -31,8 +31,10 @@ struct ToolResult {
     std::string err;
 };
 
-// Runs the tool with an argument list; its standard output and error go to files in `dir`.
-ToolResult runTool(const TempDir& dir, const std::vector<std::string>& args) {
+// Runs the tool with an argument list; its standard output and error go to files in `dir`, its
+// standard input comes from `input` (empty: /dev/null).
+ToolResult runTool(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::string& input = "") {
     std::string outPath = (dir / "tool.out").string();
     std::string errPath = (dir / "tool.err").string();
     std::vector<std::string> all = {BRICKWALD_RELEASE_TOOL};
@@ -42,8 +44,11 @@ ToolResult runTool(const TempDir& dir, const std::vector<std::string>& args) {
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::string inPath = (dir / "tool.in").string();
+    writeFile(inPath, input);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -78,7 +83,9 @@ std::string entryJson(const std::string& version, const std::string& channel) {
 
 class ReleaseTool : public ::testing::Test {
 protected:
-    ToolResult run(const std::vector<std::string>& args) { return runTool(dir_, args); }
+    ToolResult run(const std::vector<std::string>& args, const std::string& input = "") {
+        return runTool(dir_, args, input);
+    }
     std::string path(const char* name) { return (dir_ / name).string(); }
     TempDir dir_;
 };
@@ -163,12 +170,19 @@ TEST_F(ReleaseTool, CompareAndIdentity) {
     EXPECT_EQ(run({"compare", "1.2", "1.2.0"}).out, "0\n");
     EXPECT_EQ(run({"compare", "1.0+b", "1.0"}).out, "1\n");
 
+    // The seed comes from standard input or a file, never from the command line, where other
+    // users see it.
     const std::string zeros(64, '0');
-    ToolResult fromSeed = run({"identity", zeros});
+    ToolResult fromSeed = run({"identity", "-"}, zeros + "\n");
     ASSERT_EQ(fromSeed.exitCode, 0) << fromSeed.err;
     EXPECT_EQ(fromSeed.out, "19d3d919475deed4696b5d13018151d1af88b2bd3bcff048b45031c1f36d1858\n");
     writeFile(path("identity.key"), zeros + "\n");
     EXPECT_EQ(run({"identity", path("identity.key")}).out, fromSeed.out);
+    ToolResult onCommandLine = run({"identity", zeros});
+    EXPECT_EQ(onCommandLine.exitCode, 2);
+    EXPECT_EQ(onCommandLine.out, "");
+    EXPECT_NE(onCommandLine.err.find("never taken from the command line"), std::string::npos)
+        << onCommandLine.err;
 }
 
 TEST_F(ReleaseTool, BadInputFailsWithOneLine) {
@@ -220,6 +234,7 @@ TEST_F(ReleaseTool, BadInputFailsWithOneLine) {
         {{"compare", "1", "1.0"}, "not a valid version"},
         {{"identity", "1234"}, "could not open"},
         {{"identity", path("short.key")}, "not 64 hex digits"},
+        {{"identity", "-"}, "not 64 hex digits"},
     };
     for (const auto& c : cases) {
         ToolResult r = run(c.args);
