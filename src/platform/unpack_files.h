@@ -17,11 +17,13 @@ std::filesystem::path joinUtf8(const std::filesystem::path& folder, std::string_
 // not followed.
 bool anythingAt(const std::filesystem::path& path);
 
-// Commits the entries of `root` and of every folder below it (links not followed) to the disk, so
-// that the names of unpacked files survive a power cut before the tree is renamed into place.
-// Nothing on Windows, where NTFS keeps completed file creations. False when a folder could not be
-// read or committed.
-bool syncFolderTree(const std::filesystem::path& root);
+// Makes every file and folder below `root` durable, before the tree is renamed into place, so
+// that a power cut never leaves a version folder with empty or partial files. Linux: one syncfs of
+// the file system `root` is on, which writes out the data of every file and the entries of every
+// folder at once (an fsync per file costs a journal commit each: about 4 ms, seconds for a build
+// of thousands of files). Windows: the files were flushed as they were closed (NewFile::close)
+// and NTFS journals the folders. False when the system reports a failure.
+bool commitUnpackedTree(const std::filesystem::path& root);
 
 // Creates one folder. True when it was made, or when a real folder (not a link to one) is
 // already there.
@@ -55,12 +57,10 @@ public:
     bool isOpen() const { return handle_ >= 0; }
     // Writes all bytes. False on any failure (disk full, I/O error).
     bool write(const void* data, std::size_t size);
-    // Commits the file's data to the disk (fsync, FlushFileBuffers) and closes it; false when the
-    // system reports a failure. Closing a closed file is true. A build is renamed into place
-    // only after every file of it is on the disk, so a power cut never leaves a version folder
-    // with empty or partial files.
+    // Closes the file; false when the system reports a failure. Closing a closed file is true.
+    // On Windows the file's data is flushed to the disk first (see commitUnpackedTree).
     bool close();
-    // Closes the file without committing it.
+    // Closes the file without flushing it: a file given up on.
     void discard();
 
 private:

@@ -104,7 +104,9 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
 
     progress.phase = kInstallUnpacking;
     platform::makeFolder(temporary.unpack);  // when it failed, unpacking says so
-    if (!unpackArchive(temporary.download, temporary.unpack, error, gameUnpackLimits())) {
+    UnpackLimits limits = gameUnpackLimits();
+    limits.cancel = &progress.cancel;  // raised at shutdown: a long unpacking stops too
+    if (!unpackArchive(temporary.download, temporary.unpack, error, limits)) {
         return fail(error);
     }
     // The archive is no longer needed; free its space before the build moves into place.
@@ -112,10 +114,10 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
 
     const std::filesystem::path root = findBuildRoot(temporary.unpack);
     if (std::string problem = checkProgram(root); !problem.empty()) return fail(problem);
-    // Every unpacked file was committed as it was closed; the folders' entries go to the disk now,
-    // before the rename, so that a power cut leaves the version complete or absent.
+    // Every unpacked file and folder goes to the disk now, before the rename, so that a power cut
+    // leaves the version complete or absent.
     if (!writeFileAtomically(root / kEntryFileName, release.entry) ||
-        !platform::syncFolderTree(temporary.unpack)) {
+        !platform::commitUnpackedTree(temporary.unpack)) {
         return fail("Could not write to " + toUtf8(root));
     }
     if (progress.cancel.load()) return fail(kHttpCancelled);

@@ -76,6 +76,18 @@ TEST_F(TarGzTest, UnpacksWhatTheToolsMade) {
     }
 }
 
+TEST_F(TarGzTest, RaisedCancelFlagStopsTheUnpacking) {
+    makeTree();
+    auto archive = tar({}, {"."});
+    std::atomic<bool> cancel{true};
+    UnpackLimits limits = gameUnpackLimits();
+    limits.cancel = &cancel;
+    EXPECT_FALSE(place.unpack(archive, error, limits));
+    EXPECT_EQ(error, "Cancelled");
+    cancel = false;
+    EXPECT_TRUE(place.unpack(archive, error, limits)) << error;
+}
+
 TEST_F(TarGzTest, UsesTheUstarPrefix) {
     std::string part(90, 'p');
     writeFile(work / "src" / part / part / "file.txt", "prefixed");

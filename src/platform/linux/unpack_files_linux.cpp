@@ -1,8 +1,8 @@
 // Unpacked files on Linux.
 //
 // Implements: new files with open(O_CREAT | O_EXCL | O_NOFOLLOW), so an existing name or a
-// symbolic link is never opened, and fsync before each is closed; folders with mkdir and an lstat
-// check of what was there; an fsync of every folder of an unpacked tree.
+// symbolic link is never opened; folders with mkdir and an lstat check of what was there; an
+// unpacked tree made durable with one syncfs of its file system.
 // Leaves out: setting times or owners (the unpacked files belong to the launcher's user).
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,6 @@
 
 #include <cerrno>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #include "platform/unpack_files.h"
 
@@ -63,36 +61,18 @@ bool NewFile::close() {
     if (handle_ < 0) return true;
     int fd = static_cast<int>(handle_);
     handle_ = -1;
-    const bool synced = ::fsync(fd) == 0;
-    return (::close(fd) == 0) && synced;
+    return ::close(fd) == 0;
 }
 
 void NewFile::discard() {
-    if (handle_ < 0) return;
-    ::close(static_cast<int>(handle_));
-    handle_ = -1;
+    close();
 }
 
-bool syncFolderTree(const std::filesystem::path& root) {
-    bool ok = true;
-    std::vector<std::filesystem::path> folders = {root};
-    while (!folders.empty()) {
-        const std::filesystem::path folder = std::move(folders.back());
-        folders.pop_back();
-        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            ok = false;
-            continue;
-        }
-        if (::fsync(fd) != 0) ok = false;
-        ::close(fd);
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-             it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec)) folders.push_back(it->path());
-        }
-        if (ec) ok = false;
-    }
+bool commitUnpackedTree(const std::filesystem::path& root) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
     return ok;
 }
 

@@ -4,6 +4,7 @@
 // CreateFileW(CREATE_NEW | FILE_FLAG_OPEN_REPARSE_POINT), so an existing name, a symbolic link or
 // a junction is never opened or replaced; folders with CreateDirectoryW and a check that what was
 // there is a real folder, not a reparse point.
+// Each file is flushed to the disk (FlushFileBuffers) as it is closed; NTFS journals the folders.
 // Leaves out: execute rights (Windows has none to set), times and owners.
 #include <windows.h>
 
@@ -84,7 +85,7 @@ void NewFile::discard() {
     handle_ = -1;
 }
 
-bool syncFolderTree(const std::filesystem::path&) {
+bool commitUnpackedTree(const std::filesystem::path&) {
     return true;
 }
 
