@@ -81,8 +81,8 @@ struct HttpResponse {
 // The deadlines `fetch` and `download` give requests that do not set their own. Set once, before
 // the first exchange (tests shorten them).
 struct HttpLimits {
-    std::int32_t fetchDeadlineMs = 60000;     // one fetch, its redirects included
-    std::int32_t downloadWindowMs = 30000;    // a download must move at least...
+    std::int32_t fetchDeadlineMs = 60000;       // one fetch, its redirects included
+    std::int32_t downloadWindowMs = 30000;      // a download must move at least...
     std::uint64_t downloadWindowBytes = 32768;  // ...this much per window (about 1 KiB/s)
 };
 

@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <filesystem>
+#include <future>
 
 #include "app/files.h"
 #include "app/log.h"
@@ -95,7 +95,8 @@ TEST(PrivateDataFolder, NewFolderAndFilesAreOwnerOnly) {
     log.closeLog();
     ASSERT_TRUE(writeRecordFile(data / "launcher_profiles.dat", "LPRF", ""));
     ASSERT_TRUE(writeFileAtomically(data / "versions" / "1.0" / "entry.json", "{}"));
-    for (const char* name : {"launcher_log.txt", "launcher_profiles.dat", "versions/1.0/entry.json"}) {
+    for (const char* name :
+         {"launcher_log.txt", "launcher_profiles.dat", "versions/1.0/entry.json"}) {
         EXPECT_EQ(modeOf(data / name), 0600u) << name;
     }
 }
@@ -152,11 +153,11 @@ TEST(RecordFileHeader, RefusedBeforeTheBodyIsRead) {
         auto writer = std::async(std::launch::async, [&] {
             int fd = ::open(pipe.c_str(), O_WRONLY);
             if (fd < 0) return false;
-            const bool sent = ::write(fd, c.head.data(), c.head.size()) ==
-                              static_cast<ssize_t>(c.head.size());
+            const bool sent =
+                ::write(fd, c.head.data(), c.head.size()) == static_cast<ssize_t>(c.head.size());
             // Holds the pipe open until the reader has judged it (or for 20 s).
-            const bool inTime = judged.get_future().wait_for(std::chrono::seconds(20)) ==
-                                std::future_status::ready;
+            const bool inTime =
+                judged.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
             ::close(fd);
             return sent && inTime;
         });

@@ -65,7 +65,8 @@ TEST(LauncherAgainstSlowServers, TricklingApiEndsWithinItsDeadline) {
         HostileServer server(mode);
         auto app = startApp(dir / "data", server.url(""), {.fetchDeadlineMs = 800});
         const auto start = Clock::now();
-        ASSERT_TRUE(runFramesUntil(*app, [&] { return app->manifestsReady; }, 10));
+        ASSERT_TRUE(runFramesUntil(
+            *app, [&] { return app->manifestsReady; }, 10));
         EXPECT_LT(Clock::now() - start, kHeld);
         EXPECT_TRUE(logHas(*app, "The connection timed out")) << app->log.allText();
         // Play no longer waits for a check that never ends.
@@ -90,8 +91,8 @@ protected:
     void startService(const HostileServer& server) {
         const std::string rule =
             R"({"path":"/files/*","redirect_to":")" + server.url("/build") + R"("})";
-        ASSERT_TRUE(service.start({"--releases", toUtf8(dir / "served"), "--key", DEV_KEY_FILE,
-                                   "--misbehave", rule}));
+        ASSERT_TRUE(service.start(
+            {"--releases", toUtf8(dir / "served"), "--key", DEV_KEY_FILE, "--misbehave", rule}));
     }
 
     TempDir dir;
@@ -115,7 +116,8 @@ TEST_F(LauncherDownloads, ClosingDuringADownloadEndsAtOnce) {
     HostileServer server(Hostility::silent);
     startService(server);
     auto app = startApp(dir / "data", service.baseUrl(), HttpLimits{});
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return server.accepted() > 0; }, 20));
+    ASSERT_TRUE(runFramesUntil(
+        *app, [&] { return server.accepted() > 0; }, 20));
     ASSERT_TRUE(app->backgroundInstall);
     EXPECT_LT(closeApp(app), 3s);
 }
@@ -180,9 +182,9 @@ protected:
         fs::create_directories(build);
         fs::copy_file(SAMPLE_GAME_PATH, build / "brickwald");
         for (int i = 0; i < 600; ++i) {
-            testing::writeFile(build / ("pack" + std::to_string(i % 20)) /
-                                   ("f" + std::to_string(i) + ".json"),
-                               std::string(1000 + i, static_cast<char>('a' + i % 26)));
+            testing::writeFile(
+                build / ("pack" + std::to_string(i % 20)) / ("f" + std::to_string(i) + ".json"),
+                std::string(1000 + i, static_cast<char>('a' + i % 26)));
         }
         const fs::path release = dir / "served" / "game-2.0.0";
         testing::writeFile(release / "release.json",

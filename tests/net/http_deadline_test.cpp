@@ -46,13 +46,12 @@ TEST(HttpDeadlines, NoTrickleHoldsAnExchangePastItsDeadline) {
         std::unique_ptr<Http> http = makeHttp("test-agent");
         // One byte every 100 ms never trips the stall clock of 20 s; the deadline and the
         // minimum rate must end it. The limits are the object's, as the launcher sets them.
-        http->setLimits({.fetchDeadlineMs = 700, .downloadWindowMs = 500,
-                         .downloadWindowBytes = 1000});
+        http->setLimits(
+            {.fetchDeadlineMs = 700, .downloadWindowMs = 500, .downloadWindowBytes = 1000});
         const auto start = Clock::now();
-        HttpResponse response =
-            c.download ? http->download(HttpRequest{.url = server.url("/file")}, dir / "file",
-                                        1 << 20, ProgressFn())
-                       : http->fetch(HttpRequest{.url = server.url("/api")});
+        HttpResponse response = c.download ? http->download(HttpRequest{.url = server.url("/file")},
+                                                            dir / "file", 1 << 20, ProgressFn())
+                                           : http->fetch(HttpRequest{.url = server.url("/api")});
         const auto took = Clock::now() - start;
         EXPECT_EQ(response.status, 0);
         EXPECT_EQ(response.error, kHttpTimedOut);
@@ -72,8 +71,8 @@ TEST(HttpDeadlines, RequestsOwnDeadlineAndRateWin) {
     testing::TempDir dir;
     const auto start = Clock::now();
     response = http->download(
-        HttpRequest{.url = server.url("/"), .rateWindowMs = 400, .minWindowBytes = 100},
-        dir / "f", 1 << 20, ProgressFn());
+        HttpRequest{.url = server.url("/"), .rateWindowMs = 400, .minWindowBytes = 100}, dir / "f",
+        1 << 20, ProgressFn());
     EXPECT_EQ(response.error, kHttpTimedOut);
     EXPECT_LT(Clock::now() - start, kHeld);
 }
@@ -87,12 +86,13 @@ TEST(HttpDeadlines, EnoughBytesPerWindowKeepADownloadGoing) {
     std::atomic<bool> stop{false};
     std::uint64_t got = 0;
     auto result = std::async(std::launch::async, [&] {
-        return http->download(HttpRequest{.url = server.url("/"), .rateWindowMs = 300,
-                                          .minWindowBytes = 2, .cancel = &stop},
-                              dir / "f", 1 << 20, [&](std::uint64_t received, std::uint64_t) {
-                                  got = received;
-                                  return true;
-                              });
+        return http->download(
+            HttpRequest{
+                .url = server.url("/"), .rateWindowMs = 300, .minWindowBytes = 2, .cancel = &stop},
+            dir / "f", 1 << 20, [&](std::uint64_t received, std::uint64_t) {
+                got = received;
+                return true;
+            });
     });
     EXPECT_EQ(result.wait_for(1500ms), std::future_status::timeout);
     stop = true;

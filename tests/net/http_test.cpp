@@ -285,9 +285,9 @@ TEST_F(HttpTest, RedirectToAnotherPortLeavesTheBearerAndTheBodyBehind) {
     std::atomic<int> otherRequests{0};
     other.server().Get("/headers", [&](const httplib::Request& req, httplib::Response& res) {
         ++otherRequests;
-        res.set_content("auth=" + req.get_header_value("Authorization") + "|" +
-                            req.get_header_value("X-Test"),
-                        "text/plain");
+        res.set_content(
+            "auth=" + req.get_header_value("Authorization") + "|" + req.get_header_value("X-Test"),
+            "text/plain");
     });
     other.server().Post("/headers", [&](const httplib::Request&, httplib::Response& res) {
         ++otherRequests;
@@ -304,7 +304,8 @@ TEST_F(HttpTest, RedirectToAnotherPortLeavesTheBearerAndTheBodyBehind) {
     const std::vector<std::pair<std::string, std::string>> headers = {
         {"Authorization", "Bearer secret"}, {"X-Test", "kept"}};
 
-    HttpResponse response = http->fetch(HttpRequest{.url = server.url("/away"), .headers = headers});
+    HttpResponse response =
+        http->fetch(HttpRequest{.url = server.url("/away"), .headers = headers});
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "auth=|kept");
     response = http->download(HttpRequest{.url = server.url("/away"), .headers = headers},

@@ -45,7 +45,7 @@ void spawnPlainly(const fs::path& out) {
     std::string script = kListDescriptors;
     std::string outText = out.string();
     char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), script.data(),
-                    const_cast<char*>("helper"), outText.data(), nullptr};
+                    const_cast<char*>("helper"),  outText.data(),          nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
     int status = 0;
@@ -88,9 +88,8 @@ TEST(InheritedDescriptors, StartedProgramsGetNoSocketOfTheLaunchers) {
     // An HTTP exchange, connected and waiting for its answer.
     testing::HostileServer server(testing::Hostility::silent);
     std::unique_ptr<Http> http = makeHttp("test-agent");
-    auto exchange = std::async(std::launch::async, [&] {
-        return http->fetch(HttpRequest{.url = server.url("/")});
-    });
+    auto exchange = std::async(std::launch::async,
+                               [&] { return http->fetch(HttpRequest{.url = server.url("/")}); });
     while (server.accepted() == 0)
         std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(300ms);  // the listener has accepted the client by now

@@ -181,8 +181,7 @@ TEST(Listener, OtherRequestsGetNotFoundAndTheWaitGoesOn) {
         "POST /callback?code=abc&state=s7a7e HTTP/1.1\r\n\r\n",
         get("/callback?code=abc&state=other"),
         get("/callback?code=abc&state=s7a7e%20"),
-        // An error without this sign-in's state is anyone's: it ends nothing.
-        get("/callback?error=access_denied&state=wrong"),
+        get("/callback?error=access_denied&state=wrong"),  // errors need the state too
         get("/callback?error=access_denied"),
         get("/callback?error=" + std::string(512, 'x') + "&error_description=gotcha"),
         "GET",

@@ -110,7 +110,6 @@ TEST_F(SingleInstanceTest, StaleSocketIsReplacedAndJunkIsNoRequest) {
     EXPECT_TRUE(waitForShow(owner));
 }
 
-
 // Without a usable XDG_RUNTIME_DIR the lock goes to the user's own cache folder, never to the
 // shared temporary folder, where another user could take it first.
 TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheLockStaysInTheUsersOwnFolder) {

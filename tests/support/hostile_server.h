@@ -109,8 +109,9 @@ private:
                 }
                 break;
             case Hostility::trickleBody:
-                if (sendText(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                 "Connection: close\r\n\r\n")) {
+                if (sendText(fd,
+                             "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                             "Connection: close\r\n\r\n")) {
                     while (pause() && sendText(fd, "b")) {
                     }
                 }

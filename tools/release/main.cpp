@@ -319,9 +319,10 @@ int identity(int argc, char** argv) {
         const bool isSeed = fromHex(source, 32, probe);
         wipe(probe.data(), probe.capacity());
         if (isSeed) {
-            return error("a seed is never taken from the command line (other users can see it): "
-                         "give a file, or - and the seed on standard input",
-                         kUsage);
+            return error(
+                "a seed is never taken from the command line (other users can see it): "
+                "give a file, or - and the seed on standard input",
+                kUsage);
         }
     }
     std::FILE* in = source == "-" ? stdin : platform::openFile(toPath(source), "rb");

@@ -1,5 +1,6 @@
 // Opening addresses and folders on Linux: xdg-open started with an argument list (never a shell),
-// standard input and output from /dev/null, no other descriptor of the launcher's. A small detached thread reaps it, so no zombie stays.
+// standard input and output from /dev/null, no other descriptor of the launcher's. A small detached
+// thread reaps it, so no zombie stays.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
