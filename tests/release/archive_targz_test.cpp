@@ -79,13 +79,7 @@ TEST_F(TarGzTest, UnpacksWhatTheToolsMade) {
 TEST_F(TarGzTest, RaisedCancelFlagStopsTheUnpacking) {
     makeTree();
     auto archive = tar({}, {"."});
-    std::atomic<bool> cancel{true};
-    UnpackLimits limits = gameUnpackLimits();
-    limits.cancel = &cancel;
-    EXPECT_FALSE(place.unpack(archive, error, limits));
-    EXPECT_EQ(error, "Cancelled");
-    cancel = false;
-    EXPECT_TRUE(place.unpack(archive, error, limits)) << error;
+    testing::expectCancelStopsTheUnpacking(place, archive);
 }
 
 TEST_F(TarGzTest, UsesTheUstarPrefix) {

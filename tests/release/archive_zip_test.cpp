@@ -69,13 +69,7 @@ TEST_F(ZipTest, RaisedCancelFlagStopsTheUnpacking) {
     writeFile(work / "src/build/game.bin", std::string(300000, 'g'));
     writeFile(work / "src/build/data.txt", "data");
     auto archive = zip({"-r", "build"});
-    std::atomic<bool> cancel{true};
-    UnpackLimits limits = gameUnpackLimits();
-    limits.cancel = &cancel;
-    EXPECT_FALSE(place.unpack(archive, error, limits));
-    EXPECT_EQ(error, "Cancelled");
-    cancel = false;
-    EXPECT_TRUE(place.unpack(archive, error, limits)) << error;
+    testing::expectCancelStopsTheUnpacking(place, archive);
 }
 
 TEST_F(ZipTest, RefusesAStoredSymbolicLink) {
