@@ -172,7 +172,12 @@ WinHttp::~WinHttp() {
 void WinHttp::watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
-        wake_.wait_for(lock, kWatchInterval);
+        // Asleep while no exchange runs; every kWatchInterval while one does.
+        if (inProgress_.empty()) {
+            wake_.wait(lock, [this] { return stopping_ || !inProgress_.empty(); });
+        } else {
+            wake_.wait_for(lock, kWatchInterval);
+        }
         for (Watched* watched : inProgress_) {
             if (watched->closed) continue;
             std::string failure = watched->clock.check(watched->moved.load());
@@ -269,6 +274,7 @@ HttpResponse WinHttp::send(const HttpRequest& request, const SinkFn& sink, std::
         std::lock_guard<std::mutex> lock(mutex_);
         inProgress_.push_back(&watched);
     }
+    wake_.notify_all();
 
     HttpResponse response = cancelled_.load()
                                 ? httpFailure(kHttpCancelled)
