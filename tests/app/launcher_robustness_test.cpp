@@ -3,6 +3,7 @@
 // install followed by a new start (a child process, tests/app/launcher_child.cpp).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -74,6 +75,37 @@ TEST(LauncherAgainstSlowServers, TricklingApiEndsWithinItsDeadline) {
         EXPECT_NE(app->game.launchStatus, "Still checking for updates...");
         // The news fetch may still be waiting on the server: closing does not wait for it.
         EXPECT_LT(closeApp(app), 3s);
+    }
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0xFFFF;
+}
+
+// A data folder an older launcher made with the usual modes is made private at the next start,
+// and the log says so; what the launcher writes in it is owner-only.
+TEST(LauncherDataFolder, StartMakesTheFolderPrivate) {
+    TempDir dir;
+    const fs::path data = dir / "data";
+    testing::writeFile(data / "launcher_log.txt", "an older run\n");
+    ::chmod(data.c_str(), 0755);
+    ::chmod((data / "launcher_log.txt").c_str(), 0644);
+    LauncherOptions options;
+    options.dataDir = data;
+    options.offline = true;
+    auto app = std::make_unique<LauncherApp>(std::move(options), true);
+    app->openLauncherLog();
+    ASSERT_TRUE(app->setUpServices());
+    app->prepareFirstState();
+    EXPECT_TRUE(logHas(*app, "The data folder was open to other users; it is now private to you"));
+    closeApp(app);
+    EXPECT_EQ(modeOf(data), 0700u);
+    for (const char* name : {"launcher_log.txt", "launcher_log.old.txt", "launcher_profiles.dat"}) {
+        EXPECT_TRUE(fs::exists(data / name)) << name;
+        // The old log keeps its mode: it is no longer written.
+        EXPECT_EQ(modeOf(data / name), std::string(name) == "launcher_log.old.txt" ? 0644u : 0600u)
+            << name;
     }
 }
 
