@@ -59,6 +59,15 @@ std::string toUtf8(const fs::path& path) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
+platform::PrivateFolder makeDataFolderPrivate(const fs::path& dataDir) {
+    std::error_code ec;
+    bool launchers = fs::is_empty(dataDir, ec) && !ec;
+    for (const char* name : {kLogFileName, kProfilesFileName, kAccountFileName, kVersionsDirName}) {
+        launchers = launchers || fs::exists(dataDir / name, ec);
+    }
+    return platform::makePrivateFolder(dataDir, launchers);
+}
+
 fs::path resolvedFolder(const fs::path& folder) {
     std::error_code ec;
     fs::path resolved = fs::weakly_canonical(folder, ec);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace launcher {
 
 class LauncherLog;
@@ -31,6 +33,11 @@ std::filesystem::path resolveDataDir(const std::filesystem::path& fromOptions);
 
 std::filesystem::path toPath(std::string_view utf8);
 std::string toUtf8(const std::filesystem::path& path);
+
+// Creates the data folder owner-only, or makes an existing one owner-only when it is the
+// launcher's: empty, or holding one of the launcher's own files. A folder the player pointed --dir
+// at that holds other things (a home folder, say) is left as it is.
+platform::PrivateFolder makeDataFolderPrivate(const std::filesystem::path& dataDir);
 
 // The folder as the file system resolves it (links followed as far as it exists), so that one
 // folder reached through a link or by its own path gives the same instance key. The path as it

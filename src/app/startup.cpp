@@ -20,7 +20,7 @@ namespace launcher {
 
 void LauncherApp::openLauncherLog() {
     // The folder will hold the login and the identity key: owner-only.
-    const platform::PrivateFolder folder = platform::makePrivateFolder(dataDir);
+    const platform::PrivateFolder folder = makeDataFolderPrivate(dataDir);
     log.openLog(dataDir / kLogFileName, false);
     log.logInfo("Brickwald Launcher " + launcherVersion + " (" + platform::releasePlatformName() +
                 ")");

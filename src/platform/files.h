@@ -30,14 +30,15 @@ enum class PrivateFolder {
     made,       // it was missing and has been created owner-only
     kept,       // it was there, owner-only already (or the platform has no such modes)
     tightened,  // it was there and open to others; it is owner-only now
-    notOwned,   // it belongs to another user: left as it is
+    notOwned,   // it belongs to another user (or was not to be changed): left as it is
     failed      // it could not be created
 };
 
 // Creates the folder (with any missing parents, made the usual way) readable, writable and
-// searchable by its owner only (0700 on Linux), or makes an existing one so when this user owns
-// it. Links are followed: the folder is what the path leads to.
-PrivateFolder makePrivateFolder(const std::filesystem::path& folder);
+// searchable by its owner only (0700 on Linux). An existing one is made so when `tightenExisting`
+// is set and this user owns it; otherwise it is left as it is (notOwned). Links are followed: the
+// folder is what the path leads to.
+PrivateFolder makePrivateFolder(const std::filesystem::path& folder, bool tightenExisting);
 
 // Creates a new file readable and writable by its owner only and writes the bytes. Fails when the
 // file already exists. For secret keys.

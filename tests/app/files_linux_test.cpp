@@ -85,7 +85,7 @@ TEST(PrivateDataFolder, NewFolderAndFilesAreOwnerOnly) {
     TempDir dir;
     ScopedUmask mask(022);
     const fs::path data = dir / "a" / "b" / "data";
-    EXPECT_EQ(platform::makePrivateFolder(data), platform::PrivateFolder::made);
+    EXPECT_EQ(platform::makePrivateFolder(data, true), platform::PrivateFolder::made);
     EXPECT_EQ(modeOf(data), 0700u);
     EXPECT_EQ(modeOf(dir / "a"), 0755u);  // parents the usual way
 
@@ -112,9 +112,9 @@ TEST(PrivateDataFolder, ExistingFolderAndFilesAreTightened) {
     ::chmod((data / "launcher_log.txt").c_str(), 0644);
     ::chmod((data / "launcher_profiles.dat.tmp").c_str(), 0644);
 
-    EXPECT_EQ(platform::makePrivateFolder(data), platform::PrivateFolder::tightened);
+    EXPECT_EQ(platform::makePrivateFolder(data, true), platform::PrivateFolder::tightened);
     EXPECT_EQ(modeOf(data), 0700u);
-    EXPECT_EQ(platform::makePrivateFolder(data), platform::PrivateFolder::kept);
+    EXPECT_EQ(platform::makePrivateFolder(data, true), platform::PrivateFolder::kept);
 
     // Appending to the log, and a left-over temporary file written over.
     LauncherLog log;
@@ -125,8 +125,21 @@ TEST(PrivateDataFolder, ExistingFolderAndFilesAreTightened) {
     ASSERT_TRUE(writeRecordFile(data / "launcher_profiles.dat", "LPRF", ""));
     EXPECT_EQ(modeOf(data / "launcher_profiles.dat"), 0600u);
 
+    // A folder --dir names that holds other things is not the launcher's to change; one that
+    // holds the launcher's files, or nothing, is.
+    const fs::path other = dir / "documents";
+    testing::writeFile(other / "letter.txt", "dear");
+    ::chmod(other.c_str(), 0755);
+    EXPECT_EQ(makeDataFolderPrivate(other), platform::PrivateFolder::notOwned);
+    EXPECT_EQ(modeOf(other), 0755u);
+    testing::writeFile(other / "launcher_log.txt", "");
+    EXPECT_EQ(makeDataFolderPrivate(other), platform::PrivateFolder::tightened);
+    fs::create_directories(dir / "empty");
+    ::chmod((dir / "empty").c_str(), 0755);
+    EXPECT_EQ(makeDataFolderPrivate(dir / "empty"), platform::PrivateFolder::tightened);
+
     // Something that is not a folder cannot be the data folder.
-    EXPECT_EQ(platform::makePrivateFolder(data / "launcher_log.txt"),
+    EXPECT_EQ(platform::makePrivateFolder(data / "launcher_log.txt", true),
               platform::PrivateFolder::failed);
 }
 

@@ -34,7 +34,7 @@ std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
     return file;
 }
 
-PrivateFolder makePrivateFolder(const std::filesystem::path& folder) {
+PrivateFolder makePrivateFolder(const std::filesystem::path& folder, bool tightenExisting) {
     std::error_code ec;
     if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
     if (::mkdir(folder.c_str(), 0700) == 0) {
@@ -46,6 +46,7 @@ PrivateFolder makePrivateFolder(const std::filesystem::path& folder) {
         return PrivateFolder::failed;
     }
     if (info.st_uid != ::geteuid()) return PrivateFolder::notOwned;
+    if ((info.st_mode & 077) != 0 && !tightenExisting) return PrivateFolder::notOwned;
     if ((info.st_mode & 077) == 0) return PrivateFolder::kept;
     return ::chmod(folder.c_str(), info.st_mode & 0700) == 0 ? PrivateFolder::tightened
                                                              : PrivateFolder::kept;

@@ -36,7 +36,7 @@ bool commitFile(std::FILE* file) {
 
 void syncFolder(const std::filesystem::path&) {}
 
-PrivateFolder makePrivateFolder(const std::filesystem::path& folder) {
+PrivateFolder makePrivateFolder(const std::filesystem::path& folder, bool) {
     std::error_code ec;
     const bool made = std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec)) return PrivateFolder::failed;
