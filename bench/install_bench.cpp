@@ -3,6 +3,8 @@
 // programs run one after the other. The build: about 200 MB unpacked in a few thousand files,
 // text-like, patterned and random data mixed. Prints the best of three for each, their ratio
 // (target: 1.0 or more, no slower) and the growth of the peak resident memory during an install.
+// Also what making the unpacked build durable before its rename costs: an unpacking alone, then
+// its commit to the disk (one syncfs; an fsync per file cost about 4 ms each, 16 s here).
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/sendfile.h>
@@ -25,6 +27,8 @@
 #include "crypto/crypto.h"
 #include "loopback_server.h"
 #include "net/http.h"
+#include "platform/unpack_files.h"
+#include "release/archive.h"
 #include "release/install_task.h"
 #include "support/run_program.h"
 
@@ -167,6 +171,27 @@ int main() {
     release.file.size = std::filesystem::file_size(archive);
     release.file.sha512 = *sha512File(archive);
 
+    // The commit's share: unpack the archive alone, then time the commit.
+    double bestUnpack = 1e9, bestCommit = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto out = dir / "commit-out";
+        std::filesystem::create_directories(out);
+        std::string error;
+        auto start = std::chrono::steady_clock::now();
+        if (!unpackArchive(archive, out, error, gameUnpackLimits())) {
+            std::printf("unpack failed: %s\n", error.c_str());
+            return 1;
+        }
+        bestUnpack = std::min(bestUnpack, seconds(std::chrono::steady_clock::now() - start));
+        start = std::chrono::steady_clock::now();
+        if (!platform::commitUnpackedTree(out)) {
+            std::printf("commit failed\n");
+            return 1;
+        }
+        bestCommit = std::min(bestCommit, seconds(std::chrono::steady_clock::now() - start));
+        std::filesystem::remove_all(out);
+    }
+
     std::unique_ptr<Http> http = makeHttp("Brickwald-Launcher/bench");
     LauncherLog log;
     double best = 1e9, bestTools = 1e9;
@@ -213,5 +238,7 @@ int main() {
     std::printf("time ratio (tools / ours): %.2f  (target >= 1.0)\n", bestTools / best);
     std::printf("peak RSS growth during an install: %.2f MiB\n",
                 static_cast<double>(growthKiB) / 1024.0);
+    std::printf("unpacking alone %.3f s, then committing it to the disk %.3f s\n", bestUnpack,
+                bestCommit);
     return 0;
 }

@@ -60,6 +60,23 @@ std::string toUtf8(const fs::path& path) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
+platform::PrivateFolder makeDataFolderPrivate(const fs::path& dataDir) {
+    std::error_code ec;
+    bool launchers = fs::is_empty(dataDir, ec) && !ec;
+    for (const char* name : {kLogFileName, kProfilesFileName, kAccountFileName, kVersionsDirName}) {
+        launchers = launchers || fs::exists(dataDir / name, ec);
+    }
+    return platform::makePrivateFolder(dataDir, launchers);
+}
+
+fs::path resolvedFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(folder, ec);
+    if (ec || resolved.empty()) return folder;
+    if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
+    return resolved;
+}
+
 std::uint64_t instanceKey(const fs::path& dataDir) {
     // FNV-1a over the lower-cased UTF-8 bytes, with a start value of our own. The value must never
     // change: launchers of different versions use it to find each other.
@@ -138,7 +155,27 @@ bool readFileLimited(const fs::path& path, std::size_t maximum, std::string& out
     return true;
 }
 
+bool isOpenableTarget(std::string_view target) {
+    if (target.empty()) return false;
+    if (toPath(target).is_absolute()) return true;
+    // A scheme: a letter, then letters, digits, "+", "-" or "." up to the colon.
+    const std::size_t colon = target.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    std::string scheme;
+    for (char c : target.substr(0, colon)) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && !(other && !scheme.empty())) return false;
+        scheme.push_back(letter && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return scheme == "http" || scheme == "https" || scheme == "file";
+}
+
 void openExternal(LauncherLog& log, const std::string& target) {
+    if (!isOpenableTarget(target)) {
+        log.logError("Could not open " + target + ": only web addresses and folders are opened");
+        return;
+    }
     std::string error;
     if (!platform::openWithSystem(target, error)) {
         log.logError("Could not open " + target + ": " + error);

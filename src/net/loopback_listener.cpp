@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "net/url.h"
+#include "platform/files.h"
 
 namespace launcher::oauth {
 namespace {
@@ -108,13 +109,13 @@ std::optional<CallbackResult> judge(std::string_view head, std::string_view expe
     const std::string code = cleanParam(queryParam(query, "code"));
     const std::string state = cleanParam(queryParam(query, "state"));
 
+    // Without this sign-in's state a request is not its callback, an error no less than a code:
+    // any local program or web page that finds the port could otherwise end the sign-in.
+    if (expectedState.empty() || state != expectedState) return std::nullopt;
     CallbackResult result;
     result.answered = true;
     if (!error.empty() || !rawError.empty()) {
-        // An error ends the sign-in whatever its state: nothing is granted by it.
         result.error = error.empty() ? "invalid_request" : error;
-    } else if (expectedState.empty() || state != expectedState) {
-        return std::nullopt;
     } else if (code.empty()) {
         result.error = "invalid_request";
     } else {
@@ -164,6 +165,13 @@ std::shared_ptr<Listener> openListener() {
     if (!acquireSocketLayer()) return nullptr;
     ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_STREAM);
     if (socket == ENET_SOCKET_NULL) {
+        releaseSocketLayer();
+        return nullptr;
+    }
+    // ENet makes its sockets inheritable: the browser that openExternal starts (and anything it
+    // starts) would keep the port open after the sign-in ends. Started programs get none.
+    if (!platform::keepFromChildren(static_cast<std::intptr_t>(socket))) {
+        enet_socket_destroy(socket);
         releaseSocketLayer();
         return nullptr;
     }
@@ -220,6 +228,8 @@ CallbackResult awaitCallback(Listener& listener, std::string_view expectedState,
             if ((condition & ENET_SOCKET_WAIT_RECEIVE) == 0) continue;
             ENetSocket connection = enet_socket_accept(toSocket(listener.socket), nullptr);
             if (connection == ENET_SOCKET_NULL) continue;
+            // ENet makes its sockets inheritable; a browser started meanwhile must not keep it.
+            platform::keepFromChildren(static_cast<std::intptr_t>(connection));
             if (std::optional<CallbackResult> result = serve(connection, expectedState, webBase)) {
                 return *result;
             }

@@ -10,6 +10,7 @@
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
 #include "support/sample_releases.h"
+#include "support/served_release.h"
 #include "support/temp_dir.h"
 
 namespace launcher {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/files.h"
+#include "base/log.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -95,6 +96,41 @@ TEST(ReadFileLimited, CutsAtLimitAndReportsMissingFile) {
     out = "stale";
     EXPECT_FALSE(readFileLimited(dir / "missing", 100, out));
     EXPECT_EQ(out, "");
+}
+
+TEST(OpenExternal, OnlyWebAddressesFileAddressesAndFoldersAreOpened) {
+    struct Case {
+        const char* target;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://brickwald.example/register", true},
+        {"HTTP://127.0.0.1:8080/oauth/authorize?x=1", true},
+        {"file:///home/player/.brickwald", true},
+        {"javascript:alert(1)", false},
+        {"smb://server/share", false},
+        {"mailto:someone@example.com", false},
+        {"x-scheme-handler:anything", false},
+        {"brickwald.example/register", false},
+        {"relative/folder", false},
+        {":nothing", false},
+        {"1http://example", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isOpenableTarget(c.target), c.opened) << c.target;
+    }
+    // An absolute folder path, as the platform spells it.
+    EXPECT_TRUE(isOpenableTarget(toUtf8(std::filesystem::temp_directory_path())));
+
+    // A refused target never reaches the system.
+    LauncherLog log;
+    openExternal(log, "smb://server/share");
+    const auto lines = log.logSnapshot().lines;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("Could not open smb://server/share: only web addresses and "
+                                 "folders are opened"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -129,6 +130,20 @@ public:
 private:
     TempDir root_;
 };
+
+// A raised cancel flag stops the unpacking of `archive` with "Cancelled"; lowered again, the same
+// archive unpacks.
+inline void expectCancelStopsTheUnpacking(UnpackPlace& place,
+                                          const std::filesystem::path& archive) {
+    std::atomic<bool> cancel{true};
+    UnpackLimits limits = gameUnpackLimits();
+    limits.cancel = &cancel;
+    std::string error;
+    EXPECT_FALSE(place.unpack(archive, error, limits));
+    EXPECT_EQ(error, "Cancelled");
+    cancel = false;
+    EXPECT_TRUE(place.unpack(archive, error, limits)) << error;
+}
 
 // Relative path -> content of every file under `folder`, and "/" + path for folders.
 inline std::map<std::string, std::string> treeOf(const std::filesystem::path& folder) {

@@ -31,6 +31,7 @@ struct ProgramOptions {
     std::filesystem::path folder{};  // working folder; empty: this process's
     std::string outputPath{};        // standard output into this file; empty: this process's
     std::string errorPath{};         // standard error likewise
+    std::string inputPath{};         // standard input from this file; empty: this process's
     int outputDescriptor = -1;       // when set, standard output goes there (a pipe's write end)
     std::vector<std::string> addedEnvironment{};  // "NAME=value", after this process's own
 };
@@ -61,6 +62,9 @@ inline pid_t startProgram(const std::vector<std::string>& args,
     } else if (!options.outputPath.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, options.outputPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    if (!options.inputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, options.inputPath.c_str(), O_RDONLY, 0);
     }
     if (!options.errorPath.empty()) {
         posix_spawn_file_actions_addopen(&actions, 2, options.errorPath.c_str(),
@@ -116,10 +120,13 @@ struct ProgramRun {
 };
 
 // Runs args[0] with args; its standard output and error go through files in `folder`
-// ("program.out", "program.err"), which are left there.
+// ("program.out", "program.err"), which are left there; its standard input is `input`.
 inline ProgramRun runProgramIn(const std::filesystem::path& folder,
-                               const std::vector<std::string>& args) {
+                               const std::vector<std::string>& args,
+                               const std::string& input = "") {
     ProgramOptions options;
+    options.inputPath = (folder / "program.in").string();
+    writeFile(options.inputPath, input);
     options.outputPath = (folder / "program.out").string();
     options.errorPath = (folder / "program.err").string();
     ProgramRun run;

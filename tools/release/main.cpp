@@ -28,6 +28,7 @@
 #include "data/registry.h"
 #include "net/http.h"
 #include "net/url.h"
+#include "platform/files.h"
 #include "platform/names.h"
 #include "release/archive.h"
 #include "release/release_entry.h"
@@ -61,7 +62,8 @@ constexpr const char* kUsageText =
     "         [--platform NAME] MANIFEST.json\n"
     "                                   print the accepted releases, then the problems\n"
     "  compare A B                      print -1, 0 or 1 (A older, equal, newer than B)\n"
-    "  identity SEED_HEX|identity.key   print the identity public key of a seed\n"
+    "  identity identity.key|-          print the identity public key of a seed read from a\n"
+    "                                   file, or from standard input with -\n"
     "  unpack ARCHIVE DIR [--max-file N] [--max-total N] [--max-entries N]\n"
     "                                   unpack a .zip or .tar.gz as the launcher does (game\n"
     "                                   limits by default) into DIR, made if missing, empty\n"
@@ -293,27 +295,47 @@ int compare(int argc, char** argv) {
     return 0;
 }
 
+// The identity key's seed is a secret: it is read from a file (identity.key) or standard input,
+// never taken from the command line, where other users of the machine can see it.
 int identity(int argc, char** argv) {
     Arguments args = parseArguments(argc, argv, {});
     if (!args.problem.empty()) return error(args.problem, kUsage);
-    if (args.positional.size() != 1) return error("identity needs a seed or a key file", kUsage);
+    if (args.positional.size() != 1) {
+        return error("identity needs a key file, or - to read the seed from standard input",
+                     kUsage);
+    }
     const std::string& source = args.positional[0];
-    std::string hex = source;
-    std::vector<std::uint8_t> seed;
-    if (!fromHex(hex, 32, seed)) {
-        // Not a seed: an identity.key file holding the seed as 64 hex digits.
-        std::string problem;
-        if (!readInput(source, hex, problem)) return error(problem);
-        while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r' || hex.back() == ' ')) {
-            hex.pop_back();
+    std::error_code ec;
+    if (source != "-" && !std::filesystem::exists(toPath(source), ec)) {
+        std::vector<std::uint8_t> probe;
+        const bool isSeed = fromHex(source, 32, probe);
+        wipe(probe.data(), probe.capacity());
+        if (isSeed) {
+            return error(
+                "a seed is never taken from the command line (other users can see it): "
+                "give a file, or - and the seed on standard input",
+                kUsage);
         }
-        bool ok = fromHex(hex, 32, seed);
-        wipe(hex.data(), hex.size());
-        if (!ok) return error(source + ": not 64 hex digits");
+    }
+    std::FILE* in = source == "-" ? stdin : platform::openFile(toPath(source), "rb");
+    if (in == nullptr) return error("could not open " + source);
+    std::string text;
+    const bool read = rs::readSecret(in, 4096, text);
+    if (in != stdin) std::fclose(in);
+    std::string_view hex = text;
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r' || hex.back() == ' ')) {
+        hex.remove_suffix(1);
+    }
+    std::vector<std::uint8_t> seed;
+    const bool ok = read && fromHex(hex, 32, seed);
+    wipe(text.data(), text.capacity());
+    if (!ok) {
+        wipe(seed.data(), seed.capacity());
+        return error(source + ": not 64 hex digits");
     }
     std::array<std::uint8_t, 32> seedBytes{};
     std::copy(seed.begin(), seed.end(), seedBytes.begin());
-    wipe(seed.data(), seed.size());
+    wipe(seed.data(), seed.capacity());
     KeyPair pair = makeKeyPair(seedBytes);
     wipe(seedBytes.data(), seedBytes.size());
     std::cout << toHex(Bytes(pair.publicKey)) << "\n";

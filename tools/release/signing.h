@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -50,6 +51,11 @@ std::array<std::uint8_t, 32> publicKeyOf(const SigningKey& key);
 // deviation from the format above.
 std::string formatKeyFile(const SigningKey& key);
 bool parseKeyFile(std::string_view text, SigningKey& key, std::string& error);
+
+// Reads at most `limit` bytes of a secret (a key file, a seed) from an open stream with stdio's
+// buffer turned off, into `out` sized once, so that `out` is the only copy: the caller wipes it.
+// False on a read error or when the stream holds more than `limit` bytes.
+bool readSecret(std::FILE* in, std::size_t limit, std::string& out);
 
 // Writes a new key file readable by its owner only; fails when the file exists.
 bool writeKeyFile(const std::filesystem::path& path, const SigningKey& key, std::string& error);
