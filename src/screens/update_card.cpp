@@ -19,6 +19,16 @@ constexpr std::uint32_t kCardBodyColour = 0xC8CCD8FF;
 constexpr std::uint32_t kBarBackground = 0x00000080;
 constexpr std::uint32_t kBarFill = 0x8FD3FFFF;
 
+struct CardColours {
+    std::uint32_t title = 0;
+    std::uint32_t background = 0;
+    std::uint32_t border = 0;
+};
+constexpr CardColours kBlueCard{0xBFE6FFFF, 0x0E1826E8, 0x8FD3FF90};   // work going on
+constexpr CardColours kGoldCard{0xFFD66BFF, 0x2A2410E8, 0xFFD66BA0};   // the player can act
+constexpr CardColours kRedCard{0xFF6B6BFF, 0x2A0E10E8, 0xFF6B6BA0};    // a failure
+constexpr CardColours kGreenCard{0x9CF0A8FF, 0x0F2414E8, 0x7FE08AA0};  // done
+
 // What one state of the card shows. An empty button: none.
 struct CardContent {
     std::string title;
@@ -26,14 +36,8 @@ struct CardContent {
     std::string button;
     bool buttonEnabled = true;
     bool progressBar = false;
-    std::uint32_t titleColour = 0;
-    std::uint32_t background = 0;
-    std::uint32_t border = 0;
+    CardColours colours;
 };
-
-constexpr std::uint32_t kGoldTitle = 0xFFD66BFF;
-constexpr std::uint32_t kGoldBackground = 0x2A2410E8;
-constexpr std::uint32_t kGoldBorder = 0xFFD66BA0;
 
 bool cardContent(const UpdateCardView& v, CardContent& c) {
     switch (v.kind) {
@@ -48,9 +52,7 @@ bool cardContent(const UpdateCardView& v, CardContent& c) {
                                ", in the background"
                          : "Checking and installing it";
             c.progressBar = true;
-            c.titleColour = 0xBFE6FFFF;
-            c.background = 0x0E1826E8;
-            c.border = 0x8FD3FF90;
+            c.colours = kBlueCard;
             return true;
         case UpdateCardKind::ready:
             c.title = "Launcher " + v.version + " is installed";
@@ -58,33 +60,25 @@ bool cardContent(const UpdateCardView& v, CardContent& c) {
                             : "It starts once the game closes, or next time.";
             c.button = "Restart to update";
             c.buttonEnabled = v.idle;
-            c.titleColour = kGoldTitle;
-            c.background = kGoldBackground;
-            c.border = kGoldBorder;
+            c.colours = kGoldCard;
             return true;
         case UpdateCardKind::failed:
             c.title = "The launcher couldn't update itself";
             c.body = v.reason + ". It stays at " + v.ownVersion + " and tries again later.";
             c.button = "Details";
-            c.titleColour = 0xFF6B6BFF;
-            c.background = 0x2A0E10E8;
-            c.border = 0xFF6B6BA0;
+            c.colours = kRedCard;
             return true;
         case UpdateCardKind::cannotUpdate:
             c.title = "Launcher " + v.version + " is out";
             c.body = "This copy can't update itself: " + v.reason + ". Download the new one from " +
                      v.webSiteName + ".";
             c.button = "Download";
-            c.titleColour = kGoldTitle;
-            c.background = kGoldBackground;
-            c.border = kGoldBorder;
+            c.colours = kGoldCard;
             return true;
         case UpdateCardKind::updated:
             c.title = "The launcher updated itself to " + v.version;
             c.body = "You're on the newest launcher.";
-            c.titleColour = 0x9CF0A8FF;
-            c.background = 0x0F2414E8;
-            c.border = 0x7FE08AA0;
+            c.colours = kGreenCard;
             return true;
     }
     return false;
@@ -110,10 +104,10 @@ float drawUpdateCard(Ui& ui, float x, float y, float w, bool draw, const UpdateC
     if (!draw) return h;
 
     const Rect r{x, y, w, h};
-    ui.fillRect({x + 1, y + 1, w - 2, h - 2}, c.background);
-    pixelOutline(ui, r, c.border);
+    ui.fillRect({x + 1, y + 1, w - 2, h - 2}, c.colours.background);
+    pixelOutline(ui, r, c.colours.border);
     ui.pushClip({x, y, std::max(w - 12 - bw, 1.0f), h});
-    ui.drawText(x + 10, y + 8, c.title, c.titleColour, bold);
+    ui.drawText(x + 10, y + 8, c.title, c.colours.title, bold);
     ui.popClip();
     ui.drawText(x + 10, y + 8 + step + 2, body, kCardBodyColour, text);
 

@@ -15,6 +15,7 @@
 #include "platform/names.h"
 #include "screens/window_driver.h"
 #include "settings/build_settings.h"
+#include "support/scoped_path.h"
 #include "support/service_child.h"
 #include "ui/palette.h"
 
@@ -22,21 +23,7 @@ namespace launcher {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets PATH for the length of a test, so that a stand-in "xdg-open" records what is opened.
-class ScopedPath {
-public:
-    explicit ScopedPath(const std::string& value) {
-        if (const char* old = std::getenv("PATH")) old_ = old;
-        ::setenv("PATH", value.c_str(), 1);
-    }
-    ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
-
-private:
-    std::string old_;
-};
+using testing::ScopedPath;
 
 class PagesTest : public testing::LauncherWindowTest {
 protected:
@@ -144,6 +131,22 @@ TEST_F(PagesTest, ReleaseNotesWithHeadingsBulletsAndLinksAndAnItemWithoutATitle)
     EXPECT_EQ(badge->colour, 0xFFE3A3FFu);
     EXPECT_TRUE(shows("Offline: these are the notes the launcher knows"));
     EXPECT_FALSE(shows("Offline: the update notes can't be fetched"));
+
+    // The friends notice stands above the notes while the game asks for a birth date, and its
+    // button opens the account page.
+    auto opener = recordOpens();
+    app->game.friendsNeedBirthDate = true;
+    app->signIn.state = SignInState::signedIn;
+    frame();
+    screenshot("friends");
+    const DrawnText* notice = find("Friends and chat are off");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_LT(notice->y, find("Deeper caves")->y);
+    click("Add it");
+    std::string site = builtInWebUrl();
+    while (site.ends_with("/"))
+        site.pop_back();
+    EXPECT_EQ(opened(), site + "/account");
 }
 
 TEST_F(PagesTest, OfflineWithoutNotesShowsOnlyTheLogoAndOneLine) {
