@@ -77,6 +77,22 @@ int main() {
         wall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         cpu.push_back(c1 - c0);
     }
+    // The log page alone, drawn from the same records as the window draws it.
+    std::vector<double> pageCpu;
+    for (int i = 0; i < kFrames; ++i) {
+        app.ui.beginFrame(app.gfx->renderer, w, h, 1.0f / 60, app.input);
+        LogPageView view;
+        view.log = &app.log;
+        view.cache = &app.logLines;
+        view.scroll = &app.nav.logScroll;
+        view.followLog = app.nav.followLog;
+        ScreenRequests requests;
+        const double c0 = threadCpuMs();
+        drawLogPage(app.ui, contentRect(app.ui), view, requests);
+        pageCpu.push_back(threadCpuMs() - c0);
+        app.ui.endFrame();
+    }
+    const Figures fp = summarise(pageCpu);
     const Figures fw = summarise(wall);
     const Figures fc = summarise(cpu);
     std::printf("log lines written %d, kept %zu, display lines %zu\n", kLines,
@@ -87,5 +103,9 @@ int main() {
                 fw.median, fw.p90, fw.worst);
     std::printf("launcher's own time per frame, CPU ms:  median %.3f  p90 %.3f  worst %.3f\n",
                 fc.median, fc.p90, fc.worst);
+    std::printf("the log page alone, CPU ms:              median %.3f  p90 %.3f  worst %.3f\n",
+                fp.median, fp.p90, fp.worst);
+    std::printf("cache rebuilds after all %d frames: %llu\n", 2 * kFrames,
+                static_cast<unsigned long long>(app.logLines.rebuilds - rebuildsBefore));
     return 0;
 }
