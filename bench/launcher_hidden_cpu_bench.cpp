@@ -52,9 +52,7 @@ int main() {
     options.dataDir = dir / "data";
     options.offline = true;
     LauncherApp app(std::move(options));
-    app.openLauncherLog();
-    if (!app.setUpServices() || !app.openWindow()) return 1;
-    app.prepareFirstState();
+    if (!app.start().ok) return 1;
     Profile& profile = app.profiles.currentProfile();
     // The game outlives the measurement; the launcher then closes as its window would.
     const int gameMs = static_cast<int>((kMeasureSeconds + 3) * 1000);

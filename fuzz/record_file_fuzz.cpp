@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/record_file.h"
+#include "base/record_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "release/release_entry.h"
-#include "release/version.h"
+#include "base/version.h"
 
 namespace {
 

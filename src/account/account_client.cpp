@@ -1,6 +1,6 @@
 #include "account/account_client.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "account/account_replies.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <cmath>

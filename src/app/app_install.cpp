@@ -8,14 +8,14 @@ namespace launcher {
 void LauncherApp::install(const Release& release, bool background) {
     auto progress = std::make_shared<InstallProgress>();
     if (background) {
-        backgroundInstall = progress;
-        backgroundVersion = release.version;
+        play.backgroundInstall = progress;
+        play.backgroundVersion = release.version;
         log.logInfo("Downloading Brickwald " + release.version + " (" + release.channel +
                     ") in the background");
     } else {
-        installingForPlayer = true;
-        playVersion = release.version;
-        foregroundInstall = progress;
+        play.installingForPlayer = true;
+        play.playVersion = release.version;
+        play.foregroundInstall = progress;
         game.launchState = LaunchPhase::waiting;
         game.launchVersion = release.version;
         log.logInfo("Installing Brickwald " + release.version + " (" + release.channel + ")");
@@ -31,20 +31,20 @@ void LauncherApp::install(const Release& release, bool background) {
 
 void LauncherApp::handleInstallResult(const InstallResult& result) {
     const std::string& version = result.release.version;
-    const bool forPlayer = result.progress == foregroundInstall && installingForPlayer;
-    if (result.progress == backgroundInstall) {
-        backgroundInstall.reset();
-        backgroundVersion.clear();
+    const bool forPlayer = result.progress == play.foregroundInstall && play.installingForPlayer;
+    if (result.progress == play.backgroundInstall) {
+        play.backgroundInstall.reset();
+        play.backgroundVersion.clear();
     }
     if (forPlayer) {
-        foregroundInstall.reset();
-        installingForPlayer = false;
+        play.foregroundInstall.reset();
+        play.installingForPlayer = false;
     }
     scanInstalledVersions();
     rebuildNews();
 
     if (!result.success) {
-        if (result.background) failedBackgroundVersion = version;
+        if (result.background) play.failedBackgroundVersion = version;
         const std::string text = installFailureText(result);
         if (forPlayer) {
             game.launchStatus = text;
@@ -53,8 +53,8 @@ void LauncherApp::handleInstallResult(const InstallResult& result) {
         log.logError(text);
         return;
     }
-    if (version == failedBackgroundVersion) failedBackgroundVersion.clear();
-    if (manifestsReady && isOnline()) removeUnneededVersions();
+    if (version == play.failedBackgroundVersion) play.failedBackgroundVersion.clear();
+    if (play.manifestsReady && isOnline()) removeUnneededVersions();
     if (forPlayer) {
         launch(version);
     } else {
@@ -64,16 +64,22 @@ void LauncherApp::handleInstallResult(const InstallResult& result) {
 
 void LauncherApp::removeUnneededVersions() {
     const std::set<std::string> keep =
-        versionsToKeep(profiles, installed, releaseManifest.get(), snapshotManifest.get());
+        versionsToKeep(profiles.versionSettings(), play.installed, play.releaseManifest.get(), play.snapshotManifest.get());
     std::set<std::string> inUse;
-    if (game.launchState != LaunchPhase::idle || installingForPlayer) inUse.insert(playVersion);
+    if (game.launchState != LaunchPhase::idle || play.installingForPlayer) inUse.insert(play.playVersion);
     if (game.launchState != LaunchPhase::idle) inUse.insert(game.launchVersion);
-    if (backgroundInstall) inUse.insert(backgroundVersion);
+    if (play.backgroundInstall) inUse.insert(play.backgroundVersion);
 
-    const std::vector<std::string> remove = versionsToRemove(installed, keep, inUse);
+    const std::vector<std::string> remove = versionsToRemove(play.installed, keep, inUse);
     for (const std::string& version : remove)
         removeInstalledVersion(versionsDir, version, log);
     if (!remove.empty()) scanInstalledVersions();
+}
+
+void LauncherApp::cancelPlayerDownload() {
+    if (!play.foregroundInstall) return;
+    play.foregroundInstall->cancel = true;
+    log.logInfo("Cancelling the download");
 }
 
 }  // namespace launcher

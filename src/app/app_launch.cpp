@@ -42,15 +42,14 @@ void LauncherApp::startGame(const std::string& version, const std::string& certi
 void LauncherApp::watchGame() {
     const GameEnd end = launcher::watchGame(game, log);
     if (!end.ended) return;
-    refreshTimer = std::min(refreshTimer, kRefreshAfterGameSeconds);
+    refreshSoon();
     if (end.quit) {
         quitRequested = true;
     } else if (end.showWindow) {
         showWindow();
     }
     if (end.crashed) {
-        page = Page::log;
-        followLog = true;
+        showPage(Page::log);
     }
 }
 

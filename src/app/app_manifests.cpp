@@ -1,13 +1,16 @@
 // Manifests, installed versions and the Play decision of LauncherApp.
+#include <algorithm>
+
 #include "app/launcher_app.h"
+#include "account/game_manifest.h"
 #include "platform/names.h"
 
 namespace launcher {
 
 void LauncherApp::fetchManifests(bool background) {
     if (options.offline) return;
-    if (!background) pendingManifests += 2;
-    const std::string current = installed.empty() ? std::string() : installed.front().version;
+    if (!background) play.pendingManifests += 2;
+    const std::string current = play.installed.empty() ? std::string() : play.installed.front().version;
     for (const char* channel : {"release", "snapshot"}) {
         workers.general.post([this, client = accountClient.get(), channel = std::string(channel),
                               current, keys = trustedKeys, background]() -> Completion {
@@ -20,7 +23,7 @@ void LauncherApp::fetchManifests(bool background) {
 
 void LauncherApp::handleManifestResult(const ManifestResult& result) {
     const std::string& channel = result.channel;
-    if (!result.background) --pendingManifests;
+    if (!result.background) --play.pendingManifests;
     const ApiErrorKind kind = result.outcome.kind;
     if (kind == ApiErrorKind::Unreachable) {
         online = 0;
@@ -38,7 +41,7 @@ void LauncherApp::handleManifestResult(const ManifestResult& result) {
             log.logError("Skipped a " + channel + " entry: " + problem);
         }
         std::shared_ptr<const Manifest>& kept =
-            channel == "release" ? releaseManifest : snapshotManifest;
+            channel == "release" ? play.releaseManifest : play.snapshotManifest;
         const std::string before =
             kept && !kept->releases.empty() ? kept->releases.front().version : std::string();
         kept = result.manifest;
@@ -53,8 +56,8 @@ void LauncherApp::handleManifestResult(const ManifestResult& result) {
             log.logInfo("Latest " + channel + ": " + after);
         }
     }
-    if (!result.background && pendingManifests <= 0) {
-        manifestsReady = true;
+    if (!result.background && play.pendingManifests <= 0) {
+        play.manifestsReady = true;
         rebuildNews();
     }
 }
@@ -66,42 +69,41 @@ bool LauncherApp::isSignedIn() const {
 }
 
 void LauncherApp::scanInstalledVersions() {
-    installed = launcher::scanInstalledVersions(versionsDir);
+    play.installed = launcher::scanInstalledVersions(versionsDir);
 }
 
 Resolution LauncherApp::resolveSelected() {
-    const bool useManifests = manifestsReady && isOnline();
-    return resolveVersion(profiles.currentProfile(), installed,
-                          useManifests ? releaseManifest.get() : nullptr,
-                          useManifests ? snapshotManifest.get() : nullptr);
+    const bool useManifests = play.manifestsReady && isOnline();
+    return resolveVersion(profiles.currentProfile().version, play.installed,
+                          useManifests ? play.releaseManifest.get() : nullptr,
+                          useManifests ? play.snapshotManifest.get() : nullptr);
 }
 
 void LauncherApp::playSelected() {
-    if (installingForPlayer) return;
+    if (play.installingForPlayer) return;
     game.launchStatus.clear();
-    if (pendingManifests > 0) {
+    if (play.pendingManifests > 0) {
         game.launchStatus = "Still checking for updates...";
         return;
     }
     if (isOnline() && !isSignedIn()) {
         // Play goes on once the player has signed in; the sign-in screen says how.
-        playAfterSignIn = true;
-        signInOverlay = true;
+        openSignInScreen(true);
         return;
     }
     const Resolution resolution = resolveSelected();
     if (!resolution.version.empty()) {
-        if (resolution.release != nullptr && backgroundInstall &&
-            backgroundVersion == resolution.version) {
+        if (resolution.release != nullptr && play.backgroundInstall &&
+            play.backgroundVersion == resolution.version) {
             // The background download of this version becomes the player's install.
-            foregroundInstall = backgroundInstall;
-            installingForPlayer = true;
-            playVersion = resolution.version;
+            play.foregroundInstall = play.backgroundInstall;
+            play.installingForPlayer = true;
+            play.playVersion = resolution.version;
             game.launchState = LaunchPhase::waiting;
             game.launchVersion = resolution.version;
             return;
         }
-        if (backgroundInstall) backgroundInstall->cancel = true;
+        if (play.backgroundInstall) play.backgroundInstall->cancel = true;
         if (resolution.release != nullptr) {
             install(*resolution.release, false);
         } else {
@@ -112,7 +114,7 @@ void LauncherApp::playSelected() {
     const std::string& wanted = profiles.currentProfile().version;
     if (!isOnline()) {
         game.launchStatus = "Nothing installed yet: connect to the internet to install Brickwald";
-    } else if (wanted == "latest-release" || wanted == "latest-snapshot") {
+    } else if (isLatestWord(wanted)) {
         game.launchStatus = "No version to install";
     } else {
         game.launchStatus = "Version " + wanted + " is not available";
@@ -121,19 +123,23 @@ void LauncherApp::playSelected() {
 }
 
 void LauncherApp::updateInBackground(float dt) {
-    refreshTimer -= dt;
-    if (refreshTimer <= 0 && pendingManifests == 0) {
-        refreshTimer = kManifestRefreshSeconds;
+    play.refreshTimer -= dt;
+    if (play.refreshTimer <= 0 && play.pendingManifests == 0) {
+        play.refreshTimer = kManifestRefreshSeconds;
         fetchManifests(true);
     }
-    if (backgroundInstall || installingForPlayer || game.launchState != LaunchPhase::idle ||
-        !manifestsReady || pendingManifests > 0 || !isOnline()) {
+    if (play.backgroundInstall || play.installingForPlayer || game.launchState != LaunchPhase::idle ||
+        !play.manifestsReady || play.pendingManifests > 0 || !isOnline()) {
         return;
     }
     const Resolution resolution = resolveSelected();
-    if (resolution.release != nullptr && resolution.release->version != failedBackgroundVersion) {
+    if (resolution.release != nullptr && resolution.release->version != play.failedBackgroundVersion) {
         install(*resolution.release, true);
     }
+}
+
+void LauncherApp::refreshSoon() {
+    play.refreshTimer = std::min(play.refreshTimer, kRefreshAfterGameSeconds);
 }
 
 }  // namespace launcher

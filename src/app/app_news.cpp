@@ -9,14 +9,14 @@ void LauncherApp::fetchNews() {
         auto items = std::make_shared<std::vector<NewsItem>>();
         if (!fetchNewsFeed(*client, *items) || items->empty()) return {};
         return [this, items] {
-            serverNews = std::move(*items);
+            news.serverNews = std::move(*items);
             rebuildNews();
         };
     });
 }
 
 void LauncherApp::rebuildNews() {
-    news = buildNewsList(serverNews, releaseManifest.get(), snapshotManifest.get(), installed,
+    news.items = buildNewsList(news.serverNews, play.releaseManifest.get(), play.snapshotManifest.get(), play.installed,
                          profiles);
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "account/sign_in.h"
-#include "app/files.h"
+#include "base/files.h"
 #include "app/launcher_app.h"
 #include "net/loopback_listener.h"
 #include "settings/build_settings.h"
@@ -28,30 +28,30 @@ std::string LauncherApp::accountBase() const {
 }
 
 void LauncherApp::startBrowserLogin() {
-    if (signInWaiting) {
-        openExternal(log, signInUrl);
+    if (signIn.waiting) {
+        openExternal(log, signIn.url);
         return;
     }
     std::shared_ptr<oauth::Listener> listener = oauth::openListener();
     if (!listener || !accountClient) {
-        signInMessage = "Could not open a port on this computer for the login to come back to.";
-        signInMessageColour = colourError;
+        signIn.message = "Could not open a port on this computer for the login to come back to.";
+        signIn.messageColour = colourError;
         log.logError("Login: no loopback port to listen on");
         return;
     }
     const PkceValues pkce = makePkceValues();
     const std::string site = webSiteBase(accountBase());
     const std::string redirect = redirectUri(listener->port);
-    signInUrl = authorizationUrl(site, redirect, pkce);
-    signInWaiting = true;
-    signInMessage.clear();
-    signInCancel = makeCancelFlag();
-    signInStartedAt = elapsed;
-    openExternal(log, signInUrl);
+    signIn.url = authorizationUrl(site, redirect, pkce);
+    signIn.waiting = true;
+    signIn.message.clear();
+    signIn.cancel = makeCancelFlag();
+    signIn.startedAt = elapsed;
+    openExternal(log, signIn.url);
     log.logInfo("Opened the login page in your browser");
 
     workers.signIn.post([this, client = accountClient.get(), box = accountBox, listener,
-                         stop = signInCancel, pkce, site, redirect]() -> Completion {
+                         stop = signIn.cancel, pkce, site, redirect]() -> Completion {
         auto outcome = std::make_shared<SignInOutcome>();
         if (!stop->load()) {
             outcome->callback = oauth::awaitCallback(*listener, pkce.state, site, *stop);
@@ -65,9 +65,9 @@ void LauncherApp::startBrowserLogin() {
             if (outcome->exchange.kind == ApiErrorKind::Ok) box->write(outcome->tokens);
         }
         return [this, outcome, stop] {
-            if (stop == signInCancel) {
-                signInWaiting = false;
-                signInCancel.reset();
+            if (stop == signIn.cancel) {
+                signIn.waiting = false;
+                signIn.cancel.reset();
             }
             const oauth::CallbackResult& callback = outcome->callback;
             const bool success = callback.answered && !callback.code.empty() &&
@@ -76,56 +76,67 @@ void LauncherApp::startBrowserLogin() {
             if (callback.answered && !callback.code.empty()) {
                 online = outcome->exchange.kind != ApiErrorKind::Unreachable ? 1 : 0;
                 if (!success) {
-                    signInMessage = userMessage(outcome->exchange);
-                    signInMessageColour = outcome->exchange.kind == ApiErrorKind::EmailUnverified
+                    signIn.message = userMessage(outcome->exchange);
+                    signIn.messageColour = outcome->exchange.kind == ApiErrorKind::EmailUnverified
                                               ? colourHighlight
                                               : colourError;
-                    log.logInfo("Login failed: " + signInMessage);
+                    log.logInfo("Login failed: " + signIn.message);
                     return;
                 }
-                signInOverlay = false;
-                signInState = SignInState::signedIn;
-                accountName = outcome->tokens.accountName;
-                log.logInfo("Logged in as " + accountName);
+                signIn.overlay = false;
+                signIn.state = SignInState::signedIn;
+                signIn.accountName = outcome->tokens.accountName;
+                log.logInfo("Logged in as " + signIn.accountName);
                 game.friendsNeedBirthDate = false;
-                if (!manifestsReady && pendingManifests == 0) fetchManifests(false);
-                if (playAfterSignIn) {
-                    playAfterSignIn = false;
+                if (!play.manifestsReady && play.pendingManifests == 0) fetchManifests(false);
+                if (signIn.playAfterSignIn) {
+                    signIn.playAfterSignIn = false;
                     playSelected();
                 }
             } else if (callback.answered) {
                 if (callback.error == "access_denied") {
-                    signInMessage = "The login was cancelled in the browser.";
-                    signInMessageColour = colourHighlight;
+                    signIn.message = "The login was cancelled in the browser.";
+                    signIn.messageColour = colourHighlight;
                 } else {
-                    signInMessage =
+                    signIn.message =
                         "The login didn't go through (" + callback.error + "). Try again.";
-                    signInMessageColour = colourError;
+                    signIn.messageColour = colourError;
                 }
                 log.logInfo("Login failed in the browser: " + callback.error);
             } else {
-                signInMessage =
+                signIn.message =
                     "Nothing came back from the browser, so the login stopped. Try again.";
-                signInMessageColour = colourError;
+                signIn.messageColour = colourError;
                 log.logInfo("Login: timed out waiting for the browser");
             }
         };
     });
 }
 
+void LauncherApp::openSignInScreen(bool thenPlay) {
+    signIn.overlay = true;
+    if (thenPlay) signIn.playAfterSignIn = true;
+}
+
+void LauncherApp::closeSignInScreen() {
+    cancelSignIn();
+    signIn.overlay = false;
+    signIn.playAfterSignIn = false;
+}
+
 void LauncherApp::cancelSignIn() {
-    raiseCancel(signInCancel);
-    signInCancel.reset();
-    signInWaiting = false;
+    raiseCancel(signIn.cancel);
+    signIn.cancel.reset();
+    signIn.waiting = false;
 }
 
 void LauncherApp::logout() {
     const AccountTokens tokens = accountBox->read();
     accountBox->write({});
     // The saved account file goes with the account store once it exists.
-    signInState = SignInState::signedOut;
-    log.logInfo("Logged out " + accountName);
-    accountName.clear();
+    signIn.state = SignInState::signedOut;
+    log.logInfo("Logged out " + signIn.accountName);
+    signIn.accountName.clear();
     game.friendsNeedBirthDate = false;
     if (tokens.refreshToken.empty() || !isOnline() || !accountClient) return;
     workers.general.post([client = accountClient.get(), tokens]() -> Completion {

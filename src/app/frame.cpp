@@ -1,4 +1,4 @@
-// The frame loop, event translation and the window's (for now minimal) drawing.
+// The frame loop and event translation; app_screens.cpp draws the window's contents.
 #include <SDL.h>
 
 #include <algorithm>
@@ -28,7 +28,27 @@ float pixelDensity(SDL_Window* window) {
     return static_cast<float>(pixelW) / static_cast<float>(windowW);
 }
 
+bool isTyping(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT;
+}
+
 }  // namespace
+
+// The frame's input holds one key press of each kind and the text typed in order, so two key
+// presses (two Backspaces, or a letter then Backspace) in one frame would lose one or swap their
+// order. On a slow frame, a key press or text that meets typing already taken this frame waits
+// in SDL's queue for the next frame; everything else is taken at once.
+void LauncherApp::takeEventsForThisFrame() {
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        const bool typedThisFrame = input.keys != 0 || !input.text.empty() ||
+                                    appKeys.tabPressed || appKeys.escapePressed;
+        if (isTyping(event) && typedThisFrame) break;
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
+        handleEvent(event);
+    }
+}
 
 int requestedGuiScale(int guiOption, int widthPx, int heightPx) {
     if (guiOption > 0) return guiOption;
@@ -48,8 +68,7 @@ void LauncherApp::runLoop() {
                                  : SDL_PollEvent(&event) != 0;
             if (got) {
                 handleEvent(event);
-                while (SDL_PollEvent(&event) != 0)
-                    handleEvent(event);
+                takeEventsForThisFrame();
             }
         }
         const auto now = std::chrono::steady_clock::now();
@@ -60,7 +79,7 @@ void LauncherApp::runLoop() {
 }
 
 void LauncherApp::requestClose() {
-    if (foregroundInstall && installingForPlayer) foregroundInstall->cancel = true;
+    if (play.foregroundInstall && play.installingForPlayer) play.foregroundInstall->cancel = true;
     const bool gameRuns = game.gameProcess.process && !game.gameProcess.ended;
     if (!gameRuns) {
         quitRequested = true;
@@ -79,6 +98,7 @@ void LauncherApp::frame(float dt) {
     watchGame();
 
     if (instanceGuard && instanceGuard->pollShowRequest()) {
+        log.logInfo("Another launcher was started on this data folder and asked this one to show");
         if (headless) {
             // Lets tests see that the request arrived.
             std::fputs("show request\n", stdout);
@@ -92,27 +112,27 @@ void LauncherApp::frame(float dt) {
         requestClose();
     }
 
-    if (!launcherPath.empty()) {
-        cleanupTimer -= dt;
-        if (cleanupTimer <= 0) {
-            cleanupTimer = 30;
+    if (!selfUpdate.launcherPath.empty()) {
+        selfUpdate.cleanupTimer -= dt;
+        if (selfUpdate.cleanupTimer <= 0) {
+            selfUpdate.cleanupTimer = 30;
             cleanUpOldLaunchers();
         }
     }
-    if (selfUpdateState == SelfUpdateState::Ready) {
-        if (!workers.installs.busy() && elapsed - updateReadyAt > 1.5) {
+    if (selfUpdate.state == SelfUpdateState::Ready) {
+        if (!workers.installs.busy() && elapsed - selfUpdate.readyAt > 1.5) {
             log.logInfo("Restarting into the new launcher");
-            restartPending = true;
+            selfUpdate.restartPending = true;
         }
-    } else if (selfUpdateState == SelfUpdateState::Idle ||
-               selfUpdateState == SelfUpdateState::Failed ||
-               selfUpdateState == SelfUpdateState::CannotUpdate) {
-        selfUpdateRetryTimer -= dt;
-        if (selfUpdateRetryTimer <= 0) checkSelfUpdate();
+    } else if (selfUpdate.state == SelfUpdateState::Idle ||
+               selfUpdate.state == SelfUpdateState::Failed ||
+               selfUpdate.state == SelfUpdateState::CannotUpdate) {
+        selfUpdate.retryTimer -= dt;
+        if (selfUpdate.retryTimer <= 0) checkSelfUpdate();
     }
     if (!options.offline) updateInBackground(dt);
 
-    if (restartPending) {
+    if (selfUpdate.restartPending) {
         quitRequested = true;
         return;
     }

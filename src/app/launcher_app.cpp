@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "gfx/gfx.h"
 #include "net/http.h"
 #include "platform/single_instance.h"
@@ -17,13 +17,13 @@ LauncherApp::LauncherApp(LauncherOptions startOptions, bool headlessRun)
       accountFile(dataDir / kAccountFileName),
       profilesFile(dataDir / kProfilesFileName),
       headless(headlessRun),
-      accountBox(std::make_shared<AccountBox>()),
-      launcherVersion(launcher::launcherVersion()) {
+      accountBox(std::make_shared<AccountBox>()) {
+    selfUpdate.launcherVersion = launcherVersion();
     if (options.apiBase.empty()) options.apiBase = builtInApiBase();
 }
 
 LauncherApp::~LauncherApp() {
-    raiseCancel(signInCancel);
+    raiseCancel(signIn.cancel);
     if (gfx) {
         destroyBackgrounds(backgrounds);
         gfx->shutdown();

@@ -1,10 +1,18 @@
 // LauncherApp: the one application object.
 //
-// One UI thread owns it and is the only thread that reads or writes its fields. Slow work runs
-// as jobs on the three workers; a job captures copies of what it needs and returns a completion
-// that a later frame runs here. The operations live in the files of the subsystem they belong
-// to: startup.cpp (start-up steps, window, first state, shutdown), frame.cpp (the frame loop and
-// events), app_manifests.cpp, app_install.cpp, app_launch.cpp and app_news.cpp.
+// One UI thread owns it and is the only thread that reads or writes its state. Slow work runs as
+// jobs on the three workers; a job captures copies of what it needs and returns a completion
+// that a later frame runs here. The state lives in records, each written by the file that owns
+// it:
+//   startup.cpp        start-up steps, the window, the first state, shutdown (`StartupStatus`)
+//   frame.cpp          the frame loop and events
+//   app_screens.cpp    what the screens are shown and the one place their requests are applied
+//                      (`Navigation`, `ProfileForm`, `LogLinesCache logLines`)
+//   app_manifests.cpp  manifests, installed versions and the Play decision (`PlayState`)
+//   app_install.cpp    game installs and the removal of unneeded versions (`PlayState`)
+//   app_launch.cpp     the game's start and watch (`LaunchState game`)
+//   app_sign_in.cpp    the browser sign-in and sign-out (`SignInSession`)
+//   app_news.cpp       the news (`NewsState`)
 //
 // Headless mode (no window and no renderer) runs every frame's logic and skips the drawing, so
 // tests can drive the whole application without a display.
@@ -17,15 +25,18 @@
 #include <string>
 #include <vector>
 
+#include "account/account_box.h"
 #include "account/account_client.h"
-#include "app/log.h"
-#include "app/options.h"
-#include "app/task_worker.h"
+#include "account/game_manifest.h"
+#include "base/log.h"
+#include "base/options.h"
+#include "base/task_worker.h"
 #include "launch/game_launch.h"
 #include "news/news.h"
 #include "profiles/profile_store.h"
 #include "release/install_task.h"
 #include "release/manifests.h"
+#include "screens/screens.h"
 #include "ui/backgrounds.h"
 #include "ui/input.h"
 #include "ui/ui.h"
@@ -42,8 +53,6 @@ class SingleInstance;
 class Http;
 struct Gfx;
 
-enum class SignInState : std::uint8_t { signedOut = 0, saved = 1, signedIn = 2, savedOffline = 3 };
-
 enum class SelfUpdateState : std::uint8_t {
     Disabled = 0,
     Idle = 1,
@@ -53,11 +62,6 @@ enum class SelfUpdateState : std::uint8_t {
     Failed = 5,
     CannotUpdate = 6
 };
-
-enum class Page : std::uint8_t { news = 0, log = 1, profiles = 2, skin = 3 };
-
-// The open drop-down list of the play bar or the profile editor.
-enum class DropDownKind : std::uint8_t { closed = 0, profiles = 1, version = 2, launcher = 3 };
 
 // Seconds between background manifest refreshes, and after the game has ended.
 inline constexpr float kManifestRefreshSeconds = 600;
@@ -70,10 +74,78 @@ inline constexpr float kMaxFrameSeconds = 0.1f;
 // caps the request to what the window allows.
 int requestedGuiScale(int guiOption, int widthPx, int heightPx);
 
+// How start-up went. `ok` false: the run ends with `exitCode` (2: the account server's address
+// was refused; 1: the window could not be opened), and `message` says why (also logged).
+struct StartupStatus {
+    bool ok = true;
+    int exitCode = 0;
+    std::string message;
+};
+
+// Versions, manifests and installs. Written by app_manifests.cpp and app_install.cpp.
+struct PlayState {
+    std::vector<InstalledVersion> installed;  // newest first
+    std::shared_ptr<const Manifest> releaseManifest;
+    std::shared_ptr<const Manifest> snapshotManifest;
+    int pendingManifests = 0;  // foreground manifest requests still running
+    bool manifestsReady = false;
+    float refreshTimer = kManifestRefreshSeconds;
+
+    std::shared_ptr<InstallProgress> backgroundInstall;
+    std::string backgroundVersion;
+    std::string failedBackgroundVersion;  // the last background download that failed
+    std::shared_ptr<InstallProgress> foregroundInstall;
+    bool installingForPlayer = false;
+    std::string playVersion;  // the version of the player's current Play
+};
+
+// The login and the browser sign-in. Written by app_sign_in.cpp.
+struct SignInSession {
+    SignInState state = SignInState::signedOut;
+    std::string accountName;
+    bool overlay = false;  // the sign-in screen is shown
+    bool playAfterSignIn = false;
+    bool waiting = false;      // a browser sign-in was started and has not finished
+    std::string url;           // its authorization page, to open again on request
+    std::string message;       // the sign-in screen's status line; empty shows nothing
+    std::uint32_t messageColour = 0;
+    double startedAt = 0;      // `elapsed` when the waiting sign-in began
+    CancelFlag cancel;         // the running sign-in's stop flag; empty when none runs
+};
+
+// Which page shows and which list is open. Written by app_screens.cpp.
+struct Navigation {
+    Page page = Page::news;
+    bool followLog = true;  // the log page keeps to the end of the log
+    DropDownKind dropDown = DropDownKind::closed;
+    Rect dropDownAnchor;
+    ScrollState newsScroll;
+    ScrollState logScroll;
+};
+
+// The news: the service's items and the list the news page shows. Written by app_news.cpp.
+struct NewsState {
+    std::vector<NewsItem> serverNews;
+    std::vector<NewsItem> items;
+};
+
+// The launcher's own update (not built yet: stays Disabled). Written by startup.cpp.
+struct SelfUpdate {
+    std::string launcherVersion;
+    SelfUpdateState state = SelfUpdateState::Disabled;
+    float retryTimer = 0;
+    double readyAt = 0;
+    std::shared_ptr<InstallProgress> progress;
+    std::filesystem::path launcherPath;
+    float cleanupTimer = 30;
+    bool restartPending = false;
+    std::string newVersion;  // the newer launcher found
+    std::string reason;      // why the last install failed or can't happen
+    std::string updatedTo;   // the version this launcher was updated to at start; empty if none
+};
+
 class LauncherApp {
 public:
-    using AccountBox = launcher::AccountBox;
-
     // Settles the paths and starts the workers; touches no file and no network.
     explicit LauncherApp(LauncherOptions options, bool headless = false);
     // Cancels a sign-in, releases the renderer, destroys the window, shuts SDL down, then stops
@@ -83,6 +155,9 @@ public:
     LauncherApp& operator=(const LauncherApp&) = delete;
 
     // --- Start-up and shutdown (startup.cpp) ---
+    // The whole start-up after the single-instance check: the log, the services, the launcher's
+    // own update state, the window (unless headless) and the first state.
+    StartupStatus start();
     // Opens launcher_log.txt for a new run and logs the version and the data folder.
     void openLauncherLog();
     // Refuses an unsafe account server address (logged; false), else loads the trusted keys and
@@ -109,9 +184,33 @@ public:
     // Closing the window: cancels the player's download; quits, or while the game runs hides
     // the window and quits when the game ends.
     void requestClose();
+
+    // --- Screens (app_screens.cpp) ---
+    // The whole window, once per frame between Ui::beginFrame and Ui::endFrame: the screens
+    // drawn from the state, then their requests applied.
+    void drawMainWindow();
+    // Applies what the player asked for in this frame.
+    void applyRequests(const ScreenRequests& requests);
     // The play button's label and the status line under it.
     std::string playLabel();
     std::string playStatus();
+    // The name shown for a profile's version setting.
+    std::string versionLabel(const std::string& setting) const;
+    // Fills the profile editor for profile `index`, or for a new profile when index is -1.
+    void openProfileEditor(int index);
+    void showPage(Page page);
+    // Saves the editor's profile (it must pass the name check) and selects it.
+    void saveEditedProfile();
+    void deleteEditedProfile();
+    void pickFromList(const std::string& value);
+    // The update card and the Restart button as the self-update's state has them now.
+    UpdateCardView updateCardView() const;
+    // A restart would interrupt nothing: no install for the player, no game, nothing queued on
+    // the installs worker, no sign-in screen, profile editor or profile list, no crash report
+    // waiting.
+    bool isLauncherIdle() const;
+    // Puts text on the system clipboard; a failure is logged.
+    void copyToClipboard(const std::string& text);
 
     // --- Manifests and Play (app_manifests.cpp) ---
     void fetchManifests(bool background);
@@ -125,11 +224,15 @@ public:
     bool isSignedIn() const;
     // Each frame unless offline: the periodic refresh and the background download.
     void updateInBackground(float dt);
+    // After the game ended: the next manifest refresh comes soon.
+    void refreshSoon();
 
     // --- Installs (app_install.cpp) ---
     void install(const Release& release, bool background);
     void handleInstallResult(const InstallResult& result);
     void removeUnneededVersions();
+    // The player's click on the download: raises its cancel flag.
+    void cancelPlayerDownload();
 
     // --- Game launch (app_launch.cpp) ---
     void launch(const std::string& version);
@@ -141,20 +244,11 @@ public:
     void fetchNews();
     void rebuildNews();
 
-    // --- Screens (src/screens/) ---
-    void drawSignInScreen();
-    // The whole window, once per frame between Ui::beginFrame and Ui::endFrame.
-    void drawMainWindow();
-    void drawSidebar();
-    void drawPlayBar();
-    // Fills the profile editor for profile `index`, or for a new profile when index is -1.
-    void openProfileEditor(int index);
-    void drawProfileEditor(const Rect& page);
-    void drawDropDown();
-    // The name shown for a profile's version setting.
-    std::string versionLabel(const std::string& setting) const;
-
     // --- Browser sign-in and sign-out (app_sign_in.cpp) ---
+    // Shows the sign-in screen; Play goes on after a successful sign-in when `thenPlay`.
+    void openSignInScreen(bool thenPlay);
+    // Leaves the sign-in screen, stopping a waiting sign-in.
+    void closeSignInScreen();
     // Starts a sign-in in the browser, or opens the page of the one already waiting.
     void startBrowserLogin();
     // Stops a waiting sign-in: raises its stop flag and lets it go.
@@ -199,66 +293,19 @@ public:
     std::unique_ptr<Http> http;
     std::unique_ptr<AccountClient> accountClient;
     std::shared_ptr<AccountBox> accountBox;
-    SignInState signInState = SignInState::signedOut;
     std::int32_t online = -1;  // -1 (not known yet, counts as online), 0 or 1
 
     ProfileStore profiles;
-
-    // Versions and manifests.
-    std::vector<InstalledVersion> installed;  // newest first
-    std::shared_ptr<const Manifest> releaseManifest;
-    std::shared_ptr<const Manifest> snapshotManifest;
-    int pendingManifests = 0;  // foreground manifest requests still running
-    bool manifestsReady = false;
-    float refreshTimer = kManifestRefreshSeconds;
-
-    // Installs.
-    std::shared_ptr<InstallProgress> backgroundInstall;
-    std::string backgroundVersion;
-    std::string failedBackgroundVersion;  // the last background download that failed
-    std::shared_ptr<InstallProgress> foregroundInstall;
-    bool installingForPlayer = false;
-    std::string playVersion;  // the version of the player's current Play
-
-    // News.
-    std::vector<NewsItem> serverNews;
-    std::vector<NewsItem> news;
-
-    // The launcher's own update (not built yet: stays Disabled).
-    std::string launcherVersion;
-    SelfUpdateState selfUpdateState = SelfUpdateState::Disabled;
-    float selfUpdateRetryTimer = 0;
-    double updateReadyAt = 0;
-    std::shared_ptr<InstallProgress> selfUpdateProgress;
-    std::filesystem::path launcherPath;
-    float cleanupTimer = 30;
-    bool restartPending = false;
-
-    Page page = Page::news;
-    bool followLog = false;
-
-    // Profile editor: the working copy and the resolution as typed (digits only).
-    int editingIndex = 0;  // -1: a new profile
-    Profile editedProfile;
-    std::string widthText;
-    std::string heightText;
-    DropDownKind dropDownKind = DropDownKind::closed;
-    Rect dropDownAnchor;
-
+    PlayState play;
     // Game launch: launchState, launchStatus, launchVersion, the game process, visibility flags
-    // and the crash report.
+    // and the crash report. Written by app_launch.cpp and the Play decision.
     LaunchState game;
-
-    // Sign-in.
-    bool signInWaiting = false;  // a browser sign-in was started and has not finished
-    std::string signInUrl;       // its authorization page, to open again on request
-    std::string signInMessage;   // the sign-in screen's status line; empty shows nothing
-    std::uint32_t signInMessageColour = 0;
-    double signInStartedAt = 0;  // `elapsed` when the waiting sign-in began
-    bool signInOverlay = false;
-    bool playAfterSignIn = false;
-    std::string accountName;
-    CancelFlag signInCancel;  // the running sign-in's stop flag; empty when none runs
+    SignInSession signIn;
+    Navigation nav;
+    LogLinesCache logLines;  // the log page's wrapped lines
+    ProfileForm editor;
+    NewsState news;
+    SelfUpdate selfUpdate;
 
     std::unique_ptr<platform::SingleInstance> instanceGuard;
 
@@ -267,6 +314,8 @@ public:
     AppWorkers workers;
 
 private:
+    // Takes the events queued for this frame (see frame.cpp).
+    void takeEventsForThisFrame();
     void showWindow();
     void hideWindow();
 };

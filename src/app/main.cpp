@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "app/launcher_app.h"
-#include "app/options.h"
+#include "base/options.h"
 #include "app/self_install.h"
 #include "launch/game_args.h"
 #include "platform/environment.h"
@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
         platform::environmentVariable(kLauncherUpdatedToVariable).has_value() ||
         platform::environmentVariable(kLauncherWaitVariable).has_value();
     platform::removeEnvironmentVariable(kLauncherWaitVariable);
-    const std::uint64_t key = instanceKey(app->dataDir);
+    // Keyed on the folder itself: reached through a link it is still the same folder.
+    const std::uint64_t key = instanceKey(resolvedFolder(app->dataDir));
     auto guard = std::make_unique<platform::SingleInstance>();
     switch (guard->tryAcquire(key, startedByLauncher ? kWaitForOldLauncherSeconds : 0)) {
         case platform::InstanceClaim::owned:
@@ -72,23 +73,22 @@ int main(int argc, char** argv) {
         case platform::InstanceClaim::unguarded:
             guard.reset();
             break;
-        case platform::InstanceClaim::busy:
-            platform::askRunningToShow(key);
+        case platform::InstanceClaim::busy: {
+            const bool asked = platform::askRunningToShow(key);
+            std::fprintf(stderr, "%s\n",
+                         asked ? "Brickwald Launcher is already running on this data folder: "
+                                 "it was asked to show its window"
+                               : "Brickwald Launcher is already running on this data folder");
             app.reset();
             return 0;
+        }
     }
 
-    app->openLauncherLog();
-    if (!app->setUpServices()) {
+    const StartupStatus status = app->start();
+    if (!status.ok) {
         app.reset();
-        return 2;
+        return status.exitCode;
     }
-    app->initSelfUpdate();
-    if (!app->headless && !app->openWindow()) {
-        app.reset();
-        return 1;
-    }
-    app->prepareFirstState();
     app->runLoop();
     const int code = app->shutDown();
     app.reset();

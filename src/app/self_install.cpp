@@ -1,16 +1,16 @@
 #include "app/self_install.h"
 
 #include "app/launcher_app.h"
-#include "release/version.h"
+#include "base/version.h"
 
 namespace launcher {
 
 std::optional<int> selfInstall(LauncherApp& app) {
     const bool installMode = app.options.installMode;
-    if (!installMode && (app.options.noInstall || app.launcherVersion == "dev")) {
+    if (!installMode && (app.options.noInstall || app.selfUpdate.launcherVersion == "dev")) {
         return std::nullopt;
     }
-    if (!isValidVersion(app.launcherVersion)) {
+    if (!isValidVersion(app.selfUpdate.launcherVersion)) {
         app.log.logError("This launcher's version isn't one: it won't install");
         return installMode ? std::optional<int>(2) : std::nullopt;
     }

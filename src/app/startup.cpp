@@ -1,29 +1,42 @@
 // Start-up steps, the window, the first state and the shutdown of LauncherApp, and the hooks of
-// subsystems that are not built yet (saved login, token refresh, the launcher's own update).
+// subsystems that are not built yet (the saved login and its refresh, the launcher's own update).
 #include <SDL.h>
 
 #include <system_error>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "app/launcher_app.h"
 #include "assets/assets.h"
 #include "gfx/gfx.h"
 #include "gfx/image.h"
 #include "net/http.h"
 #include "net/url.h"
+#include "platform/files.h"
 #include "platform/names.h"
 #include "settings/build_settings.h"
 #include "ui/ui_art.h"
 
 namespace launcher {
 
+StartupStatus LauncherApp::start() {
+    openLauncherLog();
+    if (!setUpServices()) return {false, 2, "The account server's address was refused"};
+    initSelfUpdate();
+    if (!headless && !openWindow()) return {false, 1, "The window could not be opened"};
+    prepareFirstState();
+    return {};
+}
+
 void LauncherApp::openLauncherLog() {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    // The folder will hold the login and the identity key: owner-only.
+    const platform::PrivateFolder folder = makeDataFolderPrivate(dataDir);
     log.openLog(dataDir / kLogFileName, false);
-    log.logInfo("Brickwald Launcher " + launcherVersion + " (" + platform::releasePlatformName() +
+    log.logInfo("Brickwald Launcher " + selfUpdate.launcherVersion + " (" + platform::releasePlatformName() +
                 ")");
     log.logInfo("Data folder: " + toUtf8(dataDir));
+    if (folder == platform::PrivateFolder::tightened) {
+        log.logInfo("The data folder was open to other users; it is now private to you");
+    }
 }
 
 bool LauncherApp::setUpServices() {
@@ -33,7 +46,7 @@ bool LauncherApp::setUpServices() {
         return false;
     }
     trustedKeys = loadTrustedKeys();
-    http = makeHttp("Brickwald-Launcher/" + launcherVersion);
+    http = makeHttp("Brickwald-Launcher/" + selfUpdate.launcherVersion);
     accountClient = std::make_unique<AccountClient>(*http, options.apiBase);
     const std::string reason = http->unavailableReason();
     if (!reason.empty()) {
@@ -49,8 +62,8 @@ void LauncherApp::initSelfUpdate() {}
 void LauncherApp::checkSelfUpdate() {}
 void LauncherApp::cleanUpOldLaunchers() {}
 
-// The account store and browser sign-in are not built yet: nothing is saved, so the player stays
-// signed out, and there is no login to refresh.
+// The account store is not built yet: a sign-in lasts until the launcher ends, so every start is
+// signed out and there is no saved login to refresh.
 void LauncherApp::loadSavedLogin() {}
 void LauncherApp::refreshAccount() {}
 
@@ -110,26 +123,33 @@ void LauncherApp::prepareFirstState() {
             log.logError("No profile named " + options.profile);
         }
     }
+    if (const int removed = removeInstallLeftovers(versionsDir); removed > 0) {
+        log.logInfo("Removed " + std::to_string(removed) + " leftovers of interrupted installs");
+    }
     scanInstalledVersions();
-    page = Page::news;
+    nav.page = Page::news;
     loadSavedLogin();
     rebuildNews();
 
     if (options.offline) {
         online = 0;
-        if (signInState == SignInState::saved) signInState = SignInState::savedOffline;
+        if (signIn.state == SignInState::saved) signIn.state = SignInState::savedOffline;
         log.logInfo("Offline: nothing will be fetched");
         return;
     }
-    if (signInState == SignInState::saved) refreshAccount();
+    if (signIn.state == SignInState::saved) refreshAccount();
     fetchManifests(false);
     fetchNews();
-    if (selfUpdateState == SelfUpdateState::Idle) checkSelfUpdate();
+    if (selfUpdate.state == SelfUpdateState::Idle) checkSelfUpdate();
 }
 
 int LauncherApp::shutDown() {
-    if (foregroundInstall && installingForPlayer) foregroundInstall->cancel = true;
-    if (selfUpdateProgress) selfUpdateProgress->cancel = true;
+    if (play.foregroundInstall && play.installingForPlayer) play.foregroundInstall->cancel = true;
+    if (selfUpdate.progress) selfUpdate.progress->cancel = true;
+    // Every exchange still running (a background download, a slow manifest fetch) ends now, so
+    // that the workers, which the process waits for, return within a moment.
+    if (play.backgroundInstall) play.backgroundInstall->cancel = true;
+    if (http) http->cancel();
     profiles.saveProfiles(profilesFile, log);
     // A restart into a new launcher is never due while the self-update is not built.
     return 0;

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/files.h"
-#include "app/log.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "launch/game_args.h"
 #include "platform/names.h"
 

@@ -1,6 +1,6 @@
 #include "launch/launch_prep.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "launch/game_launch.h"
 
 namespace launcher {

@@ -7,7 +7,7 @@
 #include "account/account_client.h"
 #include "profiles/profile_store.h"
 #include "release/release_entry.h"
-#include "release/version.h"
+#include "base/version.h"
 
 namespace launcher {
 
@@ -110,7 +110,7 @@ std::vector<NewsItem> buildNewsList(const std::vector<NewsItem>& serverNews,
 
     const bool followsSnapshots =
         std::any_of(profiles.profiles.begin(), profiles.profiles.end(),
-                    [](const Profile& profile) { return profile.version == "latest-snapshot"; });
+                    [](const Profile& profile) { return profile.version == kLatestSnapshot; });
     if (!followsSnapshots) {
         std::erase_if(news, [](const NewsItem& item) { return item.snapshot; });
     }

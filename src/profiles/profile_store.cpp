@@ -1,12 +1,13 @@
 #include "profiles/profile_store.h"
 
 #include <algorithm>
+#include <unordered_set>
 
-#include "app/files.h"
-#include "app/log.h"
-#include "app/number_text.h"
-#include "app/record_file.h"
-#include "app/text.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/number_text.h"
+#include "base/record_file.h"
+#include "base/text.h"
 
 namespace launcher {
 
@@ -96,6 +97,8 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
 
     std::error_code ec;
     bool exists = std::filesystem::exists(path, ec);
+    // The names taken so far: a store of many profiles loads in linear time.
+    std::unordered_set<std::string> taken;
     RecordData data;
     if (exists && readRecordFile(path, kProfilesKind, data)) {
         selectedProfile = recordText(data, kTagSelected);
@@ -108,11 +111,11 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
                 continue;
             }
             std::string name = profileName(recordText(nested, kTagName));
-            if (name.empty() || findProfile(name) >= 0) continue;
+            if (name.empty() || !taken.insert(name).second) continue;
             Profile profile = defaultProfile();
             profile.name = name;
             profile.version = cleanText(recordText(nested, kTagVersion));
-            if (profile.version.empty()) profile.version = "latest-release";
+            if (profile.version.empty()) profile.version = kLatestRelease;
             profile.gameDir = cleanText(recordText(nested, kTagGameDir));
             profile.width = storedSide(recordVarint(nested, kTagWidth));
             profile.height = storedSide(recordVarint(nested, kTagHeight));
@@ -141,13 +144,13 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
 
     std::string text;
     bool textRead = readFileLimited(textPath, kMaxTextFormBytes, text);
-    if (textRead) readTextForm(text);
+    if (textRead) readTextForm(text, taken);
     if (profiles.empty()) profiles.push_back(defaultProfile());
     currentProfile();
     return textRead;
 }
 
-void ProfileStore::readTextForm(std::string_view text) {
+void ProfileStore::readTextForm(std::string_view text, std::unordered_set<std::string>& taken) {
     // Profile keys apply to the profile of the last valid "profile" line; before the first one,
     // and after an invalid one, the top-level keys count instead.
     Profile* current = nullptr;
@@ -166,7 +169,7 @@ void ProfileStore::readTextForm(std::string_view text) {
         if (key == "profile") {
             std::string name = trimText(value);
             if (name.size() > kMaxProfileNameBytes) name.resize(kMaxProfileNameBytes);
-            if (name.empty() || findProfile(name) >= 0) {
+            if (name.empty() || !taken.insert(name).second) {
                 current = nullptr;
             } else {
                 Profile profile = defaultProfile();
@@ -178,7 +181,7 @@ void ProfileStore::readTextForm(std::string_view text) {
             if (key == "selectedProfile") selectedProfile = value;
             if (key == "lastNewsSeen") lastNewsSeen = value;
         } else if (key == "version") {
-            current->version = value.empty() ? std::string("latest-release") : value;
+            current->version = value.empty() ? std::string(kLatestRelease) : value;
         } else if (key == "gameDir") {
             current->gameDir = value;
         } else if (key == "width") {
@@ -237,6 +240,34 @@ Profile& ProfileStore::currentProfile() {
 
 void ProfileStore::addProfile(const Profile& profile) {
     profiles.push_back(profile);
+}
+
+void ProfileStore::updateProfile(int index, const Profile& profile) {
+    if (index < 0 || index >= static_cast<int>(profiles.size())) return;
+    profiles[static_cast<std::size_t>(index)] = profile;
+}
+
+bool ProfileStore::removeProfile(int index) {
+    if (index < 0 || index >= static_cast<int>(profiles.size()) || profiles.size() < 2) return false;
+    profiles.erase(profiles.begin() + index);
+    selectedProfile = profiles.front().name;
+    return true;
+}
+
+std::string ProfileStore::nameProblem(std::string_view name, int index) const {
+    if (name.empty()) return "Give the profile a name";
+    if (name.size() > kMaxProfileNameBytes) return "That name is too long";
+    const int other = findProfile(name);
+    if (other >= 0 && other != index) return "That name is taken";
+    return {};
+}
+
+std::vector<std::string> ProfileStore::versionSettings() const {
+    std::vector<std::string> settings;
+    settings.reserve(profiles.size());
+    for (const Profile& profile : profiles)
+        settings.push_back(profile.version);
+    return settings;
 }
 
 }  // namespace launcher

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "base/version.h"
 
 namespace launcher {
 
@@ -31,7 +34,7 @@ inline constexpr std::int32_t kMaxProfileSide = 16384;
 
 struct Profile {
     std::string name = "Brickwald";          // not empty, at most 64 bytes, unique in the store
-    std::string version = "latest-release";  // a version id, "latest-release" or "latest-snapshot"
+    std::string version = kLatestRelease;  // a version id, kLatestRelease or kLatestSnapshot
     std::string gameDir;                     // UTF-8 path; empty: the data folder
     std::int32_t width = 0;                  // 0 to 16384; 0: the game's own default
     std::int32_t height = 0;
@@ -67,12 +70,26 @@ public:
     Profile& currentProfile();
 
     void addProfile(const Profile& profile);
+    // Replaces the profile at `index` (ignored when out of range).
+    void updateProfile(int index, const Profile& profile);
+    // Removes the profile at `index` and selects the first one left; the last profile is never
+    // removed. False when nothing was removed.
+    bool removeProfile(int index);
+
+    // Why `name` (already trimmed) cannot name the profile at `index` (-1: a new one): "Give the
+    // profile a name", "That name is too long" (the store keeps at most kMaxProfileNameBytes, so
+    // a longer name would come back cut short), "That name is taken"; empty when it can.
+    std::string nameProblem(std::string_view name, int index) const;
+
+    // Every profile's version setting, in the list's order.
+    std::vector<std::string> versionSettings() const;
 
     // The payload of the "LPRF" record file for this store.
     std::string buildPayload() const;
 
 private:
-    void readTextForm(std::string_view text);
+    // `taken`: the names already in the list, kept up to date.
+    void readTextForm(std::string_view text, std::unordered_set<std::string>& taken);
 };
 
 // The path of the text form: the profiles path with its extension replaced by ".txt".

@@ -1,20 +1,18 @@
 #include "release/install_flow.h"
 
-#include "profiles/profile_store.h"
+#include "base/version.h"
 
 namespace launcher {
 
-std::set<std::string> versionsToKeep(const ProfileStore& profiles,
+std::set<std::string> versionsToKeep(const std::vector<std::string>& versionSettings,
                                      const std::vector<InstalledVersion>& installed,
                                      const Manifest* releaseManifest,
                                      const Manifest* snapshotManifest) {
     std::set<std::string> keep;
-    for (const Profile& profile : profiles.profiles) {
-        if (profile.version != "latest-release" && profile.version != "latest-snapshot") {
-            keep.insert(profile.version);
-        }
-        keep.insert(resolveVersion(profile, installed, releaseManifest, snapshotManifest).version);
-        keep.insert(resolveVersion(profile, installed, nullptr, nullptr).version);
+    for (const std::string& setting : versionSettings) {
+        if (!isLatestWord(setting)) keep.insert(setting);
+        keep.insert(resolveVersion(setting, installed, releaseManifest, snapshotManifest).version);
+        keep.insert(resolveVersion(setting, installed, nullptr, nullptr).version);
     }
     keep.erase(std::string());
     return keep;

@@ -9,11 +9,10 @@
 
 namespace launcher {
 
-class ProfileStore;
-
-// Every version a profile may play: a profile's fixed version, what it resolves to with both
-// manifests, and what it resolves to from the installed versions alone.
-std::set<std::string> versionsToKeep(const ProfileStore& profiles,
+// Every version a profile may play, given the profiles' version settings: a fixed version, what a
+// setting resolves to with both manifests, and what it resolves to from the installed versions
+// alone.
+std::set<std::string> versionsToKeep(const std::vector<std::string>& versionSettings,
                                      const std::vector<InstalledVersion>& installed,
                                      const Manifest* releaseManifest,
                                      const Manifest* snapshotManifest);

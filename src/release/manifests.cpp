@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "platform/names.h"
-#include "profiles/profile_store.h"
-#include "release/version.h"
+#include "base/version.h"
 
 namespace launcher {
 
@@ -22,10 +21,6 @@ bool isNewerInstalled(const InstalledVersion& a, const InstalledVersion& b) {
     rb.version = b.version;
     rb.releasedAt = b.released_at;
     return isNewerRelease(ra, rb);
-}
-
-bool isLatestWord(const std::string& text) {
-    return text == "latest-release" || text == "latest-snapshot";
 }
 
 const Release* firstRelease(const Manifest* manifest) {
@@ -84,10 +79,9 @@ std::vector<InstalledVersion> scanInstalledVersions(const std::filesystem::path&
     return list;
 }
 
-Resolution resolveVersion(const Profile& profile, const std::vector<InstalledVersion>& installed,
+Resolution resolveVersion(const std::string& wanted, const std::vector<InstalledVersion>& installed,
                           const Manifest* releaseManifest, const Manifest* snapshotManifest) {
     Resolution resolution;
-    const std::string& wanted = profile.version;
     if (!isLatestWord(wanted)) {
         resolution.version = wanted;
         if (isInstalled(installed, wanted)) {
@@ -104,7 +98,7 @@ Resolution resolveVersion(const Profile& profile, const std::vector<InstalledVer
         return resolution;
     }
 
-    const bool snapshots = wanted == "latest-snapshot";
+    const bool snapshots = wanted == kLatestSnapshot;
     const Release* m = firstRelease(releaseManifest);
     if (snapshots) {
         const Release* s = firstRelease(snapshotManifest);
@@ -138,21 +132,6 @@ Resolution resolveVersion(const Profile& profile, const std::vector<InstalledVer
         resolution.hasFallback = i != nullptr;
     }
     return resolution;
-}
-
-ManifestResult fetchGameManifest(const AccountClient& client, const std::string& platform,
-                                 const std::string& channel, const std::string& current,
-                                 const std::vector<TrustedKey>& keys, bool background) {
-    ManifestResult result;
-    result.channel = channel;
-    result.background = background;
-    std::string body;
-    result.outcome = client.getUpdate("game", platform, channel, current, body);
-    if (result.outcome.kind == ApiErrorKind::Ok) {
-        result.manifest =
-            std::make_shared<const Manifest>(parseManifest(body, "game", platform, channel, keys));
-    }
-    return result;
 }
 
 }  // namespace launcher

@@ -1,8 +1,8 @@
 // What is installed, what can be installed, and which version a profile plays.
 //
 // The installed list is read from the versions folder; the release and snapshot manifests come
-// from the account service (fetchGameManifest runs on a worker). resolveVersion answers the play
-// bar's question for one profile. Everything here is free of the application object.
+// from the account service (account/game_manifest.h). resolveVersion answers the play bar's
+// question for one profile's version setting. Everything here is free of the application object.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "account/account_client.h"
 #include "release/release_entry.h"
 
 namespace launcher {
 
-struct Profile;
-
-// The largest "entry.json" read back from an installed version.
-inline constexpr std::size_t kMaxEntryFileBytes = 262144;
+// The file in an installed version's folder that keeps its release entry, and the largest one
+// read back.
 inline constexpr const char* kEntryFileName = "entry.json";
+inline constexpr std::size_t kMaxEntryFileBytes = 262144;
 
 struct InstalledVersion {
     std::string version;  // the folder's name
@@ -46,24 +44,10 @@ struct Resolution {
 // the folder. Newest first.
 std::vector<InstalledVersion> scanInstalledVersions(const std::filesystem::path& versionsDir);
 
-// The version `profile` plays. A null manifest counts as empty (never received, or not to be
+// The version a profile with the version setting `wanted` plays ("latest-release",
+// "latest-snapshot" or a version). A null manifest counts as empty (never received, or not to be
 // used because the launcher is offline or still checking).
-Resolution resolveVersion(const Profile& profile, const std::vector<InstalledVersion>& installed,
+Resolution resolveVersion(const std::string& wanted, const std::vector<InstalledVersion>& installed,
                           const Manifest* releaseManifest, const Manifest* snapshotManifest);
-
-// The outcome of one game manifest request, handed from the worker to the frame loop.
-struct ManifestResult {
-    ApiError outcome;
-    std::string channel;                       // "release" or "snapshot"
-    std::shared_ptr<const Manifest> manifest;  // set when the outcome is Ok
-    bool background = false;
-};
-
-// Asks the account service for the game manifest of `channel` on `platform`, telling it the
-// newest installed version (`current`, may be empty), and checks an answer with the trusted
-// keys. Blocks; runs on a worker.
-ManifestResult fetchGameManifest(const AccountClient& client, const std::string& platform,
-                                 const std::string& channel, const std::string& current,
-                                 const std::vector<TrustedKey>& keys, bool background);
 
 }  // namespace launcher

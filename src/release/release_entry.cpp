@@ -8,7 +8,7 @@
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "net/url.h"
-#include "release/version.h"
+#include "base/version.h"
 
 namespace launcher {
 namespace {

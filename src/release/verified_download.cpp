@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "crypto/crypto.h"
 #include "net/http.h"
 
@@ -36,7 +36,7 @@ bool downloadVerified(Http& http, const Release& release, const std::filesystem:
                       const InstallStatusFn& status) {
     const ReleaseFile& file = release.file;
     RemoveUnlessKept guard(target);
-    progress.phase = kInstallDownloading;
+    progress.phase = InstallPhase::downloading;
     progress.done = 0;
     progress.total = static_cast<std::int64_t>(file.size);
     status("Downloading " + file.name + " (" + formatSize(file.size) + ")");
@@ -44,6 +44,8 @@ bool downloadVerified(Http& http, const Release& release, const std::filesystem:
     HttpRequest request;
     request.method = "GET";
     request.url = release.download;
+    // Seen within a quarter of a second even while the server sends nothing.
+    request.cancel = &progress.cancel;
     const HttpResponse response = http.download(
         request, target, file.size, [&progress](std::uint64_t received, std::uint64_t) {
             progress.done = static_cast<std::int64_t>(received);
@@ -56,7 +58,7 @@ bool downloadVerified(Http& http, const Release& release, const std::filesystem:
         return false;
     }
 
-    progress.phase = kInstallVerifying;
+    progress.phase = InstallPhase::verifying;
     std::error_code sizeError;
     const std::uintmax_t actual = std::filesystem::file_size(target, sizeError);
     if (sizeError || actual != file.size) {

@@ -15,10 +15,12 @@ namespace launcher {
 
 class Http;
 
-// The values of InstallProgress::phase.
-inline constexpr std::int32_t kInstallDownloading = 0;
-inline constexpr std::int32_t kInstallVerifying = 1;
-inline constexpr std::int32_t kInstallUnpacking = 2;  // unpacking and moving into place
+// What an install is doing.
+enum class InstallPhase : std::int32_t {
+    downloading = 0,
+    verifying = 1,
+    unpacking = 2,  // unpacking and moving into place
+};
 
 // The progress of one install or launcher update, shared (by shared pointer) between the job
 // doing the work and the frame loop drawing it. Every field is its own atomic; a reader may see
@@ -26,7 +28,7 @@ inline constexpr std::int32_t kInstallUnpacking = 2;  // unpacking and moving in
 struct InstallProgress {
     std::atomic<std::int64_t> done{0};   // bytes received so far
     std::atomic<std::int64_t> total{0};  // bytes expected (the release file's size)
-    std::atomic<std::int32_t> phase{kInstallDownloading};
+    std::atomic<InstallPhase> phase{InstallPhase::downloading};
     std::atomic<bool> cancel{false};  // set by the frame loop to stop the job; never cleared
 };
 

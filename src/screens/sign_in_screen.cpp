@@ -5,9 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "account/sign_in.h"
-#include "app/files.h"
-#include "app/launcher_app.h"
+#include "screens/screens.h"
 #include "ui/palette.h"
 #include "ui/widgets.h"
 
@@ -24,13 +22,14 @@ int lineCount(const std::string& wrapped) {
 
 }  // namespace
 
-void LauncherApp::drawSignInScreen() {
-    const std::string base = webSiteBase(accountBase());
+void drawSignInScreen(Ui& ui, const SignInView& view, ScreenRequests& requests) {
+    const std::string& base = view.siteAddress;
+    const bool signInWaiting = view.waiting;
     const std::size_t scheme = base.find("://");
     const std::string site = scheme == std::string::npos ? base : base.substr(scheme + 3);
     const float lh = ui.lineHeight + 1;
-    const TextStyle body{1, true, false, 0};
-    const bool offline = !isOnline();
+    const TextStyle body{1, true, false, TextAlign::left};
+    const bool offline = view.offline;
 
     const std::string explanation = ui.wrapText(
         signInWaiting ? "Finish logging in on " + site +
@@ -40,7 +39,7 @@ void LauncherApp::drawSignInScreen() {
         kTextWidth, body);
     const float explanationH = lh * static_cast<float>(lineCount(explanation));
     const std::string status =
-        signInMessage.empty() ? std::string() : ui.wrapText(signInMessage, kTextWidth, body);
+        view.message.empty() ? std::string() : ui.wrapText(view.message, kTextWidth, body);
     const float statusH = status.empty() ? 0 : lh * static_cast<float>(lineCount(status));
     const std::string notice =
         offline ? ui.wrapText("Can't reach " + site +
@@ -54,7 +53,7 @@ void LauncherApp::drawSignInScreen() {
                    (status.empty() ? 0 : statusH + 6) + 20 + 14 + 24;
     if (offline) panelH += noticeH + 10 + 6 + 18 + 14;
 
-    ui.fillRect({0, 0, ui.width, ui.height}, 0x000000B0);
+    ui.fillRect({0, 0, ui.width, ui.height}, colourDim);
     const auto px = static_cast<float>(roundUnits((ui.width - kPanelWidth) / 2));
     float logoW = 0, logoH = 0;
     logoSize(ui, logoW, logoH);
@@ -63,50 +62,48 @@ void LauncherApp::drawSignInScreen() {
     logo(ui, static_cast<float>(roundUnits((ui.width - logoW) / 2)), logoY, 1);
     const float py = logoY + logoH + 12;
     const Rect panel{px, py, kPanelWidth, panelH};
-    card(ui, panel, 0x0D0F16F4);
-    pixelOutline(ui, panel, 0xFFFFFF26);
+    card(ui, panel, colourModalCard);
+    pixelOutline(ui, panel, colourModalOutline);
 
     const float centre = px + kPanelWidth / 2;
     const float titleY = py + 12;
-    ui.drawText(centre, titleY, "Log in", 0xFFFFFFFF, TextStyle{1, true, true, 1});
+    ui.drawText(centre, titleY, "Log in", colourWhite, TextStyle{1, true, true, TextAlign::centre});
     ui.drawText(centre, titleY + 11, "with your Brickwald account", colourMuted,
-                TextStyle{1, true, false, 1});
+                TextStyle{1, true, false, TextAlign::centre});
 
     const float x = px + 16;
     float y = titleY + 32;
     ui.drawText(x, y, explanation, colourBody, body);
     y += explanationH + 10;
     if (signInWaiting) {
-        const int dots = static_cast<int>(2 * (elapsed - signInStartedAt)) % 3 + 1;
+        const int dots = static_cast<int>(2 * view.waitingSeconds) % 3 + 1;
         ui.drawText(x, y,
                     "Waiting for the browser" + std::string(static_cast<std::size_t>(dots), '.'),
                     colourHighlight, body);
         y += 16;
     }
     if (!status.empty()) {
-        ui.drawText(x, y, status, signInMessageColour, body);
+        ui.drawText(x, y, status, view.messageColour, body);
         y += statusH + 6;
     }
 
-    const bool enter = (ui.input.keys & keyEnter) != 0;
     if (button(ui, {x, y, 76, 20}, "Cancel")) {
         if (signInWaiting) {
-            cancelSignIn();
+            requests.cancelSignIn = true;
         } else {
-            signInOverlay = false;
-            playAfterSignIn = false;
+            requests.closeSignIn = true;
             return;
         }
     }
     if (signInWaiting) {
         const Rect again{x + 82, y, 186, 20};
-        if (button(ui, again, "Open the page again")) startBrowserLogin();
+        if (button(ui, again, "Open the page again")) requests.startSignIn = true;
         if (ui.isHovered(again))
             ui.setTooltip("If the browser didn't open, or you closed the page.");
     } else if (button(ui, {x + 82, y, 186, 20}, "Log in with your browser", 1, true,
-                      buttonPrimary) ||
-               enter) {
-        startBrowserLogin();
+                      ButtonStyle::primary) ||
+               view.enterPressed) {
+        requests.startSignIn = true;
     }
 
     const float linkY = y + 36;
@@ -114,27 +111,21 @@ void LauncherApp::drawSignInScreen() {
     const float linkW = ui.measureText(linkText, body);
     const Rect link{x, linkY, linkW, lh};
     const bool overLink = ui.isHovered(link);
-    ui.drawText(x, linkY, linkText, overLink ? 0xFFF3A8FF : colourHighlight, body);
+    ui.drawText(x, linkY, linkText, overLink ? colourLinkHover : colourHighlight, body);
     if (overLink) {
-        ui.fillRect({x, linkY + ui.lineHeight, linkW, 1}, 0xFFF3A8FF);
-        if (ui.input.mousePressed) openExternal(log, base + "/register");
+        ui.fillRect({x, linkY + ui.lineHeight, linkW, 1}, colourLinkHover);
+        if (ui.input.mousePressed) requests.openAddress = base + "/register";
     }
 
     if (!offline) return;
     const float dividerY = y + 34 + 24;
-    ui.fillRect({px + 1, dividerY, 298, 1}, 0xFFFFFF20);
+    ui.fillRect({px + 1, dividerY, 298, 1}, colourModalDivider);
     ui.drawText(x, dividerY + 10, notice, colourMuted, body);
     const Rect playRect{x, dividerY + 10 + noticeH + 6, kTextWidth, 18};
-    const Resolution resolution = resolveSelected();
-    const bool canPlay = resolution.installed;
+    const bool canPlay = !view.offlineVersion.empty();
     const std::string label =
-        canPlay ? "Play offline (" + resolution.version + ")" : std::string("Play offline");
-    if (button(ui, playRect, label, 1, canPlay) && canPlay) {
-        cancelSignIn();
-        signInOverlay = false;
-        playAfterSignIn = false;
-        launch(resolution.version);
-    }
+        canPlay ? "Play offline (" + view.offlineVersion + ")" : std::string("Play offline");
+    if (button(ui, playRect, label, 1, canPlay) && canPlay) requests.playOffline = true;
     if (!canPlay && ui.isHovered(playRect)) {
         ui.setTooltip("Nothing is installed yet: that needs the internet.");
     }

@@ -42,13 +42,13 @@ void sunkenBox(Ui& ui, const Rect& r, float f) {
           withAlpha(0xFFFFFF00, alphaOf(20 / 255.0f, f)));
 }
 
-SlabPalette slabPalette(bool enabled, int style, float t) {
+SlabPalette slabPalette(bool enabled, ButtonStyle style, float t) {
     if (!enabled) return {0x191B20FF, 0x3D414AFF, 0x363A42FF, 0x2C2F36FF};
-    if (style == buttonPrimary) {
+    if (style == ButtonStyle::primary) {
         return {mixColour(0x2A1A04FF, 0xFFF0C8FF, t), mixColour(0xF5CB73FF, 0xFFE3A3FF, t),
                 mixColour(0xD69A33FF, 0xE8AE45FF, t), 0x9A6A1CFF};
     }
-    const std::uint32_t outline = style == buttonDanger ? mixColour(0x0C0D10FF, 0xE8574CFF, t)
+    const std::uint32_t outline = style == ButtonStyle::danger ? mixColour(0x0C0D10FF, 0xE8574CFF, t)
                                                         : mixColour(0x0C0D10FF, 0xF0B74AFF, t);
     return {outline, mixColour(0x7A8190FF, 0x8D95A5FF, t), mixColour(0x535966FF, 0x626979FF, t),
             mixColour(0x3A3E48FF, 0x424753FF, t)};
@@ -106,7 +106,7 @@ void dropArrow(Ui& ui, float x, float y, bool pointsUp) {
 
 float badge(Ui& ui, float x, float y, std::string_view text, float f, std::uint32_t colour,
             std::uint32_t textColour) {
-    const TextStyle style{1, true, false, 0};
+    const TextStyle style{1, true, false, TextAlign::left};
     const float w = ui.measureText(text, style);
     ui.fillRect({x, y, w + 6, 11}, withAlpha(0x0C0D1000, alphaOf(1, f)));
     ui.fillRect({x + 1, y + 1, w + 4, 9}, fadeText(colour, f));

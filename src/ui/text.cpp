@@ -119,9 +119,9 @@ float Ui::drawText(float x, float y, std::string_view text, std::uint32_t colour
         const float w = lineWidth(font, line, style);
         widest = std::max(widest, w);
         float left = x;
-        if (style.align == 1)
+        if (style.align == TextAlign::centre)
             left = x - w / 2;
-        else if (style.align == 2)
+        else if (style.align == TextAlign::right)
             left = x - w;
         const int px = roundUnits(static_cast<double>(guiScale) * left);
         const int py = top + lineIndex * static_cast<int>(font.lineHeight) * d;
@@ -168,9 +168,9 @@ float Ui::drawText(float x, float y, std::string_view text, std::uint32_t colour
     });
     if (textRecord != nullptr) {
         float left = x;
-        if (style.align == 1)
+        if (style.align == TextAlign::centre)
             left = x - widest / 2;
-        else if (style.align == 2)
+        else if (style.align == TextAlign::right)
             left = x - widest;
         const auto h = static_cast<float>(lineIndex * font.lineHeight * style.scale);
         textRecord->push_back({std::string(text), left, y, widest, h, colour});

@@ -27,7 +27,7 @@ std::vector<std::size_t> boundaries(std::string_view text) {
 bool textField(Ui& ui, const Rect& r, std::string& text, std::string_view placeholder, int maxChars,
                float f) {
     const std::uint32_t id = widgetId("textField", r);
-    const TextStyle style{1, true, false, 0};
+    const TextStyle style{1, true, false, TextAlign::left};
     const std::string original = text;
     std::vector<std::size_t> bounds = boundaries(text);
     auto count = [&] { return static_cast<int>(bounds.size()) - 1; };
@@ -105,7 +105,7 @@ bool textField(Ui& ui, const Rect& r, std::string& text, std::string_view placeh
         }
     } else {
         ui.drawText(r.x + 4, ty, placeholder, fadeText(colourPlaceholder, f),
-                    TextStyle{1, false, false, 0});
+                    TextStyle{1, false, false, TextAlign::left});
     }
     ui.popClip();
 

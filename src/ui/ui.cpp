@@ -89,7 +89,7 @@ void Ui::beginFrame(UiRenderer& target, int widthPx, int heightPx, float frameDt
 void Ui::endFrame() {
     if (input.mousePressed && !focusTakenThisFrame) focusId = 0;
     if (tooltip.empty()) return;
-    const TextStyle style{1, true, false, 0};
+    const TextStyle style{1, true, false, TextAlign::left};
     const std::string wrapped = wrapText(tooltip, 200, style);
     const float w = measureText(wrapped, style);
     const auto lines = static_cast<float>(std::count(wrapped.begin(), wrapped.end(), '\n') + 1);

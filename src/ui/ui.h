@@ -25,11 +25,14 @@ struct Rect {
     float h = 0;
 };
 
+// Where a text's x lies: its left edge, its centre or its right edge.
+enum class TextAlign : std::uint8_t { left = 0, centre = 1, right = 2 };
+
 struct TextStyle {
     int scale = 1;  // font pixels per GUI unit
     bool shadow = true;
     bool bold = false;
-    int align = 0;  // 0: x is the left edge, 1: the centre, 2: the right edge
+    TextAlign align = TextAlign::left;
 };
 
 // Sprite ids: indices into Ui::sprites, in atlas loading order.

@@ -19,7 +19,7 @@ float labelRow(const Ui& ui, const Rect& rect) {
 
 }  // namespace
 
-bool button(Ui& ui, const Rect& r, std::string_view label, float f, bool enabled, int style) {
+bool button(Ui& ui, const Rect& r, std::string_view label, float f, bool enabled, ButtonStyle style) {
     const bool hovered = enabled && ui.isHovered(r);
     const float t = ui.hoverAnim(r, "button", hovered ? 1.0f : 0.0f, 22);
     const bool pressedLook = hovered && ui.input.mouseDown;
@@ -28,9 +28,9 @@ bool button(Ui& ui, const Rect& r, std::string_view label, float f, bool enabled
     std::uint32_t colour = mixColour(colourLabel, colourAccentText, t);
     if (!enabled)
         colour = colourDisabled;
-    else if (style == buttonPrimary)
+    else if (style == ButtonStyle::primary)
         colour = 0x2A1A04FF;
-    const TextStyle text{1, enabled && style != buttonPrimary, false, 0};
+    const TextStyle text{1, enabled && style != ButtonStyle::primary, false, TextAlign::left};
     const float ty = labelRow(ui, r) + (pressedLook ? 1 : 0);
     const float overflow = ui.measureText(label, text) - (r.w - 12);
     if (overflow > 0) {
@@ -44,7 +44,7 @@ bool button(Ui& ui, const Rect& r, std::string_view label, float f, bool enabled
         ui.popClip();
     } else {
         TextStyle centred = text;
-        centred.align = 1;
+        centred.align = TextAlign::centre;
         ui.drawText(static_cast<float>(roundUnits(r.x + r.w / 2)), ty, label, fadeText(colour, f),
                     centred);
     }
@@ -61,10 +61,10 @@ bool navItem(Ui& ui, const Rect& r, std::string_view label, float f, bool select
         slab(ui, r, selectedNavPalette(), f, true);
         drawnPressed = true;
     } else if (pressedLook) {
-        slab(ui, r, slabPalette(true, buttonNormal, t), f, true);
+        slab(ui, r, slabPalette(true, ButtonStyle::normal, t), f, true);
         drawnPressed = true;
     } else {
-        slab(ui, r, slabPalette(true, buttonNormal, t), f, false);
+        slab(ui, r, slabPalette(true, ButtonStyle::normal, t), f, false);
     }
     const float press = drawnPressed ? 1.0f : 0.0f;
     const std::uint32_t colour =
@@ -84,7 +84,7 @@ bool choice(Ui& ui, const Rect& r, std::string_view label, std::string_view valu
     const bool hovered = enabled && ui.isHovered(r);
     const float t = ui.hoverAnim(r, "choice", hovered ? 1.0f : 0.0f, 22);
     const bool pressedLook = hovered && ui.input.mouseDown;
-    slab(ui, r, slabPalette(enabled, buttonNormal, t), f, pressedLook);
+    slab(ui, r, slabPalette(enabled, ButtonStyle::normal, t), f, pressedLook);
     const float ty = labelRow(ui, r);
     const float vx = r.x + r.w - 16 - ui.measureText(value);
 

@@ -27,9 +27,9 @@ struct SlabPalette {
     std::uint32_t face;
     std::uint32_t dark;
 };
-enum ButtonStyle : int { buttonNormal = 0, buttonPrimary = 1, buttonDanger = 2 };
+enum class ButtonStyle : std::uint8_t { normal = 0, primary = 1, danger = 2 };
 // The palette of a button body: t is the hover animation value.
-SlabPalette slabPalette(bool enabled, int style, float t);
+SlabPalette slabPalette(bool enabled, ButtonStyle style, float t);
 SlabPalette selectedNavPalette();
 // The body of buttons, navigation items and choices: a bar with pointed ends.
 void slab(Ui& ui, const Rect& rect, const SlabPalette& palette, float f, bool pressed);
@@ -46,7 +46,7 @@ void logoSize(const Ui& ui, float& w, float& h);
 
 // Widgets.
 bool button(Ui& ui, const Rect& rect, std::string_view label, float f = 1, bool enabled = true,
-            int style = buttonNormal);
+            ButtonStyle style = ButtonStyle::normal);
 bool navItem(Ui& ui, const Rect& rect, std::string_view label, float f, bool selected,
              std::string_view badgeText = {});
 // Label on the left, value between chevrons on the right; the caller cycles the value.

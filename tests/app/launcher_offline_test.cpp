@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
 #include "platform/names.h"
@@ -36,9 +36,7 @@ protected:
         options.dataDir = dir / "data";
         options.offline = true;
         auto app = std::make_unique<LauncherApp>(std::move(options), true);
-        app->openLauncherLog();
-        EXPECT_TRUE(app->setUpServices());
-        app->prepareFirstState();
+        EXPECT_TRUE(app->start().ok);
         return app;
     }
 
@@ -49,7 +47,7 @@ TEST_F(OfflineLauncherTest, NothingInstalled) {
     auto app = startApp();
     EXPECT_TRUE(logHas(*app, "Offline: nothing will be fetched"));
     EXPECT_FALSE(app->isOnline());
-    EXPECT_EQ(app->pendingManifests, 0);
+    EXPECT_EQ(app->play.pendingManifests, 0);
     EXPECT_EQ(app->playStatus(), "Offline, and nothing is installed yet");
     app->playSelected();
     EXPECT_EQ(app->game.launchStatus,
@@ -67,9 +65,9 @@ TEST_F(OfflineLauncherTest, PlaysTheNewestInstalledReleaseHiddenWhileItRuns) {
     installSample("1.2-rc.1");
     fs::create_directories(dir / "data" / "versions" / ".unpack-0123456789ab");
     auto app = startApp();
-    ASSERT_EQ(app->installed.size(), 3u);
-    EXPECT_EQ(app->installed[0].version, "1.2-rc.1");
-    EXPECT_EQ(app->installed[0].channel, "snapshot");
+    ASSERT_EQ(app->play.installed.size(), 3u);
+    EXPECT_EQ(app->play.installed[0].version, "1.2-rc.1");
+    EXPECT_EQ(app->play.installed[0].channel, "snapshot");
     EXPECT_EQ(app->playStatus(), "Ready to play Brickwald 1.1.0");
 
     Profile& profile = app->profiles.currentProfile();
@@ -125,7 +123,7 @@ TEST_F(OfflineLauncherTest, MissingProgramIsReportedAndRescanned) {
     EXPECT_EQ(app->game.launchStatus, std::string("Version 1.0.0 is not installed properly (no ") +
                                           platform::gameProgramName() + ")");
     EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
-    EXPECT_TRUE(app->installed.empty());
+    EXPECT_TRUE(app->play.installed.empty());
 }
 
 TEST_F(OfflineLauncherTest, RefusesAnUnsafeApiAddress) {
@@ -133,8 +131,9 @@ TEST_F(OfflineLauncherTest, RefusesAnUnsafeApiAddress) {
     options.dataDir = dir / "data";
     options.apiBase = "http://example.com";
     LauncherApp app(std::move(options), true);
-    app.openLauncherLog();
-    EXPECT_FALSE(app.setUpServices());
+    const StartupStatus status = app.start();
+    EXPECT_FALSE(status.ok);
+    EXPECT_EQ(status.exitCode, 2);
     EXPECT_TRUE(logHas(app,
                        "Refusing the API address http://example.com: https only (or http "
                        "on this machine)"));
@@ -146,9 +145,7 @@ TEST_F(OfflineLauncherTest, UnknownProfileOptionIsLogged) {
     options.offline = true;
     options.profile = "Nobody";
     LauncherApp app(std::move(options), true);
-    app.openLauncherLog();
-    ASSERT_TRUE(app.setUpServices());
-    app.prepareFirstState();
+    ASSERT_TRUE(app.start().ok);
     EXPECT_TRUE(logHas(app, "No profile named Nobody"));
 }
 

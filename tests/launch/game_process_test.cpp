@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/files.h"
-#include "app/log.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "launch/game_launch.h"
 #include "platform/names.h"
 #include "platform/process.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "launch/game_launch.h"
 #include "launch/launch_prep.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "../account-service/service_process.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "net/http.h"
 #include "net/local_server.h"
 #include "platform/names.h"
@@ -66,7 +66,7 @@ public:
                                                version.substr(2, 1) + R"(T00:00:00Z"})");
         std::replace(command.begin(), command.end(), std::string("OUT"),
                      (folder / "files" / "linux-x64" / file).string());
-        if (runProgram(command) != 0) ok = false;
+        if (runProgram(command, {.outputPath = kDiscard, .errorPath = kDiscard}) != 0) ok = false;
     }
 
     TempDir dir;
@@ -151,7 +151,7 @@ TEST_F(InstallTask, InstallsBuildsWithTheProgramAtTheRootOrInOneTopFolder) {
         EXPECT_EQ(result.error, "");
         EXPECT_EQ(result.release.version, version);
         EXPECT_EQ(result.progress, progress);
-        EXPECT_EQ(progress->phase.load(), kInstallUnpacking);
+        EXPECT_EQ(progress->phase.load(), InstallPhase::unpacking);
         EXPECT_EQ(progress->done.load(), progress->total.load());
 
         const auto folder = versions / version;

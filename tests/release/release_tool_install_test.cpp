@@ -5,42 +5,19 @@
 #include "../account-service/service_process.h"
 #include "net/local_server.h"
 #include "signing.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {
 namespace {
 
-struct ToolRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = ProgramRun;
 
 // Runs the release tool with `args`; standard output and error are caught in files of `dir`.
 ToolRun runTool(const TempDir& dir, const std::vector<std::string>& args) {
     std::vector<std::string> all = {BRICKWALD_RELEASE_TOOL};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const std::string outPath = (dir / "tool.out").string(), errPath = (dir / "tool.err").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    ToolRun run;
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.code = WEXITSTATUS(status);
-    run.out = readFile(dir / "tool.out");
-    run.err = readFile(dir / "tool.err");
-    return run;
+    return runProgramIn(dir.path(), all);
 }
 
 std::vector<std::string> names(const std::filesystem::path& folder) {
@@ -57,18 +34,20 @@ TEST(ReleaseToolUnpack, UnpacksLikeTheLauncher) {
     writeFile(dir / "stage" / "game" / "brickwald", "program");
     writeFile(dir / "stage" / "game" / "data" / "a.txt", "aaaa");
     const std::string archive = (dir / "build.tar.gz").string();
-    ASSERT_EQ(runProgram({"tar", "-C", (dir / "stage").string(), "-czf", archive, "game"}), 0);
+    ASSERT_EQ(runProgram({"tar", "-C", (dir / "stage").string(), "-czf", archive, "game"},
+                         {.outputPath = kDiscard, .errorPath = kDiscard}),
+              0);
 
     // A missing folder is made.
     ToolRun ok = runTool(dir, {"unpack", archive, (dir / "out" / "new").string()});
-    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(names(dir / "out" / "new"),
               (std::vector<std::string>{"game", "game/brickwald", "game/data", "game/data/a.txt"}));
     EXPECT_EQ(readFile(dir / "out" / "new" / "game" / "data" / "a.txt"), "aaaa");
 
     // A folder with something in it is refused and left alone.
     ToolRun full = runTool(dir, {"unpack", archive, (dir / "out" / "new").string()});
-    EXPECT_EQ(full.code, 1);
+    EXPECT_EQ(full.exitCode, 1);
     EXPECT_EQ(full.err, "brickwald-release: The unpack folder must exist and be empty\n");
     EXPECT_EQ(readFile(dir / "out" / "new" / "game" / "brickwald"), "program");
 
@@ -88,13 +67,13 @@ TEST(ReleaseToolUnpack, UnpacksLikeTheLauncher) {
         std::vector<std::string> args = {"unpack", archive, (dir / "empty").string()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         ToolRun refused = runTool(dir, args);
-        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.exitCode, 1);
         EXPECT_EQ(refused.err, "brickwald-release: " + c.error + "\n");
         EXPECT_TRUE(std::filesystem::exists(dir / "empty"));
         EXPECT_EQ(names(dir / "empty"), std::vector<std::string>{});
     }
     ToolRun bad = runTool(dir, {"unpack", archive, (dir / "x").string(), "--max-file", "-1"});
-    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.exitCode, 2);
 }
 
 class ReleaseToolFetchCheck : public ::testing::Test {
@@ -134,7 +113,7 @@ protected:
 
 TEST_F(ReleaseToolFetchCheck, EveryReleaseVerifies) {
     ToolRun run = check();
-    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "1.1.0 ok\n1.0.0 ok\n");
 }
 
@@ -158,7 +137,7 @@ TEST_F(ReleaseToolFetchCheck, MisbehavingFilesGiveTheLaunchersTexts) {
         service.admin("DELETE", "/admin/misbehaviour");
         ASSERT_FALSE(service.admin("POST", "/admin/misbehaviour", c.rule).is_null());
         ToolRun run = check();
-        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, "1.1.0 ok\n" + c.line + "\n");
     }
     // A wrong key accepts nothing.
@@ -166,7 +145,7 @@ TEST_F(ReleaseToolFetchCheck, MisbehavingFilesGiveTheLaunchersTexts) {
         runTool(dir, {"fetch-check", "--manifest",
                       service.baseUrl() + "/v1/client/update?platform=linux-x64&channel=release",
                       "--key-id", "5", "--public", std::string(64, '1')});
-    EXPECT_EQ(wrongKey.code, 1);
+    EXPECT_EQ(wrongKey.exitCode, 1);
     EXPECT_EQ(wrongKey.out, "");
 }
 

@@ -157,7 +157,7 @@ TEST(ResolveVersion, Table) {
         profile.version = c.wanted;
         Manifest releases{c.releases, {}, true};
         Manifest snapshots{c.snapshots, {}, true};
-        const Resolution r = resolveVersion(profile, c.installed, &releases, &snapshots);
+        const Resolution r = resolveVersion(profile.version, c.installed, &releases, &snapshots);
         EXPECT_EQ(r.version, c.version) << c.name;
         EXPECT_EQ(r.installed, c.installed_) << c.name;
         EXPECT_EQ(r.release != nullptr, c.hasRelease) << c.name;
@@ -204,7 +204,7 @@ TEST(VersionsToKeep, PinnedAndOfflineChoicesStay) {
         installedVersion("1.3-rc.1", 61), installedVersion("1.2.0", 60),
         installedVersion("1.1.0", 59), installedVersion("1.0.0", 58)};
     Manifest releases{{release("1.2.0", 60, "c")}, {}, true};
-    const auto keep = versionsToKeep(store, installed, &releases, nullptr);
+    const auto keep = versionsToKeep(store.versionSettings(), installed, &releases, nullptr);
     EXPECT_EQ(keep, (std::set<std::string>{"1.0.0", "1.2.0"}));
     EXPECT_EQ(versionsToRemove(installed, keep, {}),
               (std::vector<std::string>{"1.3-rc.1", "1.1.0"}));

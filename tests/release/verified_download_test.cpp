@@ -127,7 +127,7 @@ TEST_F(VerifiedDownload, AcceptsTheSignedFile) {
     EXPECT_EQ(readFile(target), body);
     EXPECT_EQ(progress.done.load(), static_cast<std::int64_t>(body.size()));
     EXPECT_EQ(progress.total.load(), static_cast<std::int64_t>(body.size()));
-    EXPECT_EQ(progress.phase.load(), kInstallVerifying);
+    EXPECT_EQ(progress.phase.load(), InstallPhase::verifying);
     EXPECT_EQ(statuses, (std::vector<std::string>{
                             "Downloading brickwald-1.0.0-linux-x64.zip (3.1 MB)",
                             "Verified brickwald-1.0.0-linux-x64.zip (SHA-512 matches the signed "
@@ -151,18 +151,18 @@ TEST_F(VerifiedDownload, RefusalsLeaveNoFile) {
         std::string path;
         std::string signedBody;
         std::string expected;
-        std::int32_t phase;
+        InstallPhase phase;
     };
     const std::vector<Case> cases = {
-        {"404", "/missing", body, "The download failed (HTTP 404)", kInstallDownloading},
-        {"cut off", "/cut", body, kHttpCutShort, kInstallDownloading},
+        {"404", "/missing", body, "The download failed (HTTP 404)", InstallPhase::downloading},
+        {"cut off", "/cut", body, kHttpCutShort, InstallPhase::downloading},
         {"longer than signed", "/build", body.substr(0, body.size() - 1), kHttpTooLarge,
-         kInstallDownloading},
+         InstallPhase::downloading},
         {"one byte short, no length", "/chunked", longer,
          "The download has the wrong size (" + size + " bytes, expected " +
              std::to_string(longer.size()) + ")",
-         kInstallVerifying},
-        {"one flipped byte", "/build", flipped, kDownloadDamaged, kInstallVerifying},
+         InstallPhase::verifying},
+        {"one flipped byte", "/build", flipped, kDownloadDamaged, InstallPhase::verifying},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +203,7 @@ TEST_F(VerifiedDownload, CancelDuringHashing) {
     hooked.afterSend = [this] { progress.cancel = true; };
     EXPECT_FALSE(run(hooked, release("/build", body)));
     EXPECT_EQ(error, "Cancelled");
-    EXPECT_EQ(progress.phase.load(), kInstallVerifying);
+    EXPECT_EQ(progress.phase.load(), InstallPhase::verifying);
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/files.h"
-#include "app/log.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "screens/window_driver.h"
 #include "ui/palette.h"
 
@@ -46,15 +46,15 @@ TEST_F(LauncherWindowTest, MinimumSizeAtScaleOneShowsNavigationAndTheWholePlayBa
 
 TEST_F(LauncherWindowTest, NavigationEscapeAndTheCrashBadge) {
     openOffline();
-    EXPECT_EQ(app->page, Page::news);
+    EXPECT_EQ(app->nav.page, Page::news);
     nav("Skin");
-    EXPECT_EQ(app->page, Page::skin);
+    EXPECT_EQ(app->nav.page, Page::skin);
     escape();
-    EXPECT_EQ(app->page, Page::news);
+    EXPECT_EQ(app->nav.page, Page::news);
     nav("Log");
-    EXPECT_EQ(app->page, Page::log);
+    EXPECT_EQ(app->nav.page, Page::log);
     escape();  // nothing to leave on the log page
-    EXPECT_EQ(app->page, Page::log);
+    EXPECT_EQ(app->nav.page, Page::log);
 
     app->game.crashReport.crashed = true;
     frame();
@@ -67,10 +67,10 @@ TEST_F(LauncherWindowTest, NavigationEscapeAndTheCrashBadge) {
 
     // Clicking the selected item again does not reset the editor.
     nav("Profiles");
-    ASSERT_EQ(app->page, Page::profiles);
-    app->editedProfile.args = "--rd 16";
+    ASSERT_EQ(app->nav.page, Page::profiles);
+    app->editor.profile.args = "--rd 16";
     nav("Profiles");
-    EXPECT_EQ(app->editedProfile.args, "--rd 16");
+    EXPECT_EQ(app->editor.profile.args, "--rd 16");
 }
 
 TEST_F(LauncherWindowTest, ProfileDropDownOpensWithoutPickingAndPicksLater) {
@@ -79,22 +79,22 @@ TEST_F(LauncherWindowTest, ProfileDropDownOpensWithoutPickingAndPicksLater) {
     frame();
 
     click("Brickwald");  // the selector shows the selected profile
-    ASSERT_EQ(app->dropDownKind, DropDownKind::profiles);
+    ASSERT_EQ(app->nav.dropDown, DropDownKind::profiles);
     EXPECT_EQ(app->profiles.selectedProfile, "Brickwald");
     screenshot("profiles-open");
     // Under the open list the navigation sees no pointer: a click there only closes the list.
     clickAt(40, 18);
-    EXPECT_EQ(app->dropDownKind, DropDownKind::closed);
-    EXPECT_EQ(app->page, Page::news);
+    EXPECT_EQ(app->nav.dropDown, DropDownKind::closed);
+    EXPECT_EQ(app->nav.page, Page::news);
 
     click("Brickwald");
-    ASSERT_EQ(app->dropDownKind, DropDownKind::profiles);
+    ASSERT_EQ(app->nav.dropDown, DropDownKind::profiles);
     const DrawnText* entry = nullptr;
     for (const DrawnText& t : texts)
         if (t.text == "Second") entry = &t;
     ASSERT_NE(entry, nullptr);
     clickAt(entry->x + 2, entry->y + 2);
-    EXPECT_EQ(app->dropDownKind, DropDownKind::closed);
+    EXPECT_EQ(app->nav.dropDown, DropDownKind::closed);
     EXPECT_EQ(app->profiles.selectedProfile, "Second");
     EXPECT_EQ(reloadStore(*app).selectedProfile, "Second");
     EXPECT_TRUE(shows("Second"));
@@ -104,16 +104,16 @@ TEST_F(LauncherWindowTest, EscapeClosesTheDropDownBeforeThePage) {
     installSample("1.2.0");
     openOffline();
     click("Edit");
-    ASSERT_EQ(app->page, Page::profiles);
+    ASSERT_EQ(app->nav.page, Page::profiles);
     EXPECT_TRUE(shows("Edit Profile"));
     click("Latest release (1.2.0)");
-    ASSERT_EQ(app->dropDownKind, DropDownKind::version);
+    ASSERT_EQ(app->nav.dropDown, DropDownKind::version);
     screenshot("version-open");
     escape();
-    EXPECT_EQ(app->dropDownKind, DropDownKind::closed);
-    EXPECT_EQ(app->page, Page::profiles);
+    EXPECT_EQ(app->nav.dropDown, DropDownKind::closed);
+    EXPECT_EQ(app->nav.page, Page::profiles);
     escape();
-    EXPECT_EQ(app->page, Page::news);
+    EXPECT_EQ(app->nav.page, Page::news);
 }
 
 TEST_F(LauncherWindowTest, VersionListShowsWhatFitsAndMarksTheCurrentSetting) {
@@ -127,7 +127,7 @@ TEST_F(LauncherWindowTest, VersionListShowsWhatFitsAndMarksTheCurrentSetting) {
     openOffline(720, 460, 1);
     click("Edit");
     click("Latest release (1.29.0)");
-    ASSERT_EQ(app->dropDownKind, DropDownKind::version);
+    ASSERT_EQ(app->nav.dropDown, DropDownKind::version);
     screenshot("versions");
     // The card's version row ends at y = 165 at this size: (402 - 165 - 8) / 15 rows fit below.
     int rows = 0;
@@ -146,9 +146,9 @@ TEST_F(LauncherWindowTest, NewProfilePinnedToASnapshotIsSavedAndSelected) {
     installSample("1.3-rc.1");
     openOffline();
     click("New");
-    ASSERT_EQ(app->page, Page::profiles);
+    ASSERT_EQ(app->nav.page, Page::profiles);
     EXPECT_TRUE(shows("New Profile"));
-    EXPECT_EQ(app->editingIndex, -1);
+    EXPECT_EQ(app->editor.editingIndex, -1);
     EXPECT_FALSE(shows("Delete Profile"));
 
     // Replace the proposed name: click into the field, go to its end, erase, type.
@@ -161,34 +161,34 @@ TEST_F(LauncherWindowTest, NewProfilePinnedToASnapshotIsSavedAndSelected) {
     for (int i = 0; i < 11; ++i)
         press(keyBackspace);
     type("Snapshots");
-    EXPECT_EQ(app->editedProfile.name, "Snapshots");
+    EXPECT_EQ(app->editor.profile.name, "Snapshots");
 
     click("Latest release (1.2.0)");
-    ASSERT_EQ(app->dropDownKind, DropDownKind::version);
+    ASSERT_EQ(app->nav.dropDown, DropDownKind::version);
     EXPECT_TRUE(shows("Latest snapshot"));
     EXPECT_TRUE(shows("1.2.0  (installed)"));
     click("1.3-rc.1  (installed)");
-    EXPECT_EQ(app->editedProfile.version, "1.3-rc.1");
+    EXPECT_EQ(app->editor.profile.version, "1.3-rc.1");
     EXPECT_TRUE(shows("Brickwald 1.3-rc.1"));
 
     click("Hide while playing");
-    ASSERT_EQ(app->dropDownKind, DropDownKind::launcher);
+    ASSERT_EQ(app->nav.dropDown, DropDownKind::launcher);
     click("Keep open");
-    EXPECT_EQ(app->editedProfile.visibility, LauncherVisibility::keep);
+    EXPECT_EQ(app->editor.profile.visibility, LauncherVisibility::keep);
 
     // Tab goes from the name through the fields in order: game folder, width, height.
     tab();
     tab();
     tab();
     type("12a80");
-    EXPECT_EQ(app->widthText, "1280");
+    EXPECT_EQ(app->editor.widthText, "1280");
     tab();
     type("720");
-    EXPECT_EQ(app->heightText, "720");
+    EXPECT_EQ(app->editor.heightText, "720");
     screenshot("new-profile");
 
     click("Save Profile");
-    EXPECT_EQ(app->page, Page::news);
+    EXPECT_EQ(app->nav.page, Page::news);
     EXPECT_TRUE(logHas("Saved profile Snapshots"));
     const ProfileStore store = reloadStore(*app);
     EXPECT_EQ(store.selectedProfile, "Snapshots");
@@ -203,7 +203,7 @@ TEST_F(LauncherWindowTest, NewProfilePinnedToASnapshotIsSavedAndSelected) {
     // A second "New" while "New Profile" is taken proposes the next free name.
     addProfile("New Profile");
     click("New");
-    EXPECT_EQ(app->editedProfile.name, "New Profile (2)");
+    EXPECT_EQ(app->editor.profile.name, "New Profile (2)");
 }
 
 TEST_F(LauncherWindowTest, ValidationBlocksSaving) {
@@ -229,7 +229,7 @@ TEST_F(LauncherWindowTest, ValidationBlocksSaving) {
     };
     click("Edit");
     for (const Case& c : table) {
-        app->editedProfile.name = c.name;
+        app->editor.profile.name = c.name;
         frame();
         if (c.message.empty()) {
             for (const char* m :
@@ -239,19 +239,19 @@ TEST_F(LauncherWindowTest, ValidationBlocksSaving) {
         }
         EXPECT_TRUE(shows(c.message)) << c.name;
         click("Save Profile");
-        EXPECT_EQ(app->page, Page::profiles) << c.name;
+        EXPECT_EQ(app->nav.page, Page::profiles) << c.name;
         press(keyEnter);
-        EXPECT_EQ(app->page, Page::profiles) << c.name;
+        EXPECT_EQ(app->nav.page, Page::profiles) << c.name;
         EXPECT_FALSE(logHas("Saved profile")) << c.name;
     }
 
     // A width without a height saves neither; Enter saves a valid form.
-    app->editedProfile.name = "Renamed";
-    app->widthText = "1920";
-    app->heightText.clear();
+    app->editor.profile.name = "Renamed";
+    app->editor.widthText = "1920";
+    app->editor.heightText.clear();
     frame();
     press(keyEnter);
-    EXPECT_EQ(app->page, Page::news);
+    EXPECT_EQ(app->nav.page, Page::news);
     const ProfileStore store = reloadStore(*app);
     ASSERT_GE(store.findProfile("Renamed"), 0);
     const Profile& saved = store.profiles[static_cast<std::size_t>(store.findProfile("Renamed"))];
@@ -263,9 +263,9 @@ TEST_F(LauncherWindowTest, DeleteAndCancel) {
     openOffline();
     click("Edit");
     EXPECT_FALSE(shows("Delete Profile"));  // the only profile
-    app->editedProfile.args = "--changed";
+    app->editor.profile.args = "--changed";
     click("Cancel");
-    EXPECT_EQ(app->page, Page::news);
+    EXPECT_EQ(app->nav.page, Page::news);
     EXPECT_TRUE(app->profiles.currentProfile().args.empty());
 
     addProfile("Second");
@@ -274,7 +274,7 @@ TEST_F(LauncherWindowTest, DeleteAndCancel) {
     ASSERT_TRUE(shows("Delete Profile"));
     screenshot("edit-second");
     click("Delete Profile");
-    EXPECT_EQ(app->page, Page::news);
+    EXPECT_EQ(app->nav.page, Page::news);
     EXPECT_TRUE(logHas("Deleted profile Second"));
     const ProfileStore store = reloadStore(*app);
     ASSERT_EQ(store.profiles.size(), 1u);
@@ -298,7 +298,7 @@ TEST_F(LauncherWindowTest, PlayStartsTheInstalledGameAndEnterToo) {
     // page it plays.
     click("Edit");
     press(keyEnter);
-    EXPECT_EQ(app->page, Page::news);
+    EXPECT_EQ(app->nav.page, Page::news);
     EXPECT_TRUE(logHas("Saved profile Brickwald"));
     EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
     press(keyEnter);
@@ -309,10 +309,10 @@ TEST_F(LauncherWindowTest, PlayStartsTheInstalledGameAndEnterToo) {
 TEST_F(LauncherWindowTest, SignInScreenTakesTheInputAndOffersOfflinePlay) {
     openOffline();
     click("Log in");
-    ASSERT_TRUE(app->signInOverlay);
+    ASSERT_TRUE(app->signIn.overlay);
     screenshot("sign-in-offline");
     nav("Skin");  // under the overlay: nothing happens
-    EXPECT_EQ(app->page, Page::news);
+    EXPECT_EQ(app->nav.page, Page::news);
     // Offline with nothing installed: the offline button is disabled and says why.
     const DrawnText* play = find("Play offline");
     ASSERT_NE(play, nullptr);
@@ -321,10 +321,10 @@ TEST_F(LauncherWindowTest, SignInScreenTakesTheInputAndOffersOfflinePlay) {
     frame();
     EXPECT_EQ(app->ui.tooltip, "Nothing is installed yet: that needs the internet.");
     escape();
-    EXPECT_FALSE(app->signInOverlay);
+    EXPECT_FALSE(app->signIn.overlay);
     click("Log in");
     click("Cancel");
-    EXPECT_FALSE(app->signInOverlay);
+    EXPECT_FALSE(app->signIn.overlay);
 }
 
 TEST_F(LauncherWindowTest, PlayOfflineFromTheSignInScreen) {
@@ -333,7 +333,7 @@ TEST_F(LauncherWindowTest, PlayOfflineFromTheSignInScreen) {
     app->profiles.currentProfile().visibility = LauncherVisibility::keep;
     click("Log in");
     click("Play offline (1.2.0)");
-    EXPECT_FALSE(app->signInOverlay);
+    EXPECT_FALSE(app->signIn.overlay);
     EXPECT_TRUE(logHas("Playing offline"));
     ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
 }

@@ -11,9 +11,10 @@
 #include <sys/stat.h>
 
 #include "account-service/service_process.h"
-#include "app/files.h"
+#include "base/files.h"
 #include "gfx/image.h"
 #include "screens/window_driver.h"
+#include "support/sample_releases.h"
 #include "ui/palette.h"
 
 namespace launcher {
@@ -28,14 +29,10 @@ protected:
     void serve(std::initializer_list<const char*> versions,
                std::initializer_list<const char*> rules = {},
                std::initializer_list<const char*> extra = {}) {
-        const std::string command = std::string("bash '") + SAMPLE_RELEASES_SCRIPT + "' '" +
-                                    toUtf8(dir / "all") + "' '" + SAMPLE_GAME_PATH + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        fs::create_directories(dir / "served");
+        ASSERT_TRUE(releases.make(dir.path()));
         for (const char* version : versions)
             publish(version);
-        std::vector<std::string> args = {"--releases", toUtf8(dir / "served"), "--key",
-                                         DEV_KEY_FILE};
+        std::vector<std::string> args = releases.serviceArgs();
         args.insert(args.end(), extra.begin(), extra.end());
         for (const char* rule : rules) {
             args.push_back("--misbehave");
@@ -43,10 +40,7 @@ protected:
         }
         ASSERT_TRUE(service.start(args));
     }
-    void publish(const std::string& version) {
-        fs::copy(dir / "all" / ("game-" + version), dir / "served" / ("game-" + version),
-                 fs::copy_options::recursive);
-    }
+    void publish(const std::string& version) { releases.publish(version); }
     void openOnline() {
         LauncherOptions options;
         options.apiBase = service.baseUrl();
@@ -55,8 +49,8 @@ protected:
     // Stands in for a login (the account store comes later): the shared record is filled.
     void signIn() {
         app->accountBox->write({"access", "refresh", "id", "Tester", 4102444800});
-        app->signInState = SignInState::signedIn;
-        app->accountName = "Tester";
+        app->signIn.state = SignInState::signedIn;
+        app->signIn.accountName = "Tester";
     }
     // The play label as drawn in the last frame (the bar's area only).
     const DrawnText* playText() const {
@@ -68,6 +62,7 @@ protected:
         return nullptr;
     }
 
+    testing::SampleReleases releases;
     testing::ServiceProcess service;
 };
 
@@ -84,7 +79,7 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
     EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
     screenshot("checking");
 
-    ASSERT_TRUE(framesUntil([&] { return app->manifestsReady; }));
+    ASSERT_TRUE(framesUntil([&] { return app->play.manifestsReady; }));
     signIn();
     Profile& profile = app->profiles.currentProfile();
     profile.visibility = LauncherVisibility::keep;
@@ -95,7 +90,7 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
     // Play takes over the background download that the manifests started.
     click(playText()->text);
     EXPECT_EQ(app->game.launchState, LaunchPhase::waiting);
-    EXPECT_TRUE(app->installingForPlayer);
+    EXPECT_TRUE(app->play.installingForPlayer);
     ASSERT_NE(playText(), nullptr);
     EXPECT_TRUE(playText()->text.starts_with("Downloading")) << playText()->text;
     screenshot("installing");
@@ -122,29 +117,29 @@ TEST_F(PlayBarTest, PlayWhileSignedOutSignsInThroughTheBrowserAndGoesOn) {
     setenv("PATH", path.c_str(), 1);
 
     openOnline();
-    ASSERT_TRUE(framesUntil([&] { return !app->installed.empty(); }));
+    ASSERT_TRUE(framesUntil([&] { return !app->play.installed.empty(); }));
     Profile& profile = app->profiles.currentProfile();
     profile.visibility = LauncherVisibility::keep;
     profile.args = "--exit 0";
     frame();
     click("Play");
-    ASSERT_TRUE(app->signInOverlay);
-    EXPECT_TRUE(app->playAfterSignIn);
+    ASSERT_TRUE(app->signIn.overlay);
+    EXPECT_TRUE(app->signIn.playAfterSignIn);
     EXPECT_TRUE(shows("Log in"));
     screenshot("sign-in");
     click("Log in with your browser");
     EXPECT_TRUE(logHas("Opened the login page in your browser"));
     ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
     EXPECT_TRUE(logHas("Logged in as Tester"));
-    EXPECT_EQ(app->signInState, SignInState::signedIn);
-    EXPECT_FALSE(app->signInOverlay);
-    EXPECT_FALSE(app->playAfterSignIn);
+    EXPECT_EQ(app->signIn.state, SignInState::signedIn);
+    EXPECT_FALSE(app->signIn.overlay);
+    EXPECT_FALSE(app->signIn.playAfterSignIn);
     frame();
     EXPECT_TRUE(shows("Welcome, Tester"));
 
     // Logging out forgets the login here and tells the service.
     click("Log out");
-    EXPECT_EQ(app->signInState, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.state, SignInState::signedOut);
     EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
     EXPECT_TRUE(logHas("Logged out Tester"));
     frame();
@@ -154,13 +149,13 @@ TEST_F(PlayBarTest, PlayWhileSignedOutSignsInThroughTheBrowserAndGoesOn) {
 TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
     serve({"1.0.0"}, {R"({"path": "/files/*", "delay_ms": 4000})"});
     openOnline();
-    ASSERT_TRUE(framesUntil([&] { return app->manifestsReady; }));
+    ASSERT_TRUE(framesUntil([&] { return app->play.manifestsReady; }));
     signIn();
     frame();
     ASSERT_NE(playText(), nullptr);
     click(playText()->text);
     ASSERT_EQ(app->game.launchState, LaunchPhase::waiting);
-    ASSERT_TRUE(app->foregroundInstall);
+    ASSERT_TRUE(app->play.foregroundInstall);
     // Hovering shows how to cancel; the click cancels.
     const DrawnText* label = playText();
     ASSERT_NE(label, nullptr);
@@ -170,22 +165,22 @@ TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
     click(playText()->text);
     EXPECT_TRUE(logHas("Cancelling the download"));
     ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
-    EXPECT_TRUE(app->installed.empty());
+    EXPECT_TRUE(app->play.installed.empty());
 }
 
 TEST_F(PlayBarTest, OffersTheUpdateWhenANewerReleaseIsOut) {
     serve({"1.0.0"});
     openOnline();
-    ASSERT_TRUE(framesUntil([&] { return !app->installed.empty(); }));  // background download
+    ASSERT_TRUE(framesUntil([&] { return !app->play.installed.empty(); }));  // background download
     // The new release's download hangs, and is stopped: the bar offers the update.
     ASSERT_FALSE(
         service.admin("POST", "/admin/misbehaviour", {{"path", "/files/*"}, {"delay_ms", 20000}})
             .is_null());
     publish("1.1.0");
-    app->refreshTimer = 0;
-    ASSERT_TRUE(framesUntil([&] { return app->backgroundVersion == "1.1.0"; }));
-    app->backgroundInstall->cancel = true;
-    ASSERT_TRUE(framesUntil([&] { return !app->backgroundInstall; }));
+    app->play.refreshTimer = 0;
+    ASSERT_TRUE(framesUntil([&] { return app->play.backgroundVersion == "1.1.0"; }));
+    app->play.backgroundInstall->cancel = true;
+    ASSERT_TRUE(framesUntil([&] { return !app->play.backgroundInstall; }));
     frame();
     ASSERT_NE(playText(), nullptr);
     EXPECT_EQ(playText()->text, "Update");
@@ -203,7 +198,7 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
     auto progress = std::make_shared<InstallProgress>();
     progress->total = 1000;
     progress->done = 250;
-    app->foregroundInstall = progress;
+    app->play.foregroundInstall = progress;
     app->game.launchState = LaunchPhase::waiting;
     app->game.launchVersion = "1.1.0";
     frame();
@@ -228,7 +223,7 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
     EXPECT_GT(brightness(gx + 10, y), brightness(gx + gw - 20, y) + 60);
 
     // A long error is shortened with "..." and shown whole as the tooltip.
-    app->foregroundInstall.reset();
+    app->play.foregroundInstall.reset();
     app->game.launchState = LaunchPhase::idle;
     app->game.launchStatus = "Could not install Brickwald 1.1.0: " + std::string(120, 'x');
     frame();

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "app/launcher_app.h"
 #include "gfx/gfx.h"
 #include "platform/names.h"
@@ -53,10 +53,7 @@ protected:
         options.renderer = "software";
         app = std::make_unique<LauncherApp>(std::move(options));
         app->ui.textRecord = &texts;
-        app->openLauncherLog();
-        ASSERT_TRUE(app->setUpServices());
-        ASSERT_TRUE(app->openWindow());
-        app->prepareFirstState();
+        ASSERT_TRUE(app->start().ok);
         frame();
     }
     void openOffline(int width = 1100, int height = 680, int scale = 2) {

@@ -46,17 +46,20 @@ export DISPLAY=":$(head -n1 "$work/display")"
 "$launcher" --dir "$work/data" --offline --size 960 600 --gui 2 --renderer software \
   >"$work/out.txt" 2>&1 &
 launcher_pid=$!
-window=$(timeout 30 xdotool search --sync --name "Brickwald Launcher" | head -n1 || true)
-[ -n "$window" ] || fail "no launcher window"
-sleep 1
-
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
 key() { xdotool key --delay 60 "$@"; sleep 0.3; }
-log_has() { grep -qF -- "$1" "$work/data/launcher_log.txt"; }
+log_has() { grep -qF -- "$1" "$work/data/launcher_log.txt" 2>/dev/null; }
 wait_log() {
   for _ in $(seq 100); do log_has "$1" && return 0; sleep 0.2; done
   fail "the log never said: $1"
 }
+
+window=$(timeout 30 xdotool search --sync --name "Brickwald Launcher" | head -n1 || true)
+[ -n "$window" ] || fail "no launcher window"
+# The window exists before its renderer and first state are ready (seconds on a busy machine):
+# a click before the first frame would land on nothing.
+wait_log "Offline: nothing will be fetched"
+sleep 1
 
 # "New" (10, y0 + 37, 73, 16), then the name field (row 0 of the editor card at x 262, y 50).
 click 93 574

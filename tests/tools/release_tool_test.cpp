@@ -1,9 +1,5 @@
 // The release tool as publishers run it: a real child process working on real files.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +10,8 @@
 
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace launcher {
 namespace {
@@ -25,41 +20,15 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-struct ToolResult {
-    int exitCode = -1;  // -1 when the child did not exit normally (a signal, a sanitizer abort)
-    std::string out;
-    std::string err;
-};
+using ToolResult = testing::ProgramRun;
 
-// Runs the tool with an argument list; its standard output and error go to files in `dir`.
-ToolResult runTool(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string outPath = (dir / "tool.out").string();
-    std::string errPath = (dir / "tool.err").string();
+// Runs the release tool with an argument list; its output is caught in files of `dir`, its
+// standard input comes from `input`.
+ToolResult runTool(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::string& input = "") {
     std::vector<std::string> all = {BRICKWALD_RELEASE_TOOL};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ToolResult result;
-    if (spawned != 0) return result;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    return result;
+    return testing::runProgramIn(dir.path(), all, input);
 }
 
 std::string lineValue(const std::string& text, const std::string& prefix) {
@@ -78,7 +47,9 @@ std::string entryJson(const std::string& version, const std::string& channel) {
 
 class ReleaseTool : public ::testing::Test {
 protected:
-    ToolResult run(const std::vector<std::string>& args) { return runTool(dir_, args); }
+    ToolResult run(const std::vector<std::string>& args, const std::string& input = "") {
+        return runTool(dir_, args, input);
+    }
     std::string path(const char* name) { return (dir_ / name).string(); }
     TempDir dir_;
 };
@@ -163,12 +134,19 @@ TEST_F(ReleaseTool, CompareAndIdentity) {
     EXPECT_EQ(run({"compare", "1.2", "1.2.0"}).out, "0\n");
     EXPECT_EQ(run({"compare", "1.0+b", "1.0"}).out, "1\n");
 
+    // The seed comes from standard input or a file, never from the command line, where other
+    // users see it.
     const std::string zeros(64, '0');
-    ToolResult fromSeed = run({"identity", zeros});
+    ToolResult fromSeed = run({"identity", "-"}, zeros + "\n");
     ASSERT_EQ(fromSeed.exitCode, 0) << fromSeed.err;
     EXPECT_EQ(fromSeed.out, "19d3d919475deed4696b5d13018151d1af88b2bd3bcff048b45031c1f36d1858\n");
     writeFile(path("identity.key"), zeros + "\n");
     EXPECT_EQ(run({"identity", path("identity.key")}).out, fromSeed.out);
+    ToolResult onCommandLine = run({"identity", zeros});
+    EXPECT_EQ(onCommandLine.exitCode, 2);
+    EXPECT_EQ(onCommandLine.out, "");
+    EXPECT_NE(onCommandLine.err.find("never taken from the command line"), std::string::npos)
+        << onCommandLine.err;
 }
 
 TEST_F(ReleaseTool, BadInputFailsWithOneLine) {
@@ -220,6 +198,7 @@ TEST_F(ReleaseTool, BadInputFailsWithOneLine) {
         {{"compare", "1", "1.0"}, "not a valid version"},
         {{"identity", "1234"}, "could not open"},
         {{"identity", path("short.key")}, "not 64 hex digits"},
+        {{"identity", "-"}, "not 64 hex digits"},
     };
     for (const auto& c : cases) {
         ToolResult r = run(c.args);

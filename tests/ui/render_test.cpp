@@ -73,7 +73,7 @@ TEST_F(RenderTest, TextSample) {
                    "Brickwald \xC2\xA7"
                    "cred \xC2\xA7lbold\xC2\xA7r \xE2\x86\x92 ?",
                    0xFFFFFFFF);
-        u.drawText(2, 12, "gjpqy 0.5 Wi", 0xFFD66BFF, {1, false, false, 0});
+        u.drawText(2, 12, "gjpqy 0.5 Wi", 0xFFD66BFF, {1, false, false, TextAlign::left});
     });
     // The first glyph's ink starts exactly at the pen: 2 units = 4 pixels in, white, with its
     // shadow 2 pixels right and down in a quarter of the colour.

@@ -31,9 +31,9 @@ TEST_F(TextTest, FontMetrics) {
 }
 
 TEST_F(TextTest, MeasureTable) {
-    const TextStyle plain{1, true, false, 0};
-    const TextStyle bold{1, true, true, 0};
-    const TextStyle big{3, true, false, 0};
+    const TextStyle plain{1, true, false, TextAlign::left};
+    const TextStyle bold{1, true, true, TextAlign::left};
+    const TextStyle big{3, true, false, TextAlign::left};
     struct Case {
         const char* text;
         TextStyle style;
@@ -72,14 +72,14 @@ TEST_F(TextTest, IncompleteCodeIsDrawnAsCharacters) {
 TEST_F(TextTest, CarriageReturnDrawsTheFallback) {
     EXPECT_EQ(ui.measureText("AB\r\nCD"), ui.measureText("AB?"));
     frame();
-    ui.drawText(0, 0, "AB\r\nCD", 0xFFFFFFFF, {1, false, false, 0});
+    ui.drawText(0, 0, "AB\r\nCD", 0xFFFFFFFF, {1, false, false, TextAlign::left});
     EXPECT_EQ(quadCount(), 5u);  // A, B, the fallback, C, D
 }
 
 TEST_F(TextTest, DrawPositionsAtScaleTwo) {
     frame();  // 1280 x 720: scale 2
     ASSERT_EQ(ui.guiScale, 2);
-    const float w = ui.drawText(10, 20, "H\nH", 0xFFFFFFFF, {1, false, false, 0});
+    const float w = ui.drawText(10, 20, "H\nH", 0xFFFFFFFF, {1, false, false, TextAlign::left});
     EXPECT_EQ(w, 5);
     ASSERT_EQ(quadCount(), 2u);
     EXPECT_EQ(quad(0), (PixelRect{20, 40, 10, 14}));
@@ -88,7 +88,7 @@ TEST_F(TextTest, DrawPositionsAtScaleTwo) {
 
 TEST_F(TextTest, ShadowBoldAndAlignment) {
     frame();
-    ui.drawText(10, 0, "H", 0x8040FF80, {1, true, true, 0});
+    ui.drawText(10, 0, "H", 0x8040FF80, {1, true, true, TextAlign::left});
     ASSERT_EQ(quadCount(), 4u);  // shadow twice (bold), main twice
     EXPECT_EQ(quad(0), (PixelRect{22, 2, 10, 14}));
     EXPECT_EQ(quad(1), (PixelRect{24, 2, 10, 14}));
@@ -97,16 +97,16 @@ TEST_F(TextTest, ShadowBoldAndAlignment) {
     EXPECT_EQ(quadColour(2), 0x8040FF80u);
 
     frame();
-    ui.drawText(100, 0, "HH", 0xFFFFFFFF, {1, false, false, 1});  // centred: left edge 94.5
+    ui.drawText(100, 0, "HH", 0xFFFFFFFF, {1, false, false, TextAlign::centre});  // centred: left edge 94.5
     EXPECT_EQ(quad(0).x, 189);
     frame();
-    ui.drawText(100, 0, "HH", 0xFFFFFFFF, {1, false, false, 2});  // right edge at 100
+    ui.drawText(100, 0, "HH", 0xFFFFFFFF, {1, false, false, TextAlign::right});  // right edge at 100
     EXPECT_EQ(quad(0).x, 178);
 }
 
 TEST_F(TextTest, ColourCodesKeepTheTextAlpha) {
     frame();
-    ui.drawText(0, 0, "H" CODE "cH" CODE "rH", 0xFFFFFF80, {1, true, false, 0});
+    ui.drawText(0, 0, "H" CODE "cH" CODE "rH", 0xFFFFFF80, {1, true, false, TextAlign::left});
     ASSERT_EQ(quadCount(), 6u);
     EXPECT_EQ(quadColour(0), 0x3F3F3F80u);
     EXPECT_EQ(quadColour(1), 0x3F151580u);  // FF5555 darkened

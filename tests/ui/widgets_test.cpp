@@ -103,14 +103,14 @@ TEST_F(WidgetTest, CheckboxToggles) {
 
 TEST_F(WidgetTest, ButtonLabelCentredOrSliding) {
     frame();
-    button(ui, {0, 0, 100, 20}, "HH", 1, true, buttonNormal);
+    button(ui, {0, 0, 100, 20}, "HH", 1, true, ButtonStyle::normal);
     // The label is centred on x = 50: its left edge at 50 - 5.5.
     ASSERT_FALSE(batch.commands.empty());
     EXPECT_EQ(batch.commands.size(), 1u);
     EXPECT_EQ(quad(quadCount() - 2).x, roundUnits((50 - 5.5) * 2));
 
     frame();
-    button(ui, {0, 0, 30, 20}, "HHHHHHHHHH", 1, true, buttonNormal);
+    button(ui, {0, 0, 30, 20}, "HHHHHHHHHH", 1, true, ButtonStyle::normal);
     // Too wide: drawn under a clip of the body minus 6 units each side.
     ASSERT_EQ(batch.commands.size(), 2u);
     EXPECT_EQ(batch.commands[1].scissor, (PixelRect{12, 0, 36, 40}));
@@ -126,17 +126,17 @@ TEST_F(WidgetTest, SlabSpecklesOnlyOnWideBodies) {
         return n;
     };
     frame();
-    slab(ui, {0, 0, 23, 20}, slabPalette(true, buttonNormal, 0), 1, false);
+    slab(ui, {0, 0, 23, 20}, slabPalette(true, ButtonStyle::normal, 0), 1, false);
     EXPECT_EQ(speckles(), 0);
     frame();
-    slab(ui, {0, 0, 60, 20}, slabPalette(true, buttonNormal, 0), 1, false);
+    slab(ui, {0, 0, 60, 20}, slabPalette(true, ButtonStyle::normal, 0), 1, false);
     // Row one at x 7, 18, 29, 40; row two at 12, 26, 40: each ends left of 53.
     EXPECT_EQ(speckles(), 7);
 }
 
 TEST_F(WidgetTest, SlabRowsArePointed) {
     frame();
-    slab(ui, {0, 0, 40, 20}, slabPalette(true, buttonNormal, 0), 1, false);
+    slab(ui, {0, 0, 40, 20}, slabPalette(true, ButtonStyle::normal, 0), 1, false);
     // The first quad of each row is its outline; the insets run 5, 4, 4, 3, 3, 2, 2, 1, 1, 0.
     const int insets[] = {5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5};
     std::size_t q = 0;

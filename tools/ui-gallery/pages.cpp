@@ -28,7 +28,7 @@ void noPointer(Ui& ui) {
 }
 
 void rowLabel(Ui& ui, float y, std::string_view text) {
-    ui.drawText(6, y + 6, text, colourMuted, {1, true, false, 0});
+    ui.drawText(6, y + 6, text, colourMuted, {1, true, false, TextAlign::left});
 }
 
 Rect cell(int column, float y, float h = 20) {
@@ -40,20 +40,20 @@ Rect cell(int column, float y, float h = 20) {
 void drawWidgets(Ui& ui) {
     const char* states[] = {"idle", "hovered", "pressed", "disabled"};
     for (int c = 0; c < 4; ++c) {
-        ui.drawText(columns[c] + columnWidth / 2, 4, states[c], colourBody, {1, true, false, 1});
+        ui.drawText(columns[c] + columnWidth / 2, 4, states[c], colourBody, {1, true, false, TextAlign::centre});
     }
     float y = 16;
     const char* styles[] = {"button", "primary", "danger"};
     for (int style = 0; style < 3; ++style) {
         rowLabel(ui, y, styles[style]);
         noPointer(ui);
-        button(ui, cell(0, y), "Play", 1, true, style);
+        button(ui, cell(0, y), "Play", 1, true, static_cast<ButtonStyle>(style));
         pointAt(ui, cell(1, y), "button", false);
-        button(ui, cell(1, y), "Play", 1, true, style);
+        button(ui, cell(1, y), "Play", 1, true, static_cast<ButtonStyle>(style));
         pointAt(ui, cell(2, y), "button", true);
-        button(ui, cell(2, y), "Play", 1, true, style);
+        button(ui, cell(2, y), "Play", 1, true, static_cast<ButtonStyle>(style));
         noPointer(ui);
-        button(ui, cell(3, y), "Play", 1, false, style);
+        button(ui, cell(3, y), "Play", 1, false, static_cast<ButtonStyle>(style));
         y += 26;
     }
 
@@ -94,9 +94,9 @@ void drawWidgets(Ui& ui) {
     ui.focusId = widgetId("textField", cell(3, y, 18));
     ui.widgetValues[ui.focusId] = 99;
     inputField(ui, cell(3, y, 18), longText, "Name", 64);
-    ui.drawText(columns[2] + columnWidth / 2, y + 20, "focused", colourMuted, {1, true, false, 1});
+    ui.drawText(columns[2] + columnWidth / 2, y + 20, "focused", colourMuted, {1, true, false, TextAlign::centre});
     ui.drawText(columns[3] + columnWidth / 2, y + 20, "focused, scrolled", colourMuted,
-                {1, true, false, 1});
+                {1, true, false, TextAlign::centre});
     y += 32;
 
     rowLabel(ui, y, "checkbox");
@@ -121,8 +121,8 @@ void drawWidgets(Ui& ui) {
     dropArrow(ui, columns[1] + 20, y + 16, true);
     dropArrow(ui, columns[1] + 30, y + 16, false);
     pixelOutline(ui, {columns[1] + 42, y + 13, 30, 10}, colourAccent);
-    slab(ui, {columns[2], y, 20, 20}, slabPalette(true, buttonNormal, 0), 1, false);
-    button(ui, {columns[2] + 26, y, 54, 20}, "Much too long a label", 1, true, buttonNormal);
+    slab(ui, {columns[2], y, 20, 20}, slabPalette(true, ButtonStyle::normal, 0), 1, false);
+    button(ui, {columns[2] + 26, y, 54, 20}, "Much too long a label", 1, true, ButtonStyle::normal);
     fadedCard(ui, {columns[3], y, 36, 24}, 0.5f);
     ui.fillRect({columns[3] + 42, y + 12, 38, 1}, colourDivider);
     y += 30;
@@ -140,8 +140,8 @@ void drawWidgets(Ui& ui) {
 
 void drawTextSamples(Ui& ui) {
     float y = 6;
-    const TextStyle plain{1, false, false, 0};
-    const TextStyle shadow{1, true, false, 0};
+    const TextStyle plain{1, false, false, TextAlign::left};
+    const TextStyle shadow{1, true, false, TextAlign::left};
     ui.drawText(6, y, "Plain: The quick brown fox jumps over the lazy dog 0123456789", colourText,
                 plain);
     y += 11;
@@ -149,7 +149,7 @@ void drawTextSamples(Ui& ui) {
                 colourText, shadow);
     y += 11;
     ui.drawText(6, y, "Bold: The quick brown fox jumps over the lazy dog", colourText,
-                {1, true, true, 0});
+                {1, true, true, TextAlign::left});
     y += 11;
     std::string codes = "Codes:";
     const char digits[] = "0123456789abcdef";
@@ -172,10 +172,10 @@ void drawTextSamples(Ui& ui) {
                 "\xC2\xA9 \xC2\xB0  unknown: \xE4\xB8\x80  CR LF:\r\n",
                 colourBody, shadow);
     y += 11;
-    ui.drawText(6, y, "Scale 2", colourHighlight, {2, true, false, 0});
-    ui.drawText(200, y, "left", colourSuccess, {1, true, false, 0});
-    ui.drawText(300, y, "centre", colourError, {1, true, false, 1});
-    ui.drawText(410, y, "right", colourAccentText, {1, true, false, 2});
+    ui.drawText(6, y, "Scale 2", colourHighlight, {2, true, false, TextAlign::left});
+    ui.drawText(200, y, "left", colourSuccess, {1, true, false, TextAlign::left});
+    ui.drawText(300, y, "centre", colourError, {1, true, false, TextAlign::centre});
+    ui.drawText(410, y, "right", colourAccentText, {1, true, false, TextAlign::right});
     ui.fillRect({300, y + 10, 1, 4}, colourAccent);
     ui.fillRect({410, y + 10, 1, 4}, colourAccent);
     y += 22;
@@ -222,7 +222,7 @@ void drawSprites(Ui& ui) {
         }
         ui.fillRect({x - 1, y - 1, w + 2, h + 2}, 0x2A2E38FF);
         ui.drawSprite(id, {x, y, w, h}, 0xFFFFFFFF);
-        ui.drawText(x, y + h + 2, std::to_string(id), colourMuted, {1, false, false, 0});
+        ui.drawText(x, y + h + 2, std::to_string(id), colourMuted, {1, false, false, TextAlign::left});
         rowHeight = std::max(rowHeight, h);
         x += std::max(w, 14.0f) + 8;
     }

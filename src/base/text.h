@@ -1,0 +1,22 @@
+// Small text helpers shared by the stores, the log and the screens. Pure functions, any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace launcher {
+
+// Removes every byte below 0x20 and the byte 0x7F (tabs and line breaks included). Bytes of
+// multi-byte UTF-8 characters, valid or not, are kept as they are.
+std::string cleanText(std::string_view text);
+
+// `text` without its leading and trailing spaces, tabs, CRs and LFs: a view into `text`.
+std::string_view trimTextView(std::string_view text);
+// The same as a string of its own.
+std::string trimText(std::string_view text);
+
+// A byte count in decimal units: "999 B", "1 KB", "1.5 MB", "2.00 GB".
+std::string formatSize(std::uint64_t bytes);
+
+}  // namespace launcher
