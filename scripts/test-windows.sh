@@ -8,13 +8,25 @@
 # Environment: BRICKWALD_JOBS (parallel jobs, default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/fail-loudly.sh
 jobs=${BRICKWALD_JOBS:-2}
 
+# The WinHTTP tests are sent from 127.0.0.1 to "localhost", which Wine looks up through the
+# system's resolver (curl, on Linux, knows the name itself). A system without /etc/hosts (a bare
+# debootstrap tree) cannot find it: said now rather than as a failed test after the builds.
+if ! getent hosts localhost >/dev/null; then
+  echo "test-windows.sh: the name localhost does not resolve (getent hosts localhost finds" \
+       "nothing); the WinHTTP tests need it: add \"127.0.0.1 localhost\" to /etc/hosts" >&2
+  exit 1
+fi
+
+step "preparing the Windows toolchain and libraries"
 BRICKWALD_WINDOWS_DEPS=$(scripts/windows-deps.sh)
 export BRICKWALD_WINDOWS_DEPS
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/brickwald-wine.XXXXXX")
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX
+. scripts/lib/wine-env.sh
 server_pid=""
 xvfb_pid=""
 cleanup() {
@@ -24,6 +36,7 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+step "starting Wine and its virtual display"
 # The window tests draw on Wine's desktop, which lives on a virtual X display of their own.
 display_file="$WINEPREFIX/display"
 exec 3> >(cat >"$display_file")
@@ -40,8 +53,10 @@ export DISPLAY
 wineserver -p
 wine wineboot --init >/dev/null 2>&1 </dev/null
 
+step "building the Windows programs"
 cmake --preset windows
 nice -n 10 cmake --build --preset windows -j "$jobs"
+step "running the Windows tests under Wine"
 # The WinHTTP tests' server runs on Linux; the Windows programs reach it on 127.0.0.1.
 /usr/bin/python3 tests/net/winhttp_server.py "$WINEPREFIX/http-port" &
 server_pid=$!

@@ -14,6 +14,7 @@
 # Environment: BRICKWALD_WINDOWS_DEPS_CACHE (default ${XDG_CACHE_HOME:-$HOME/.cache}/
 # brickwald-windows-deps), BRICKWALD_JOBS (parallel compile jobs, default 2).
 set -euo pipefail
+. "$(dirname "$0")/lib/fail-loudly.sh"
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache_root=${BRICKWALD_WINDOWS_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/brickwald-windows-deps}
@@ -26,7 +27,7 @@ recipe=1
 # Source packages built here, by their Debian source package names.
 sources=(libsdl2 libsodium enet zlib)
 
-log() { echo "windows-deps: $*" >&2; }
+log() { echo "windows-deps.sh: $*" >&2; }
 quiet() { nice -n 10 "$@" >&2; }
 
 sudo=()
@@ -50,62 +51,73 @@ for p in "${packages[@]}"; do
   [ "$status" = "installed" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  log "installing ${missing[*]}"
+  step "installing ${missing[*]}"
   apt_get update -qq >&2
   apt_get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
 # --- 2. Source repositories ----------------------------------------------------------------------
-# Adds deb-src next to every enabled "deb" entry of this Debian release: in deb822 files the
-# stanza's "Types: deb" becomes "Types: deb deb-src"; one-line entries get a deb-src copy in a
-# file of their own.
+# Adds a deb-src entry for every enabled "deb" entry of this Debian release that has none, in two
+# files of our own (scripts/apt-deb-src.sh works out which): one-line entries in
+# brickwald-deb-src.list, deb822 stanzas in brickwald-deb-src.sources. The system's own files are
+# left as they are.
+own_list=/etc/apt/sources.list.d/brickwald-deb-src.list
+own_sources=/etc/apt/sources.list.d/brickwald-deb-src.sources
 enable_deb_src() {
-  local codename
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  local file
-  for file in /etc/apt/sources.list.d/*.sources; do
+  local files=() file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+              /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] || continue
-    local changed
-    changed=$(awk -v codename="$codename" '
-      BEGIN { RS = ""; ORS = "\n\n" }
-      {
-        if ($0 ~ /(^|\n)Types:[ \t]*deb[ \t]*(\n|$)/ && $0 ~ ("(^|\n)Suites:[^\n]*" codename) &&
-            $0 !~ /(^|\n)Enabled:[ \t]*no/) {
-          sub(/Types:[ \t]*deb[ \t]*\n/, "Types: deb deb-src\n")
-        }
-        print
-      }' "$file")
-    if [ "$changed" != "$(cat "$file")" ]; then
-      log "enabling deb-src in $file"
-      printf '%s\n' "$changed" | "${sudo[@]}" tee "$file.new" >/dev/null
-      "${sudo[@]}" mv "$file.new" "$file"
-    fi
+    # Ours are written again from the others.
+    case $file in "$own_list" | "$own_sources") continue ;; esac
+    files+=("$file")
   done
-  local list=/etc/apt/sources.list extra=/etc/apt/sources.list.d/brickwald-deb-src.list
-  if [ -f "$list" ]; then
-    local lines
-    lines=$(grep -E "^deb[ \t]+(\[[^]]*\][ \t]+)?[^ \t]+[ \t]+$codename(-[a-z]+)?[ \t]" "$list" |
-            sed -E 's/^deb([ \t])/deb-src\1/' || true)
-    if [ -n "$lines" ] && ! grep -qE '^deb-src[ \t]' "$list"; then
-      log "adding deb-src lines in $extra"
-      printf '%s\n' "$lines" | "${sudo[@]}" tee "$extra" >/dev/null
-    fi
+  local lines="" stanzas=""
+  if [ ${#files[@]} -gt 0 ]; then
+    lines=$("$here/scripts/apt-deb-src.sh" list "${files[@]}")
+    stanzas=$("$here/scripts/apt-deb-src.sh" sources "${files[@]}")
   fi
+  if [ -z "$lines" ] && [ -z "$stanzas" ]; then
+    log "no deb-src entry to add: apt's sources (${files[*]:-none}) have no enabled deb entry" \
+        "for $(. /etc/os-release && echo "${VERSION_CODENAME:-this release}") without one"
+    return 0
+  fi
+  local target content
+  for target in "$own_list" "$own_sources"; do
+    if [ "$target" = "$own_list" ]; then content=$lines; else content=$stanzas; fi
+    if [ -z "$content" ]; then
+      "${sudo[@]}" rm -f "$target"
+      continue
+    fi
+    log "adding deb-src entries in $target"
+    printf '# Source packages for the Windows build of Brickwald (scripts/windows-deps.sh).\n%s\n' \
+      "$content" | "${sudo[@]}" tee "$target.new" >/dev/null
+    "${sudo[@]}" mv "$target.new" "$target"
+  done
 }
 
-# The .dsc file name that "apt-get source" would fetch, e.g. libsodium_1.0.18-1.dsc.
+# The .dsc file name that "apt-get source" would fetch, e.g. libsodium_1.0.18-1.dsc; nothing
+# when apt offers no source package of that name.
 dsc_of() {
-  apt-get source --print-uris -qq "$1" 2>/dev/null | awk '$2 ~ /\.dsc$/ { print $2; exit }'
+  { apt-get source --print-uris -qq "$1" 2>/dev/null || true; } |
+    awk '$2 ~ /\.dsc$/ { print $2; exit }'
 }
 
+step "finding Debian's source packages"
 if [ -z "$(dsc_of libsodium)" ]; then
+  step "enabling Debian's source repositories"
   enable_deb_src
   apt_get update -qq >&2
+  step "finding Debian's source packages"
 fi
 dscs=()
 for s in "${sources[@]}"; do
   d=$(dsc_of "$s")
-  [ -n "$d" ] || { log "no source package $s (are the deb-src entries enabled?)"; exit 1; }
+  if [ -z "$d" ]; then
+    log "no source package $s (are deb-src entries enabled in /etc/apt/sources.list.d?); apt says:"
+    apt-get source --print-uris -qq "$s" >&2 || true
+    exit 1
+  fi
   dscs+=("$d")
 done
 
@@ -123,12 +135,15 @@ if [ -f "$stamp" ] && [ "$(head -c ${#key} "$stamp")" = "$key" ]; then
   exit 0
 fi
 
-log "building the Windows libraries into $prefix"
+step "building the Windows libraries into $prefix"
 log "sources offered: ${dscs[*]}"
 # A build that was cut short goes on with the first library it did not finish.
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
 work=$(mktemp -d "$cache_root/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+# The exit status of a build whose source package could not be fetched.
+no_source=3
 
 # Unpacks a source package (Debian's patches applied) into its own folder and prints the folder;
 # the version apt offers first, then the older ones the source index still lists, for mirrors
@@ -175,7 +190,7 @@ PC
 # SDL2 with CMake, static only, without its tests and the input devices a launcher does not use.
 build_sdl2() {
   local src
-  src=$(fetch libsdl2) || return 1
+  src=$(fetch libsdl2) || exit $no_source
   quiet cmake -S "$src" -B "$work/sdl2-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
     -DBRICKWALD_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release \
@@ -188,7 +203,7 @@ build_sdl2() {
 # libsodium with its configure script (made by its autogen.sh: the source package has none).
 build_sodium() {
   local src
-  src=$(fetch libsodium) || return 1
+  src=$(fetch libsodium) || exit $no_source
   [ -x "$src/configure" ] || (cd "$src" && quiet ./autogen.sh -s)
   mkdir -p "$work/sodium-build"
   (cd "$work/sodium-build" &&
@@ -200,7 +215,7 @@ build_sodium() {
 # ENet: the portable files and its Winsock layer (win32.c), compiled directly.
 build_enet() {
   local src f
-  src=$(fetch enet) || return 1
+  src=$(fetch enet) || exit $no_source
   mkdir -p "$work/enet-build" "$prefix/include/enet"
   for f in callbacks compress host list packet peer protocol win32; do
     quiet $cc -O2 -I"$src/include" -c "$src/$f.c" -o "$work/enet-build/$f.o"
@@ -214,7 +229,7 @@ build_enet() {
 # the file functions that take UTF-16 names.
 build_minizip() {
   local src f
-  src=$(fetch zlib) || return 1
+  src=$(fetch zlib) || exit $no_source
   src=$src/contrib/minizip
   mkdir -p "$work/minizip-build" "$prefix/include/minizip"
   for f in ioapi unzip zip mztools iowin32; do
@@ -235,14 +250,20 @@ build_headers() {
 }
 
 # ENet is left out, with a warning, when its source cannot be fetched: only the loopback listener
-# needs it. Every other library is required.
+# needs it. Every other library is required, and a library that does not build stops the script.
 missing_note=""
 for lib in headers sdl2 sodium minizip enet; do
   [ -f "$prefix/.built-$lib" ] && continue
-  log "building $lib"
-  if build_$lib; then
+  step "building $lib for Windows"
+  # Each build runs in a subshell of its own, started in the background and waited for: called
+  # as a condition ("if build_x") it would run with -e and the ERR trap off and go on after a
+  # failing command. It ends with $no_source when the source package could not be fetched.
+  status=0
+  build_$lib &
+  wait $! || status=$?
+  if [ $status = 0 ]; then
     touch "$prefix/.built-$lib"
-  elif [ "$lib" = enet ]; then
+  elif [ "$lib" = enet ] && [ $status = $no_source ]; then
     log "WARNING: ENet's source package could not be fetched; the Windows build goes on without it"
     missing_note="enet not built"
   else

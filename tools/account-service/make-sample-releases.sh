@@ -11,6 +11,7 @@
 # Usage: make-sample-releases.sh OUTPUT_DIR [PROGRAM]
 # Then:  brickwald-account-service --releases OUTPUT_DIR [--key FILE]
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/fail-loudly.sh"
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: $0 OUTPUT_DIR [PROGRAM]" >&2
