@@ -5,7 +5,10 @@
 #  3. cross-builds, as static libraries, the libraries Debian has no Windows build of, from
 #     Debian's own source packages: SDL2 (libsdl2), libsodium, ENet (enet) and minizip (zlib's
 #     contrib/minizip); the header-only libraries (nlohmann-json, stb) are copied from the Linux
-#     packages.
+#     packages. When this release's ENet source files cannot be had from the mirror, the upstream
+#     tarball of the next release's ENet source package is used instead, fetched by the checksum
+#     that release's signed source index lists. Without ENet the script fails: a Windows launcher
+#     without its loopback listener could not sign in.
 # The result is a prefix in a cache folder outside the checkout, named by a hash of the source
 # package versions, the compiler and this recipe, and built again only when one of them changes.
 # Prints the prefix on standard output (everything else goes to standard error) and points the
@@ -42,7 +45,7 @@ apt_get() {
 # --- 1. Packages ---------------------------------------------------------------------------------
 packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb
-  dpkg-dev make autoconf automake libtool cmake ninja-build pkg-config
+  dpkg-dev make autoconf automake libtool cmake ninja-build pkg-config xz-utils
   nlohmann-json3-dev libstb-dev googletest
 )
 missing=()
@@ -129,11 +132,14 @@ hash=$(printf '%s' "$key" | sha256sum | cut -c1-16)
 prefix=$cache_root/$hash
 stamp=$prefix/brickwald-deps.stamp
 
-if [ -f "$stamp" ] && [ "$(head -c ${#key} "$stamp")" = "$key" ]; then
+# A stamp with a note after the key is an older build that went on without a library (ENet):
+# the libraries it lacks are built into it now.
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then
   ln -sfn "$hash" "$cache_root/current"
   echo "$prefix"
   exit 0
 fi
+rm -f "$stamp"
 
 step "building the Windows libraries into $prefix"
 log "sources offered: ${dscs[*]}"
@@ -212,10 +218,60 @@ build_sodium() {
     quiet make -j "$jobs" && quiet make install)
 }
 
+# The release whose ENet source package stands in when this release's files are missing from the
+# mirror (bookworm's enet 1.3.17 files answer 404 on some mirrors), and its archive.
+enet_fallback_release=trixie
+enet_fallback_mirror=http://deb.debian.org/debian
+
+# Fetches the upstream tarball of the fallback release's ENet source package into its own folder
+# and prints the unpacked folder. apt reads that release's source index into a private state
+# folder (the system's sources and lists are left alone) and checks the index's signature with
+# the system's archive keyring; apt-helper then downloads the tarball and refuses it unless its
+# SHA-256 is the one the signed index lists. Only the upstream tarball is used: ENet needs none
+# of the packaging's patches to build its Winsock layer.
+fetch_enet_fallback() {
+  local state=$work/apt-$enet_fallback_release line url name sum
+  mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$work/src-enet-fallback"
+  echo "deb-src $enet_fallback_mirror $enet_fallback_release main" >"$state/sources.list"
+  local options=(-o Dir::Etc::SourceList="$state/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+                 -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache"
+                 -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
+                 -o APT::Sandbox::User="$(id -un)")
+  if ! apt-get "${options[@]}" update -qq >"$work/enet-fallback.log" 2>&1; then
+    log "could not read the signed source index of $enet_fallback_release:"
+    grep -E '^(E|W):' "$work/enet-fallback.log" >&2 || true
+    return 1
+  fi
+  # Lines of the form 'URL' NAME SIZE SHA256:HEX; the upstream tarball is the .orig.tar.* one.
+  line=$(apt-get "${options[@]}" source --print-uris -qq enet 2>>"$work/enet-fallback.log" |
+         awk '$2 ~ /\.orig\.tar\.[a-z0-9]+$/ && $4 ~ /^SHA256:[0-9a-f]+$/ { print; exit }')
+  if [ -z "$line" ]; then
+    log "the source index of $enet_fallback_release lists no ENet upstream tarball with a SHA-256"
+    return 1
+  fi
+  read -r url name _ sum <<<"$line"
+  url=${url//\'/}
+  if ! /usr/lib/apt/apt-helper download-file "$url" "$work/src-enet-fallback/$name" "$sum" \
+       >>"$work/enet-fallback.log" 2>&1; then
+    log "could not fetch $url with the listed $sum:"
+    grep -E '^(E|W):' "$work/enet-fallback.log" >&2 || true
+    return 1
+  fi
+  tar -xf "$work/src-enet-fallback/$name" -C "$work/src-enet-fallback"
+  local dir
+  dir=$(find "$work/src-enet-fallback" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  [ -n "$dir" ] && [ -f "$dir/include/enet/enet.h" ] || { log "$name holds no ENet sources"; return 1; }
+  echo "enet $name ($enet_fallback_release, $sum)" >>"$prefix/versions.txt"
+  echo "$dir"
+}
+
 # ENet: the portable files and its Winsock layer (win32.c), compiled directly.
 build_enet() {
   local src f
-  src=$(fetch enet) || exit $no_source
+  if ! src=$(fetch enet); then
+    log "trying the ENet source package of $enet_fallback_release"
+    src=$(fetch_enet_fallback) || exit $no_source
+  fi
   mkdir -p "$work/enet-build" "$prefix/include/enet"
   for f in callbacks compress host list packet peer protocol win32; do
     quiet $cc -O2 -I"$src/include" -c "$src/$f.c" -o "$work/enet-build/$f.o"
@@ -249,9 +305,8 @@ build_headers() {
   cp -r "$(dirname "$config")" "$prefix/share/cmake/"
 }
 
-# ENet is left out, with a warning, when its source cannot be fetched: only the loopback listener
-# needs it. Every other library is required, and a library that does not build stops the script.
-missing_note=""
+# Every library is required; one that does not build stops the script, and the libraries built
+# so far are kept for the next run.
 for lib in headers sdl2 sodium minizip enet; do
   [ -f "$prefix/.built-$lib" ] && continue
   step "building $lib for Windows"
@@ -264,8 +319,10 @@ for lib in headers sdl2 sodium minizip enet; do
   if [ $status = 0 ]; then
     touch "$prefix/.built-$lib"
   elif [ "$lib" = enet ] && [ $status = $no_source ]; then
-    log "WARNING: ENet's source package could not be fetched; the Windows build goes on without it"
-    missing_note="enet not built"
+    log "ENet's source could be fetched neither from $(. /etc/os-release && echo "$VERSION_CODENAME")" \
+        "nor from $enet_fallback_release (see above); without it the Windows launcher would have no" \
+        "loopback listener and could not sign in, so the Windows build stops here"
+    exit 1
   else
     log "building $lib failed"
     exit 1
@@ -273,7 +330,6 @@ for lib in headers sdl2 sodium minizip enet; do
 done
 
 printf '%s' "$key" >"$stamp"
-[ -z "$missing_note" ] || printf '\n%s' "$missing_note" >>"$stamp"
 ln -sfn "$hash" "$cache_root/current"
 # Older builds are no longer used.
 for old in "$cache_root"/*; do
