@@ -27,5 +27,6 @@ ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads
 # in a cache folder) and its tests under Wine. BRICKWALD_WINDOWS=0 leaves it out.
 if [ "${BRICKWALD_WINDOWS:-1}" != 0 ]; then
   step "building the Windows programs and running their tests under Wine"
-  scripts/test-windows.sh
+  BRICKWALD_HOST_SERVICE=$PWD/build/asan/tools/account-service/brickwald-account-service \
+    scripts/test-windows.sh
 fi

@@ -44,7 +44,7 @@ apt_get() {
 
 # --- 1. Packages ---------------------------------------------------------------------------------
 packages=(
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xdotool x11-apps netpbm curl zip
   dpkg-dev make autoconf automake libtool cmake ninja-build pkg-config xz-utils
   nlohmann-json3-dev libstb-dev googletest
 )
