@@ -1,18 +1,11 @@
 #include <sys/statvfs.h>
 
-#include <system_error>
-
 #include "platform/disk_space.h"
 
 namespace launcher::platform {
 
 std::optional<std::uint64_t> freeSpace(const std::filesystem::path& path) {
-    std::filesystem::path at = path;
-    std::error_code ec;
-    while (!at.empty() && !std::filesystem::exists(at, ec)) {
-        if (at == at.parent_path()) return std::nullopt;
-        at = at.parent_path();
-    }
+    const std::filesystem::path at = nearestExisting(path);
     struct statvfs info {};
     if (at.empty() || ::statvfs(at.c_str(), &info) != 0) return std::nullopt;
     // f_bavail: the blocks an unprivileged writer may use (root's reserve left out).

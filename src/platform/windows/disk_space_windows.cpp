@@ -1,18 +1,11 @@
 #include <windows.h>
 
-#include <system_error>
-
 #include "platform/disk_space.h"
 
 namespace launcher::platform {
 
 std::optional<std::uint64_t> freeSpace(const std::filesystem::path& path) {
-    std::filesystem::path at = path;
-    std::error_code ec;
-    while (!at.empty() && !std::filesystem::exists(at, ec)) {
-        if (at == at.parent_path()) return std::nullopt;
-        at = at.parent_path();
-    }
+    const std::filesystem::path at = nearestExisting(path);
     if (at.empty()) return std::nullopt;
     // The first figure honours this user's disk quota.
     ULARGE_INTEGER available{};
