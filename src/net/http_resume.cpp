@@ -16,8 +16,10 @@ namespace {
 // The validator a later If-Range may name: a strong ETag, else Last-Modified (a weak ETag never
 // matches in If-Range). Empty: the reply cannot be resumed.
 std::string resumeValidator(const HttpResponse& head) {
-    if (!head.etag.empty() && !head.etag.starts_with("W/")) return head.etag;
-    return head.lastModified;
+    std::string validator = !head.etag.empty() && !head.etag.starts_with("W/") ? head.etag
+                                                                               : head.lastModified;
+    // Sent back as a header later: a value that could not be is no validator.
+    return isSafeHeader("If-Range", validator) ? validator : std::string();
 }
 
 std::optional<std::uint64_t> parseDecimal(std::string_view text) {
@@ -179,6 +181,7 @@ HttpResponse Http::resumeDownload(HttpRequest request, const std::filesystem::pa
     }
     // What may be continued: a file shorter than the whole with a validator to ask with.
     std::uint64_t have = 0;
+    if (!isSafeHeader("If-Range", state.validator)) state.validator.clear();
     if (!state.validator.empty()) {
         std::error_code ec;
         const std::uintmax_t found = std::filesystem::file_size(path, ec);

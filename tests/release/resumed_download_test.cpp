@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "base/record_file.h"
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "net/http.h"
@@ -219,6 +220,19 @@ TEST_F(ResumedDownload, TheKeptFileNeverGrowsPastTheSignedSize) {
     EXPECT_EQ(error, kHttpTooLarge);
     EXPECT_FALSE(std::filesystem::exists(partial()));
     EXPECT_FALSE(std::filesystem::exists(record()));
+}
+
+TEST_F(ResumedDownload, AValidatorThatCannotBeSentStartsOver) {
+    // A kept half whose record names a validator that would split the request.
+    writeFile(partial(), body.substr(0, body.size() / 2));
+    RecordWriter record;
+    record.addText(1, "\"a\"\r\nX-Injected: 1");
+    ASSERT_TRUE(writeRecordFile(this->record(), "LPRT", record.payload()));
+    ASSERT_TRUE(run("")) << error;
+    const std::vector<std::string> requests = server.takeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("\"range\": \"\""), std::string::npos) << requests[0];
+    EXPECT_EQ(readFile(partial()), body);
 }
 
 TEST_F(ResumedDownload, PartialFilesNoReleaseNeedsAreRemoved) {
