@@ -18,6 +18,11 @@ namespace launcher::bench {
 class LoopbackServer {
 public:
     explicit LoopbackServer(std::function<void(int connection)> answer)
+        : LoopbackServer([answer = std::move(answer)](int connection, const std::string&) {
+              answer(connection);
+          }) {}
+    // `answer` also gets the request's head (request line and headers).
+    explicit LoopbackServer(std::function<void(int connection, const std::string& head)> answer)
         : answer_(std::move(answer)) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -59,12 +64,12 @@ private:
                 if (got <= 0) break;
                 head.append(buffer, static_cast<std::size_t>(got));
             }
-            answer_(connection);
+            answer_(connection, head);
             close(connection);
         }
     }
 
-    std::function<void(int)> answer_;
+    std::function<void(int, const std::string&)> answer_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

@@ -2,6 +2,7 @@
 // versions no profile needs any more.
 #include "app/launcher_app.h"
 #include "release/install_flow.h"
+#include "release/resumable_download.h"
 
 namespace launcher {
 
@@ -74,6 +75,19 @@ void LauncherApp::removeUnneededVersions() {
     for (const std::string& version : remove)
         removeInstalledVersion(versionsDir, version, log);
     if (!remove.empty()) scanInstalledVersions();
+    removeUnneededDownloads();
+}
+
+void LauncherApp::removeUnneededDownloads() {
+    // A running install may be writing its partial file.
+    if (play.foregroundInstall || play.backgroundInstall) return;
+    const int removed = removeUnneededPartials(
+        versionsDir, partialsToKeep(play.installed, play.releaseManifest.get(),
+                                    play.snapshotManifest.get()));
+    if (removed > 0) {
+        log.logInfo("Removed " + std::to_string(removed) +
+                    " unfinished download(s) that no release needs any more");
+    }
 }
 
 void LauncherApp::cancelPlayerDownload() {

@@ -59,6 +59,7 @@ void LauncherApp::handleManifestResult(const ManifestResult& result) {
     if (!result.background && play.pendingManifests <= 0) {
         play.manifestsReady = true;
         rebuildNews();
+        if (isOnline()) removeUnneededDownloads();
     }
 }
 

@@ -183,6 +183,12 @@ void LauncherApp::drawMainWindow() {
                              profiles.profiles.size() > 1;
             view.listOpen = listOpen || signIn.overlay;
             view.tabPressed = appKeys.tabPressed;
+            view.installedVersion = editedInstalledVersion();
+            const bool sameVersion = verify.version == view.installedVersion;
+            view.verifyBusy = verify.busy;
+            view.canRepair = sameVersion && verify.canRepair;
+            view.verifyStatus = sameVersion || verify.busy ? verify.status : std::string();
+            view.verifyStatusIsError = verify.statusIsError;
             drawProfileEditor(ui, content, view, requests);
             break;
         }
@@ -302,6 +308,8 @@ void LauncherApp::applyRequests(const ScreenRequests& r) {
         showPage(Page::news);
     }
     if (r.deleteProfile) deleteEditedProfile();
+    if (r.verifyFiles) verifyVersion(*r.verifyFiles);
+    if (r.repairVersion) repairVersion(*r.repairVersion);
 
     if (r.cancelDownload) cancelPlayerDownload();
     if (r.play) playSelected();

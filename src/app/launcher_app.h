@@ -10,6 +10,7 @@
 //                      (`Navigation`, `ProfileForm`, `LogLinesCache logLines`)
 //   app_manifests.cpp  manifests, installed versions and the Play decision (`PlayState`)
 //   app_install.cpp    game installs and the removal of unneeded versions (`PlayState`)
+//   app_verify.cpp     "Verify files" and "Repair" of an installed version (`VerifyFiles`)
 //   app_launch.cpp     the game's start and watch (`LaunchState game`)
 //   app_sign_in.cpp    the browser sign-in and sign-out (`SignInSession`)
 //   app_news.cpp       the news (`NewsState`)
@@ -97,6 +98,17 @@ struct PlayState {
     std::shared_ptr<InstallProgress> foregroundInstall;
     bool installingForPlayer = false;
     std::string playVersion;  // the version of the player's current Play
+};
+
+// "Verify files" and "Repair" of an installed version (the profile editor). Written by
+// app_verify.cpp.
+struct VerifyFiles {
+    std::string version;       // the version checked or repaired last (or now)
+    bool busy = false;         // a check or a repair is queued or running
+    bool canRepair = false;    // the last check of `version` found damage, or no usable list
+    std::string status;        // shown under the editor's form; empty: nothing
+    bool statusIsError = false;
+    std::shared_ptr<InstallProgress> progress;  // the running check or repair (its cancel flag)
 };
 
 // The login and the browser sign-in. Written by app_sign_in.cpp.
@@ -230,9 +242,20 @@ public:
     // --- Installs (app_install.cpp) ---
     void install(const Release& release, bool background);
     void handleInstallResult(const InstallResult& result);
+    // Removes partial downloads of build files no release in the manifests needs any more.
+    void removeUnneededDownloads();
     void removeUnneededVersions();
     // The player's click on the download: raises its cancel flag.
     void cancelPlayerDownload();
+
+    // --- Verify and repair of installed versions (app_verify.cpp) ---
+    // The installed version the profile editor's profile plays; empty when none is installed.
+    std::string editedInstalledVersion() const;
+    // Checks the files of an installed version against its list, on the installs worker; the
+    // outcome goes to the log and the editor's status line.
+    void verifyVersion(const std::string& version);
+    // Installs the version again over the damaged one, through the normal verified install.
+    void repairVersion(const std::string& version);
 
     // --- Game launch (app_launch.cpp) ---
     void launch(const std::string& version);
@@ -306,6 +329,7 @@ public:
     ProfileForm editor;
     NewsState news;
     SelfUpdate selfUpdate;
+    VerifyFiles verify;
 
     std::unique_ptr<platform::SingleInstance> instanceGuard;
 

@@ -149,6 +149,7 @@ int LauncherApp::shutDown() {
     // Every exchange still running (a background download, a slow manifest fetch) ends now, so
     // that the workers, which the process waits for, return within a moment.
     if (play.backgroundInstall) play.backgroundInstall->cancel = true;
+    if (verify.progress) verify.progress->cancel = true;
     if (http) http->cancel();
     profiles.saveProfiles(profilesFile, log);
     // A restart into a new launcher is never due while the self-update is not built.

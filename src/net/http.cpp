@@ -14,33 +14,8 @@
 namespace launcher {
 namespace {
 
-// Where a redirect reply points, if the policy lets the exchange follow it: a parsable address
-// that stays on https, or plain http between two loopback hosts.
-enum class RedirectCheck { follow, unparsable, insecure };
-
-RedirectCheck checkRedirect(const ParsedUrl& current, const std::string& next) {
-    std::optional<ParsedUrl> parsed = parseUrl(next);
-    if (!parsed) return RedirectCheck::unparsable;
-    if (parsed->scheme != "https" && !(isLoopbackHost(current) && isLoopbackHost(*parsed))) {
-        return RedirectCheck::insecure;
-    }
-    return RedirectCheck::follow;
-}
-
 bool sameOrigin(const ParsedUrl& a, const ParsedUrl& b) {
     return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
-}
-
-// Readies a request to follow a redirect to `next`. Towards another origin the credentials stay
-// behind, and a body that would go along refuses the redirect (empty text: follow).
-std::string leaveFor(const ParsedUrl& current, const std::string& next, HttpRequest& request) {
-    const std::optional<ParsedUrl> target = parseUrl(next);
-    if (!target || sameOrigin(current, *target)) return {};
-    if (!request.body.empty()) return kHttpRedirectWithData;
-    std::erase_if(request.headers, [](const std::pair<std::string, std::string>& header) {
-        return sameHeaderName(header.first, "Authorization");
-    });
-    return {};
 }
 
 void removeFile(const std::filesystem::path& path) {
@@ -56,6 +31,25 @@ std::string readHead(const std::filesystem::path& path, std::size_t limit) {
 }
 
 }  // namespace
+
+RedirectCheck checkRedirect(const ParsedUrl& current, const std::string& next) {
+    std::optional<ParsedUrl> parsed = parseUrl(next);
+    if (!parsed) return RedirectCheck::unparsable;
+    if (parsed->scheme != "https" && !(isLoopbackHost(current) && isLoopbackHost(*parsed))) {
+        return RedirectCheck::insecure;
+    }
+    return RedirectCheck::follow;
+}
+
+std::string leaveFor(const ParsedUrl& current, const std::string& next, HttpRequest& request) {
+    const std::optional<ParsedUrl> target = parseUrl(next);
+    if (!target || sameOrigin(current, *target)) return {};
+    if (!request.body.empty()) return kHttpRedirectWithData;
+    std::erase_if(request.headers, [](const std::pair<std::string, std::string>& header) {
+        return sameHeaderName(header.first, "Authorization");
+    });
+    return {};
+}
 
 HttpResponse httpFailure(std::string error) {
     HttpResponse response;

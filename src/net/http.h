@@ -50,6 +50,11 @@ inline constexpr std::uint64_t kHttpMemoryLimit = 8388608;  // 8 MiB
 inline constexpr std::size_t kHttpErrorBodyLimit = 4096;
 inline constexpr int kHttpMaxRedirects = 5;
 
+struct HttpResponse;
+// Sees the head of a reply (status and header fields, no body) before any of its body is handed
+// on. A non-empty text ends the exchange with that text.
+using HeadFn = std::function<std::string(const HttpResponse& head)>;
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url{};                                           // absolute, http or https
@@ -68,6 +73,8 @@ struct HttpRequest {
     // The caller's own stop flag, seen within a quarter of a second whether or not bytes arrive;
     // the exchange then ends with "Cancelled". Borrowed: it must outlive the exchange. Null: none.
     const std::atomic<bool>* cancel = nullptr;
+    // Called with the head of every reply that is not 1xx (a redirect's too). Empty: none.
+    HeadFn onHead{};
 };
 
 struct HttpResponse {
@@ -76,6 +83,10 @@ struct HttpResponse {
     std::string body;
     std::string location;     // the Location header, empty if absent
     std::string contentType;  // the Content-Type header, empty if absent
+    // Validators and the range of a partial reply (ranged downloads); empty if absent.
+    std::string etag;          // the ETag header
+    std::string lastModified;  // the Last-Modified header
+    std::string contentRange;  // the Content-Range header
 };
 
 // The deadlines `fetch` and `download` give requests that do not set their own. Set once, before
@@ -90,6 +101,19 @@ struct HttpLimits {
 using ProgressFn = std::function<bool(std::uint64_t received, std::uint64_t total)>;
 // Receives a streamed body in pieces. False stops the transfer.
 using SinkFn = std::function<bool(const char* data, std::uint64_t count)>;
+
+// What a resumable download keeps between calls besides the file itself.
+struct ResumeState {
+    // In: the validator (a strong ETag, else Last-Modified) of the reply the file's bytes came
+    // from; empty: the file is not resumed. Out: the validator of the bytes now in the file;
+    // empty when they cannot be resumed.
+    std::string validator;
+    // Called on the worker thread each time the file starts taking a reply's body, `validator`
+    // already set for it, so the caller can record it before any byte arrives. Empty: none.
+    std::function<void(const ResumeState&)> onStart{};
+    // Out: how many bytes from before were kept instead of fetched again.
+    std::uint64_t kept = 0;
+};
 
 class Http {
 public:
@@ -119,6 +143,20 @@ public:
     // body in the response.
     HttpResponse download(HttpRequest request, const std::filesystem::path& path,
                           std::uint64_t maxBytes, const ProgressFn& progress);
+
+    // As download, for a file of exactly `size` bytes whose transfer may be cut. A file already
+    // at `path` with a validator in `state` is continued: Range from its end, with If-Range on the
+    // validator, and the reply is appended only when it is a 206 whose Content-Range starts
+    // exactly there and ends at `size`. Any other answer starts the file over (a 2xx body then
+    // replaces it; a refusal, or a 206 for other bytes, is asked again once without Range). The
+    // file never grows past `size`. On a failure with status 0 (cut, timed out, cancelled) what
+    // arrived stays in the file and `state.validator` says whether it may be continued (when it
+    // is empty the file is removed); on every other failure the file is removed. `progress` sees
+    // the whole file's bytes so far (kept ones included) and `size`. The bytes are not checked
+    // here: the caller hashes the whole file.
+    HttpResponse resumeDownload(HttpRequest request, const std::filesystem::path& path,
+                                std::uint64_t size, ResumeState& state,
+                                const ProgressFn& progress);
 
     const std::string& userAgent() const { return userAgent_; }
     bool isCancelled() const { return cancelled_.load(); }

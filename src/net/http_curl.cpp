@@ -83,10 +83,19 @@ struct Exchange {
     std::string failure;  // set by a callback that stopped the transfer
     std::int32_t headStatus = 0;
     bool headDone = false;
-    std::string location;
-    std::string contentType;
+    HttpResponse head;  // the header fields callers see (no body)
     std::string contentLength;
 };
+
+// The header fields an exchange keeps, by name; the first of repeated headers counts.
+std::string* keptHeader(HttpResponse& head, std::string_view name) {
+    if (sameHeaderName(name, "Location")) return &head.location;
+    if (sameHeaderName(name, "Content-Type")) return &head.contentType;
+    if (sameHeaderName(name, "ETag")) return &head.etag;
+    if (sameHeaderName(name, "Last-Modified")) return &head.lastModified;
+    if (sameHeaderName(name, "Content-Range")) return &head.contentRange;
+    return nullptr;
+}
 
 std::int32_t statusFromLine(std::string_view line) {
     // "HTTP/1.1 200 OK" or "HTTP/2 200"
@@ -108,15 +117,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (line.substr(0, 5) == "HTTP/") {
         // A new head: after a 1xx reply the final one follows.
         ex.headStatus = statusFromLine(line);
-        ex.location.clear();
-        ex.contentType.clear();
+        ex.head = HttpResponse();
         ex.contentLength.clear();
         return bytes;
     }
     if (trimTextView(line).empty()) {
         if (ex.headStatus >= 100 && ex.headStatus <= 199) return bytes;
         ex.headDone = true;
-        ex.failure = ex.reply.begin(ex.headStatus, ex.contentLength);
+        ex.failure = ex.reply.begin(ex.headStatus, ex.contentLength, ex.head);
         return ex.failure.empty() ? bytes : 0;
     }
     std::size_t colon = line.find(':');
@@ -124,8 +132,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     std::string_view name = trimTextView(line.substr(0, colon));
     std::string_view value = trimTextView(line.substr(colon + 1));
     // The first of repeated headers counts.
-    if (sameHeaderName(name, "Location") && ex.location.empty()) ex.location = value;
-    if (sameHeaderName(name, "Content-Type") && ex.contentType.empty()) ex.contentType = value;
+    if (std::string* kept = keptHeader(ex.head, name); kept != nullptr && kept->empty()) {
+        *kept = value;
+    }
     if (sameHeaderName(name, "Content-Length") && ex.contentLength.empty()) {
         ex.contentLength = value;
     }
@@ -137,7 +146,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     const size_t bytes = size * count;
     if (!ex.headDone) {
         ex.headDone = true;
-        ex.failure = ex.reply.begin(ex.headStatus, ex.contentLength);
+        ex.failure = ex.reply.begin(ex.headStatus, ex.contentLength, ex.head);
         if (!ex.failure.empty()) return 0;
     }
     ex.failure = ex.reply.add(data, bytes);
@@ -356,7 +365,7 @@ HttpResponse CurlHttp::send(const HttpRequest& request, const SinkFn& sink, std:
         return httpFailure(mappedError(CURLE_OUT_OF_MEMORY));
     }
     keepSocketsFromChildren();
-    ReplyBody reply(sink, maxBytes, progress, cancelled_);
+    ReplyBody reply(sink, maxBytes, progress, cancelled_, request.onHead);
     Exchange exchange(reply);
     if (!setUp(handles, request, *url, exchange)) {
         return httpFailure(mappedError(CURLE_OUT_OF_MEMORY));
@@ -390,18 +399,16 @@ HttpResponse CurlHttp::send(const HttpRequest& request, const SinkFn& sink, std:
         long status = 0;
         curl_easy_getinfo(handles.easy, CURLINFO_RESPONSE_CODE, &status);
         std::string failure =
-            reply.begin(static_cast<std::int32_t>(status), exchange.contentLength);
+            reply.begin(static_cast<std::int32_t>(status), exchange.contentLength, exchange.head);
         if (!failure.empty()) return httpFailure(failure);
     }
     if (reply.status() == 0) return httpFailure(mappedError(CURLE_WEIRD_SERVER_REPLY));
     std::string failure = reply.finish();
     if (!failure.empty()) return httpFailure(failure);
 
-    HttpResponse response;
+    HttpResponse response = std::move(exchange.head);
     response.status = reply.status();
     response.body = reply.takeBody();  // empty when the body was streamed
-    response.location = std::move(exchange.location);
-    response.contentType = std::move(exchange.contentType);
     return response;
 }
 

@@ -5,11 +5,16 @@
 
 namespace launcher {
 
-std::string ReplyBody::begin(std::int32_t status, std::string_view contentLength) {
+std::string ReplyBody::begin(std::int32_t status, std::string_view contentLength,
+                             HttpResponse& head) {
     begun_ = true;
     status_ = status;
+    head.status = status;
     contentLength_ = parseContentLength(contentLength);
     if (contentLength_ > maxBytes_) return kHttpTooLarge;
+    if (onHead_) {
+        if (std::string refused = onHead_(head); !refused.empty()) return refused;
+    }
     streaming_ = sink_ && status >= 200 && status <= 299;
     return {};
 }

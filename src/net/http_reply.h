@@ -22,11 +22,14 @@ class ReplyBody {
 public:
     // The callbacks are borrowed for the life of the object.
     ReplyBody(const SinkFn& sink, std::uint64_t maxBytes, const ProgressFn& progress,
-              const std::atomic<bool>& cancelled)
-        : sink_(sink), progress_(progress), cancelled_(cancelled), maxBytes_(maxBytes) {}
+              const std::atomic<bool>& cancelled, const HeadFn& onHead)
+        : sink_(sink), progress_(progress), onHead_(onHead), cancelled_(cancelled),
+          maxBytes_(maxBytes) {}
 
-    // After the head of the final reply. `contentLength` is the header's text (empty if absent).
-    std::string begin(std::int32_t status, std::string_view contentLength);
+    // After the head of the final reply. `contentLength` is the header's text (empty if absent);
+    // `head` holds the other header fields the caller sees (its status is set here), and goes
+    // to the request's head callback.
+    std::string begin(std::int32_t status, std::string_view contentLength, HttpResponse& head);
     // One piece of the body, in arrival order.
     std::string add(const char* data, std::size_t count);
     // After the last piece: the cut-short check and the hand-over of a kept error body.
@@ -40,6 +43,7 @@ public:
 private:
     const SinkFn& sink_;
     const ProgressFn& progress_;
+    const HeadFn& onHead_;
     const std::atomic<bool>& cancelled_;
     std::uint64_t maxBytes_;
     std::uint64_t contentLength_ = 0;  // 0: unknown
@@ -88,6 +92,15 @@ bool isSafeHeader(std::string_view name, std::string_view value);
 // go, otherwise the failure's text.
 std::string checkRequest(const HttpRequest& request, const std::atomic<bool>& cancelled,
                          std::optional<ParsedUrl>& url);
+
+// Where a redirect reply points, if the policy lets the exchange follow it: a parsable address
+// that stays on https, or plain http between two loopback hosts.
+enum class RedirectCheck { follow, unparsable, insecure };
+RedirectCheck checkRedirect(const ParsedUrl& current, const std::string& next);
+
+// Readies a request to follow a redirect to `next`. Towards another origin the credentials stay
+// behind, and a body that would go along refuses the redirect (empty text: follow).
+std::string leaveFor(const ParsedUrl& current, const std::string& next, HttpRequest& request);
 
 // ASCII case-insensitive comparison of header names.
 bool sameHeaderName(std::string_view a, std::string_view b);

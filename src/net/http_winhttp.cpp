@@ -318,12 +318,16 @@ HttpResponse WinHttp::exchange(Watched& watched, const HttpRequest& request, con
                              WINHTTP_NO_HEADER_INDEX)) {
         return httpFailure(failureOf(watched, GetLastError()));
     }
-    std::string location = queryHeader(requestHandle, WINHTTP_QUERY_LOCATION);
-    std::string contentType = queryHeader(requestHandle, WINHTTP_QUERY_CONTENT_TYPE);
+    HttpResponse head;
+    head.location = queryHeader(requestHandle, WINHTTP_QUERY_LOCATION);
+    head.contentType = queryHeader(requestHandle, WINHTTP_QUERY_CONTENT_TYPE);
+    head.etag = queryHeader(requestHandle, WINHTTP_QUERY_ETAG);
+    head.lastModified = queryHeader(requestHandle, WINHTTP_QUERY_LAST_MODIFIED);
+    head.contentRange = queryHeader(requestHandle, WINHTTP_QUERY_CONTENT_RANGE);
     std::string contentLength = queryHeader(requestHandle, WINHTTP_QUERY_CONTENT_LENGTH);
 
-    ReplyBody reply(sink, maxBytes, progress, cancelled_);
-    std::string failure = reply.begin(static_cast<std::int32_t>(status), contentLength);
+    ReplyBody reply(sink, maxBytes, progress, cancelled_, request.onHead);
+    std::string failure = reply.begin(static_cast<std::int32_t>(status), contentLength, head);
     if (!failure.empty()) return httpFailure(failure);
 
     std::vector<char> buffer(kReadBufferBytes);
@@ -346,11 +350,9 @@ HttpResponse WinHttp::exchange(Watched& watched, const HttpRequest& request, con
     failure = reply.finish();
     if (!failure.empty()) return httpFailure(failure);
 
-    HttpResponse response;
+    HttpResponse response = std::move(head);
     response.status = reply.status();
     response.body = reply.takeBody();  // empty when the body was streamed
-    response.location = std::move(location);
-    response.contentType = std::move(contentType);
     return response;
 }
 

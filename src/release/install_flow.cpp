@@ -1,6 +1,7 @@
 #include "release/install_flow.h"
 
 #include "base/version.h"
+#include "crypto/encoding.h"
 
 namespace launcher {
 
@@ -28,6 +29,23 @@ std::vector<std::string> versionsToRemove(const std::vector<InstalledVersion>& i
         }
     }
     return remove;
+}
+
+std::set<std::string> partialsToKeep(const std::vector<InstalledVersion>& installed,
+                                     const Manifest* releaseManifest,
+                                     const Manifest* snapshotManifest) {
+    std::set<std::string> have;
+    for (const InstalledVersion& version : installed) have.insert(version.version);
+    std::set<std::string> keep;
+    for (const Manifest* manifest : {releaseManifest, snapshotManifest}) {
+        if (manifest == nullptr) continue;
+        for (const Release& release : manifest->releases) {
+            if (have.contains(release.version)) continue;
+            const Sha512Digest& digest = release.file.sha512;
+            keep.insert(toHex(Bytes(digest.data(), digest.size())));
+        }
+    }
+    return keep;
 }
 
 }  // namespace launcher

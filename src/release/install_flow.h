@@ -1,4 +1,5 @@
-// After an install: which installed versions no profile needs any more, and their removal.
+// After an install: which installed versions no profile needs any more, and which partial
+// downloads no release needs any more.
 #pragma once
 
 #include <set>
@@ -22,5 +23,11 @@ std::set<std::string> versionsToKeep(const std::vector<std::string>& versionSett
 std::vector<std::string> versionsToRemove(const std::vector<InstalledVersion>& installed,
                                           const std::set<std::string>& keep,
                                           const std::set<std::string>& inUse);
+
+// The SHA-512s (lower-case hex) of the build files a partial download may still be needed for:
+// every release in the manifests that is not installed.
+std::set<std::string> partialsToKeep(const std::vector<InstalledVersion>& installed,
+                                     const Manifest* releaseManifest,
+                                     const Manifest* snapshotManifest);
 
 }  // namespace launcher

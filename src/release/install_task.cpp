@@ -15,6 +15,8 @@
 #include "release/manifests.h"
 #include "platform/names.h"
 #include "release/archive.h"
+#include "release/installed_files.h"
+#include "release/resumable_download.h"
 #include "base/version.h"
 
 namespace launcher {
@@ -24,6 +26,8 @@ namespace {
 // The temporary names of an install in the versions folder (followed by randomHex).
 constexpr std::string_view kDownloadPrefix = ".download-";
 constexpr std::string_view kUnpackPrefix = ".unpack-";
+// A damaged version set aside while its repaired build moves in.
+constexpr std::string_view kAsidePrefix = ".old-";
 
 // Removes the install's temporary download file and unpack folder when the job ends, whatever
 // the outcome. Failures are ignored: the names can never be taken for installed versions.
@@ -69,8 +73,33 @@ std::string checkProgram(const std::filesystem::path& root) {
 }
 
 // The steps after the result record is set up; false with `result.error` set on failure.
+// Puts `root` in the place of the installed `target`: the old folder is set aside under a
+// temporary name, the new one renamed in, the old one removed (or put back on failure).
+bool replaceVersion(const std::filesystem::path& root, const std::filesystem::path& target,
+                    const std::filesystem::path& versionsDir, std::string& error) {
+    const std::filesystem::path aside =
+        versionsDir / toPath(std::string(kAsidePrefix) + randomHex());
+    std::error_code ec;
+    std::filesystem::rename(target, aside, ec);
+    if (ec) {
+        error = "Could not move the damaged version aside: " + ec.message();
+        return false;
+    }
+    std::filesystem::rename(root, target, ec);
+    if (ec) {
+        error = "Could not move the build into place: " + ec.message();
+        std::error_code ignored;
+        std::filesystem::rename(aside, target, ignored);
+        return false;
+    }
+    platform::syncFolder(versionsDir);
+    std::error_code ignored;
+    std::filesystem::remove_all(aside, ignored);
+    return true;
+}
+
 bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult& result,
-             LauncherLog& log) {
+             LauncherLog& log, const FreeSpaceFn& freeSpace, bool repair) {
     const Release& release = result.release;
     InstallProgress& progress = *result.progress;
     const std::string& version = release.version;
@@ -84,14 +113,32 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     std::error_code ignored;
     std::filesystem::create_directories(versionsDir, ignored);  // a failure shows up below
 
+    const std::uint64_t needed =
+        installSpaceNeeded(release.file.size, resumableBytes(versionsDir, release.file));
+    if (std::string short_ = checkFreeSpace(versionsDir, needed, freeSpace); !short_.empty()) {
+        result.noSpace = true;
+        return fail(short_);
+    }
+
     const std::string hex = randomHex();
     TemporaryNames temporary(
         versionsDir / toPath(std::string(kDownloadPrefix) + hex + "-" + release.file.name),
         versionsDir / toPath(std::string(kUnpackPrefix) + hex));
 
+    // The download lives under a name made of the file's signed SHA-512 until it is verified, so
+    // that a cut one is continued by the next install of the same file; verified, it takes the
+    // install's own name (whose ending tells the archive's type).
     std::string error;
-    if (!downloadVerified(http, release, temporary.download, progress, error, status)) {
+    if (!downloadResumable(http, release, versionsDir, progress, error, status)) {
         return fail(error);
+    }
+    std::error_code moveError;
+    std::filesystem::rename(partialDownloadPath(versionsDir, release.file), temporary.download,
+                            moveError);
+    if (moveError) {
+        removePartialDownload(versionsDir, release.file);
+        return fail("Could not write to " + toUtf8(temporary.download) + ": " +
+                    moveError.message());
     }
     if (progress.cancel.load()) return fail(kHttpCancelled);
 
@@ -112,12 +159,24 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     if (!writeFileAtomically(root / kEntryFileName, release.entry, error)) {
         return fail("Could not write to " + toUtf8(root) + ": " + error);
     }
+    // What "Verify files" checks the version against later.
+    std::vector<InstalledFile> files;
+    if (!listInstalledFiles(root, files, error, &progress.cancel)) {
+        return fail(progress.cancel.load() ? std::string(kHttpCancelled) : error);
+    }
+    if (!writeFileList(root, files)) return fail("Could not write to " + toUtf8(root));
     if (!platform::commitUnpackedTree(temporary.unpack)) {
         return fail("Could not write to " + toUtf8(root));
     }
     if (progress.cancel.load()) return fail(kHttpCancelled);
 
     const std::filesystem::path target = versionsDir / toPath(version);
+    if (repair && platform::anythingAt(target)) {
+        if (!replaceVersion(root, target, versionsDir, error)) return fail(error);
+        status("Repaired version " + version);
+        result.repaired = true;
+        return true;
+    }
     if (platform::anythingAt(target)) {
         status("Version " + version + " was already installed");
         result.alreadyInstalled = true;
@@ -136,12 +195,24 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
 InstallResult runInstallTask(Http& http, const Release& release,
                              const std::filesystem::path& versionsDir,
                              std::shared_ptr<InstallProgress> progress, bool background,
-                             LauncherLog& log) {
+                             LauncherLog& log, const FreeSpaceFn& freeSpace) {
     InstallResult result;
     result.release = release;
     result.progress = progress ? std::move(progress) : std::make_shared<InstallProgress>();
     result.background = background;
-    result.success = install(http, versionsDir, result, log);
+    result.success = install(http, versionsDir, result, log, freeSpace, false);
+    result.cancelled = !result.success && result.progress->cancel.load();
+    return result;
+}
+
+InstallResult runRepairTask(Http& http, const Release& release,
+                            const std::filesystem::path& versionsDir,
+                            std::shared_ptr<InstallProgress> progress, LauncherLog& log,
+                            const FreeSpaceFn& freeSpace) {
+    InstallResult result;
+    result.release = release;
+    result.progress = progress ? std::move(progress) : std::make_shared<InstallProgress>();
+    result.success = install(http, versionsDir, result, log, freeSpace, true);
     result.cancelled = !result.success && result.progress->cancel.load();
     return result;
 }
@@ -150,6 +221,7 @@ std::string installFailureText(const InstallResult& result) {
     if (result.cancelled || (result.progress && result.progress->cancel.load())) {
         return "Download cancelled";
     }
+    if (result.noSpace) return result.error;
     return "Could not install " + result.release.version + ": " + result.error;
 }
 
@@ -159,7 +231,8 @@ int removeInstallLeftovers(const std::filesystem::path& versionsDir) {
     for (std::filesystem::directory_iterator it(versionsDir, ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string name = toUtf8(it->path().filename());
-        if (name.starts_with(kDownloadPrefix) || name.starts_with(kUnpackPrefix)) {
+        if (name.starts_with(kDownloadPrefix) || name.starts_with(kUnpackPrefix) ||
+            name.starts_with(kAsidePrefix)) {
             leftovers.push_back(it->path());
         }
     }

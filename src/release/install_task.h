@@ -2,9 +2,10 @@
 // after its version inside the versions folder, and the removal of such a folder.
 //
 // Nothing appears under the version's name until the build is complete and checked: the download
-// (".download-" + hex + "-" + file name) and the unpack folder (".unpack-" + hex) live under
-// temporary names in the versions folder, both removed on every path, and one rename puts the
-// build in place. Names beginning with "." are never valid versions, so leftovers of an
+// (".partial-" + the file's SHA-512, kept when it is cut so the next install continues it) and
+// the unpack folder (".unpack-" + hex) live under temporary names in the versions folder, and one
+// rename puts the build in place. Beside "entry.json" the install records its files' sizes and
+// SHA-512s (release/installed_files.h). Names beginning with "." are never valid versions, so leftovers of an
 // interrupted run are never taken for installed versions.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "release/free_space.h"
 #include "release/release_entry.h"
 #include "release/verified_download.h"
 
@@ -32,18 +34,34 @@ struct InstallResult {
     bool alreadyInstalled = false;  // success, but the version's folder was there already and
                                     // was left untouched (the new build was discarded)
     bool cancelled = false;         // failed with `progress->cancel` set
+    bool noSpace = false;  // refused before downloading: `error` is the free-space sentence
+    bool repaired = false;  // a repair put the new build in place of the installed one
 };
 
 // The one job of an install, run on the installs worker with copies of what it needs; touches
 // only its own temporary names and the final folder. Progress texts go to `log` as info lines;
-// failures are not logged here (the frame loop reports them). Never throws.
+// failures are not logged here (the frame loop reports them). Before anything is downloaded the
+// versions folder's file system must have room for the rest of the download and the unpacked
+// build (`freeSpace` tells its free bytes; empty: the system's figure). A download cut short
+// stays as a partial file (release/resumable_download.h) for the next install of the same file.
+// Never throws.
 InstallResult runInstallTask(Http& http, const Release& release,
                              const std::filesystem::path& versionsDir,
                              std::shared_ptr<InstallProgress> progress, bool background,
-                             LauncherLog& log);
+                             LauncherLog& log, const FreeSpaceFn& freeSpace = {});
+
+// As runInstallTask, for a version that is installed and found damaged: the build is downloaded,
+// verified and unpacked as for any install, and then takes the place of the installed folder
+// (which is set aside first and put back when the new one cannot be moved in). Files the game
+// wrote into the version folder are not kept. Success sets `repaired`.
+InstallResult runRepairTask(Http& http, const Release& release,
+                            const std::filesystem::path& versionsDir,
+                            std::shared_ptr<InstallProgress> progress, LauncherLog& log,
+                            const FreeSpaceFn& freeSpace = {});
 
 // The player-facing text of a failed result: "Download cancelled" when the progress's cancel
-// flag is set (now or when the job ended), else "Could not install " + version + ": " + error.
+// flag is set (now or when the job ended), the free-space sentence itself when there was no room,
+// else "Could not install " + version + ": " + error.
 std::string installFailureText(const InstallResult& result);
 
 // Removes what interrupted installs left in the versions folder: download files (".download-"...)

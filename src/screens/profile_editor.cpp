@@ -114,6 +114,29 @@ void drawProfileEditor(Ui& ui, const Rect& r, const ProfileEditorView& view,
     keepDigits(form.widthText);
     keepDigits(form.heightText);
 
+    // The installed files of the version this profile plays.
+    if (!view.installedVersion.empty()) {
+        const float vy = py + 191;  // between the last field and the buttons
+        if (button(ui, {px + 12, vy, 80, 18}, "Verify files", 1, !view.verifyBusy)) {
+            requests.verifyFiles = view.installedVersion;
+        }
+        float tx = px + 98;
+        if (view.canRepair) {
+            if (button(ui, {tx, vy, 56, 18}, "Repair", 1, !view.verifyBusy,
+                       ButtonStyle::danger)) {
+                requests.repairVersion = view.installedVersion;
+            }
+            tx += 62;
+        }
+        const std::string text =
+            view.verifyStatus.empty() ? "Checks " + view.installedVersion + " against its install"
+                                      : view.verifyStatus;
+        const std::uint32_t colour = view.verifyStatus.empty() || view.verifyBusy ? colourMuted
+                                     : view.verifyStatusIsError                   ? colourError
+                                                                                  : colourSuccess;
+        ui.drawText(tx, vy + 5, text, colour, small);
+    }
+
     // Checked after this frame's typing, so that a name typed and saved in one frame is judged.
     const float my = py + 212;
     const std::string problem =

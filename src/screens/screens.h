@@ -68,6 +68,8 @@ struct ScreenRequests {
     bool saveProfile = false;
     bool cancelEdit = false;
     bool deleteProfile = false;
+    std::optional<std::string> verifyFiles;    // check this installed version's files
+    std::optional<std::string> repairVersion;  // install this version again over its folder
 
     bool openSignIn = false;    // show the sign-in screen
     bool closeSignIn = false;   // leave it (Cancel or Escape while nothing waits)
@@ -196,6 +198,13 @@ struct ProfileEditorView {
     bool canDelete = false;
     bool listOpen = false;     // a drop-down list or the sign-in screen is over the form
     bool tabPressed = false;
+    // "Verify files" of the installed version the profile plays (empty: none installed), and
+    // "Repair" after a check found damage.
+    std::string installedVersion;
+    bool verifyBusy = false;
+    bool canRepair = false;
+    std::string verifyStatus;
+    bool verifyStatusIsError = false;
 };
 // Reads the form's resolution texts back to digits only.
 void drawProfileEditor(Ui& ui, const Rect& page, const ProfileEditorView& view,

@@ -23,3 +23,10 @@ if(TARGET brickwald-account-service AND TARGET brickwald-release)
     add_dependencies(release_tool_install_test brickwald-account-service brickwald-release)
   endif()
 endif()
+# Resumed downloads against range_server.py (python3).
+brickwald_test(resumed_download_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/resumed_download_test.cpp LABELS net LINUX_ONLY)
+if(TARGET resumed_download_test)
+  target_compile_definitions(resumed_download_test PRIVATE
+    RANGE_SERVER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/range_server.py")
+endif()

@@ -6,11 +6,15 @@
 #include <algorithm>
 
 #include "../account-service/service_process.h"
+#include "base/files.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "net/http.h"
 #include "net/local_server.h"
 #include "platform/names.h"
+#include "platform/disk_space.h"
 #include "release/install_task.h"
+#include "release/installed_files.h"
 #include "signing.h"
 #include "support/temp_dir.h"
 
@@ -155,7 +159,7 @@ TEST_F(InstallTask, InstallsBuildsWithTheProgramAtTheRootOrInOneTopFolder) {
         EXPECT_EQ(progress->done.load(), progress->total.load());
 
         const auto folder = versions / version;
-        std::vector<std::string> expected = {kProgram, extra, "entry.json"};
+        std::vector<std::string> expected = {kProgram, extra, "entry.json", kFileListName};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names(folder), expected);
         EXPECT_EQ(readFile(folder / kProgram), game);
@@ -257,6 +261,74 @@ TEST_F(InstallTask, RemovesAnInstalledVersion) {
     EXPECT_FALSE(removeInstalledVersion(versions, "..", log));
     EXPECT_TRUE(logged("Could not remove Brickwald ..: Bad version name"));
     EXPECT_TRUE(std::filesystem::exists(dir / "keep.txt"));
+}
+
+TEST_F(InstallTask, RefusesBeforeDownloadingWhenTheDiskIsShort) {
+    const Release& release = releases["1.1.0"];
+    // The archive plus twice its size for unpacking.
+    const std::uint64_t needed = 3 * release.file.size;
+    std::vector<std::filesystem::path> asked;
+    const FreeSpaceFn tight = [&](const std::filesystem::path& at) {
+        asked.push_back(at);
+        return std::optional<std::uint64_t>(needed - 1);
+    };
+    const InstallResult refused =
+        runInstallTask(*http, release, versions, nullptr, false, log, tight);
+    EXPECT_FALSE(refused.success);
+    EXPECT_TRUE(refused.noSpace);
+    const std::string text = "Not enough free space: " + formatSize(needed) + " needed, " +
+                             formatSize(needed - 1) + " free on " + toUtf8(versions);
+    EXPECT_EQ(refused.error, text);
+    EXPECT_EQ(installFailureText(refused), text);
+    EXPECT_EQ(asked, std::vector<std::filesystem::path>{versions});
+    EXPECT_EQ(refused.progress->done.load(), 0);
+    EXPECT_EQ(names(versions), std::vector<std::string>{});
+
+    const FreeSpaceFn enough = [&](const std::filesystem::path&) {
+        return std::optional<std::uint64_t>(needed);
+    };
+    EXPECT_TRUE(runInstallTask(*http, release, versions, nullptr, false, log, enough).success);
+    // The system's own figure for a real folder.
+    EXPECT_TRUE(platform::freeSpace(versions).has_value());
+    EXPECT_TRUE(platform::freeSpace(versions / "not" / "made" / "yet").has_value());
+}
+
+TEST_F(InstallTask, VerifyFindsChangedMissingAndAddedFilesAndRepairRestoresThem) {
+    ASSERT_TRUE(install(releases["1.1.0"]).success);
+    const auto folder = versions / "1.1.0";
+    ASSERT_TRUE(std::filesystem::exists(folder / kFileListName));
+    EXPECT_TRUE(verifyInstalledFiles(folder).clean());
+
+    std::string blocks = readFile(folder / "data" / "blocks.txt");
+    blocks[2] ^= 0x20;  // one changed byte, same size
+    writeFile(folder / "data" / "blocks.txt", blocks);
+    std::filesystem::remove(folder / kProgram);
+    writeFile(folder / "data" / "extra.txt", "not from the build");
+    const VerifyReport damaged = verifyInstalledFiles(folder);
+    EXPECT_EQ(damaged.list, FileListState::read);
+    EXPECT_EQ(damaged.changed, std::vector<std::string>{"data/blocks.txt"});
+    EXPECT_EQ(damaged.missing, std::vector<std::string>{kProgram});
+    EXPECT_EQ(damaged.added, std::vector<std::string>{"data/extra.txt"});
+    EXPECT_FALSE(damaged.clean());
+
+    const InstallResult repaired = runRepairTask(*http, releases["1.1.0"], versions, nullptr, log);
+    ASSERT_TRUE(repaired.success) << repaired.error;
+    EXPECT_TRUE(repaired.repaired);
+    EXPECT_TRUE(logged("Repaired version 1.1.0"));
+    EXPECT_TRUE(verifyInstalledFiles(folder).clean());
+    EXPECT_EQ(readFile(folder / "data" / "blocks.txt"), "stone\ndirt\n");
+    EXPECT_EQ(readFile(folder / kProgram), readFile(SAMPLE_GAME_PATH));
+    EXPECT_FALSE(std::filesystem::exists(folder / "data" / "extra.txt"));
+    EXPECT_EQ(names(versions), std::vector<std::string>{"1.1.0"});
+}
+
+TEST_F(InstallTask, AVersionWithoutAListSaysSo) {
+    ASSERT_TRUE(install(releases["1.0.0"]).success);
+    const auto folder = versions / "1.0.0";
+    std::filesystem::remove(folder / kFileListName);
+    EXPECT_EQ(verifyInstalledFiles(folder).list, FileListState::missing);
+    writeFile(folder / kFileListName, "not a list");
+    EXPECT_EQ(verifyInstalledFiles(folder).list, FileListState::damaged);
 }
 
 }  // namespace

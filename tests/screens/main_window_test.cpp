@@ -338,5 +338,24 @@ TEST_F(LauncherWindowTest, PlayOfflineFromTheSignInScreen) {
     ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
 }
 
+TEST_F(LauncherWindowTest, VerifyFilesOfAVersionInstalledWithoutAList) {
+    installSample("1.2.0");
+    openOffline();
+    click("Edit");
+    ASSERT_TRUE(shows("Verify files"));
+    EXPECT_FALSE(shows("Repair"));
+    click("Verify files");
+    ASSERT_TRUE(framesUntil([&] { return !app->verify.busy; }));
+    frame();
+    screenshot("verify-no-list");
+    EXPECT_TRUE(shows("1.2.0 was installed without a list of its files"));
+    EXPECT_TRUE(logHas("Brickwald 1.2.0 was installed before the launcher kept a list of its files"));
+    // Repair needs the release from the service; offline it says why it cannot.
+    ASSERT_TRUE(shows("Repair"));
+    click("Repair");
+    frame();
+    EXPECT_TRUE(shows("Cannot repair 1.2.0 now: it is not in the list of releases"));
+}
+
 }  // namespace
 }  // namespace launcher

@@ -1,0 +1,181 @@
+#include "release/resumable_download.h"
+
+#include <system_error>
+#include <vector>
+
+#include "base/files.h"
+#include "base/record_file.h"
+#include "base/text.h"
+#include "crypto/crypto.h"
+#include "crypto/encoding.h"
+#include "net/http.h"
+
+namespace launcher {
+
+namespace {
+
+// The validator record beside a partial file.
+constexpr std::string_view kResumeSuffix = ".resume";
+constexpr std::string_view kResumeKind = "LPRT";
+constexpr std::uint32_t kTagValidator = 1;
+// Validators are short header values; anything longer is not from a sane server.
+constexpr std::size_t kValidatorLimit = 1024;
+
+std::filesystem::path resumeRecordPath(const std::filesystem::path& partial) {
+    std::filesystem::path record = partial;
+    record += toPath(kResumeSuffix);
+    return record;
+}
+
+std::string readValidator(const std::filesystem::path& partial) {
+    RecordData data;
+    if (!readRecordFile(resumeRecordPath(partial), kResumeKind, data)) return {};
+    std::string validator = recordText(data, kTagValidator);
+    return validator.size() <= kValidatorLimit ? validator : std::string();
+}
+
+// Records the validator (or, when there is none, removes the record so nothing is resumed).
+void saveValidator(const std::filesystem::path& partial, const std::string& validator) {
+    std::error_code ignored;
+    if (validator.empty() || validator.size() > kValidatorLimit) {
+        std::filesystem::remove(resumeRecordPath(partial), ignored);
+        return;
+    }
+    RecordWriter writer;
+    writer.addText(kTagValidator, validator);
+    // A failed save only costs the resume: the next download starts over.
+    (void)writeRecordFile(resumeRecordPath(partial), kResumeKind, writer.payload());
+}
+
+void removePartial(const std::filesystem::path& partial) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    std::filesystem::remove(resumeRecordPath(partial), ignored);
+}
+
+// Size and SHA-512 of the whole file against the signed entry. False with `error` set.
+bool checkWholeFile(const std::filesystem::path& path, const ReleaseFile& file,
+                    InstallProgress& progress, std::string& error) {
+    progress.phase = InstallPhase::verifying;
+    std::error_code sizeError;
+    const std::uintmax_t actual = std::filesystem::file_size(path, sizeError);
+    if (sizeError || actual != file.size) {
+        error = "The download has the wrong size (" + std::to_string(sizeError ? 0 : actual) +
+                " bytes, expected " + std::to_string(file.size) + ")";
+        return false;
+    }
+    const std::optional<Sha512Digest> digest = sha512File(path, &progress.cancel);
+    if (!digest) {
+        error = progress.cancel.load() ? kHttpCancelled : kDownloadUnreadable;
+        return false;
+    }
+    if (*digest != file.sha512) {
+        error = kDownloadDamaged;
+        return false;
+    }
+    return true;
+}
+
+// One transfer into the partial file; false with `error` set. `kept` gets the bytes continued.
+bool transfer(Http& http, const Release& release, const std::filesystem::path& partial,
+              InstallProgress& progress, std::string& error, std::uint64_t& kept) {
+    const ReleaseFile& file = release.file;
+    HttpRequest request;
+    request.method = "GET";
+    request.url = release.download;
+    request.cancel = &progress.cancel;  // seen even while the server sends nothing
+    ResumeState state;
+    state.validator = readValidator(partial);
+    // Recorded before the body arrives, so a launcher that is killed can still continue.
+    state.onStart = [&partial](const ResumeState& now) { saveValidator(partial, now.validator); };
+    const HttpResponse response = http.resumeDownload(
+        request, partial, file.size, state, [&progress](std::uint64_t received, std::uint64_t) {
+            progress.done = static_cast<std::int64_t>(received);
+            return !progress.cancel.load();
+        });
+    kept = state.kept;
+    if (response.status >= 200 && response.status <= 299) return true;
+    // What stays for the next call (resumeDownload removed the file when nothing may).
+    saveValidator(partial, state.validator);
+    error = response.status != 0
+                ? "The download failed (HTTP " + std::to_string(response.status) + ")"
+                : response.error;
+    return false;
+}
+
+}  // namespace
+
+std::filesystem::path partialDownloadPath(const std::filesystem::path& versionsDir,
+                                          const ReleaseFile& file) {
+    return versionsDir / toPath(std::string(kPartialPrefix) +
+                                toHex(Bytes(file.sha512.data(), file.sha512.size())));
+}
+
+std::uint64_t resumableBytes(const std::filesystem::path& versionsDir, const ReleaseFile& file) {
+    const std::filesystem::path partial = partialDownloadPath(versionsDir, file);
+    if (readValidator(partial).empty()) return 0;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(partial, ec);
+    return !ec && size < file.size ? size : 0;
+}
+
+bool downloadResumable(Http& http, const Release& release, const std::filesystem::path& versionsDir,
+                       InstallProgress& progress, std::string& error,
+                       const InstallStatusFn& status) {
+    const ReleaseFile& file = release.file;
+    const std::filesystem::path partial = partialDownloadPath(versionsDir, file);
+    progress.phase = InstallPhase::downloading;
+    progress.done = 0;
+    progress.total = static_cast<std::int64_t>(file.size);
+    status("Downloading " + file.name + " (" + formatSize(file.size) + ")");
+
+    for (int round = 0;; ++round) {
+        std::uint64_t kept = 0;
+        if (!transfer(http, release, partial, progress, error, kept)) return false;
+        if (kept > 0) {
+            status("Continued " + file.name + " after " + formatSize(kept) +
+                   " from an earlier download");
+        }
+        // The file is whole now: nothing is left to continue, whatever the check finds.
+        saveValidator(partial, {});
+        if (checkWholeFile(partial, file, progress, error)) break;
+        removePartial(partial);
+        // Continued bytes that do not add up (the file changed on the server behind the same
+        // validator): once more from nothing.
+        if (kept == 0 || round > 0 || error == kHttpCancelled) return false;
+        status("The continued download of " + file.name +
+               " did not match the signed entry; downloading it again");
+        progress.phase = InstallPhase::downloading;
+    }
+    status("Verified " + file.name + " (SHA-512 matches the signed release entry)");
+    return true;
+}
+
+void removePartialDownload(const std::filesystem::path& versionsDir, const ReleaseFile& file) {
+    removePartial(partialDownloadPath(versionsDir, file));
+}
+
+int removeUnneededPartials(const std::filesystem::path& versionsDir,
+                           const std::set<std::string>& needed) {
+    std::vector<std::filesystem::path> unneeded;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(versionsDir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = toUtf8(it->path().filename());
+        if (!name.starts_with(kPartialPrefix)) continue;
+        std::string hex = name.substr(kPartialPrefix.size());
+        if (hex.ends_with(kResumeSuffix)) hex.resize(hex.size() - kResumeSuffix.size());
+        if (!needed.contains(hex)) unneeded.push_back(it->path());
+    }
+    int removed = 0;
+    for (const std::filesystem::path& path : unneeded) {
+        std::error_code ignored;
+        if (std::filesystem::remove(path, ignored) && !ignored &&
+            !toUtf8(path.filename()).ends_with(kResumeSuffix)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+}  // namespace launcher
