@@ -224,6 +224,8 @@ int main() {
     std::printf("runInstallTask                  %.3f s\n", best);
     std::printf("curl -o; sha512sum; tar xzf     %.3f s\n", bestTools);
     std::printf("time ratio (tools / ours): %.2f  (target >= 1.0)\n", bestTools / best);
+    std::printf("our time as a share of the tools': %.2fx  (target: at most 0.40x)\n",
+                best / bestTools);
     std::printf("peak RSS growth during an install: %.2f MiB\n",
                 static_cast<double>(growthKiB) / 1024.0);
     return 0;

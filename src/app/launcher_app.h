@@ -127,6 +127,22 @@ struct NewsState {
     std::vector<NewsItem> items;
 };
 
+// When frames are drawn. Written by frame.cpp.
+struct FramePacing {
+    // Draw only when something visible changed. runLoop turns it on; frames run one by one
+    // (tests, tools) draw every time.
+    bool onDemand = false;
+    bool redraw = true;          // an event or a change of state asks for the next frame
+    double nextStepAt = 0;       // `elapsed` of the next visible step of the slideshow or a timer
+    float sinceDraw = 0;         // frame time since the last drawn frame: the UI's dt
+    std::string shownStatus;     // the play bar's label and status as last drawn
+    bool drewLastFrame = false;  // whether the last frame was drawn
+    std::uint64_t framesDrawn = 0;
+    // Tests: the next drawn frame's pixels are copied here before it is shown.
+    bool captureNext = false;
+    Image captured;
+};
+
 // The launcher's own update (not built yet: stays Disabled). Written by startup.cpp.
 struct SelfUpdate {
     std::string launcherVersion;
@@ -273,6 +289,7 @@ public:
     InputState input;
     AppKeys appKeys;
     Backgrounds backgrounds;
+    FramePacing pacing;
     bool sdlStarted = false;
 
     // Network.
@@ -302,6 +319,9 @@ public:
 private:
     // Takes the events queued for this frame (see frame.cpp).
     void takeEventsForThisFrame();
+    // Whether this frame draws, and how long the loop may wait for an event before the next.
+    bool drawDue();
+    int idleWaitMs();
     void showWindow();
     void hideWindow();
 };

@@ -78,7 +78,8 @@ HttpResponse Http::fetch(HttpRequest request) {
 }
 
 HttpResponse Http::download(HttpRequest request, const std::filesystem::path& path,
-                            std::uint64_t maxBytes, const ProgressFn& progress) {
+                            std::uint64_t maxBytes, const ProgressFn& progress,
+                            const SinkFn& tap) {
     const std::u8string pathU8 = path.u8string();
     const std::string pathText(pathU8.begin(), pathU8.end());
     int redirects = 0;
@@ -92,9 +93,11 @@ HttpResponse Http::download(HttpRequest request, const std::filesystem::path& pa
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (!file.is_open()) return httpFailure("Could not write " + pathText);
         bool writeFailed = false;
-        SinkFn sink = [&file, &writeFailed](const char* data, std::uint64_t count) {
+        if (tap) tap(nullptr, 0);
+        SinkFn sink = [&file, &writeFailed, &tap](const char* data, std::uint64_t count) {
             file.write(data, static_cast<std::streamsize>(count));
             if (!file) writeFailed = true;
+            if (!writeFailed && tap && !tap(data, count)) return false;
             return !writeFailed;
         };
         HttpResponse response = send(request, sink, maxBytes, progress);

@@ -2,7 +2,10 @@
 // vignette and two soft gradients. The picture and its pan follow from the elapsed time alone.
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "assets/assets.h"
 
 #include "gfx/gfx.h"
 #include "gfx/image.h"
@@ -10,10 +13,20 @@
 
 namespace launcher {
 
+class BackgroundDecoder;
+
+// The pictures stay compressed in the asset table; only those on screen live as textures (at
+// most two: the current one and, during a cross-fade, the one before it). The next picture is
+// decoded ahead of time on the decoder's own thread and becomes a texture when it is first shown.
 struct Backgrounds {
-    std::vector<Texture> pictures;  // in load order, only those that loaded
-    Texture vignette;               // 64 x 64
-    Texture gradient;               // 1 x 64
+    // In slideshow order, one per picture that is present; a picture off screen keeps its size
+    // and has no handle.
+    std::vector<Texture> pictures;
+    std::vector<AssetData> files;  // the compressed picture of each entry of `pictures`
+    Texture vignette;              // 64 x 64
+    Texture gradient;              // 1 x 64
+    bool keepAll = false;          // every picture stays a texture (made at load)
+    std::shared_ptr<BackgroundDecoder> decoder;
 };
 
 // The picture names in slideshow order; the file of a name is "launcher/bg_<name>.png".
@@ -25,9 +38,28 @@ inline constexpr const char* backgroundNames[] = {
 Image makeVignette();
 Image makeGradient();
 
-// Makes the textures; pictures that are missing or cannot be decoded are skipped.
-void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx);
+// Finds the pictures and makes the first one's texture, the vignette and the gradient, and
+// starts decoding the second picture. Pictures that are missing or whose header is not a PNG's
+// are skipped. keepAll: every picture is decoded now and stays a texture (those that fail to
+// decode are skipped).
+void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll = false);
+// Before drawing the backdrop for `time`: makes the textures it shows (from the picture decoded
+// ahead, else decoded here and now), lets the others go, and starts decoding the next picture.
+void prepareBackdrop(Backgrounds& backgrounds, Gfx& gfx, double time);
+// Stops the decoder and destroys the textures.
 void destroyBackgrounds(Backgrounds& backgrounds);
+
+// The pictures a backdrop at `time` shows: `current`, and `previous` during a cross-fade (else
+// -1), of n pictures; `next` is the one after current.
+struct BackdropPictures {
+    int current = -1;
+    int previous = -1;
+    int next = -1;
+};
+BackdropPictures backdropPictures(int n, double time);
+// Seconds from `time` until the backdrop's next visible step: `slow` is the pan's step, a
+// cross-fade steps `fast`, and a step never passes the start of a cross-fade.
+double backdropStep(double time, double slow, double fast);
 
 // The part of a picture (texture coordinates) shown over a window of windowW x windowH units
 // at a phase (seconds) of picture index.
