@@ -15,8 +15,6 @@
 // start-up within 1.5x of the bare window. Figures only: the machine may be shared.
 #include <SDL.h>
 
-#include <ctime>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,23 +27,19 @@
 #include <vector>
 
 #include "app/launcher_app.h"
+#include "launcher_bench.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 
 namespace {
 
 using namespace launcher;
+using bench::processCpuSeconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kSettleSeconds = 3;
 constexpr double kMeasureSeconds = 10;
 constexpr int kStartRounds = 5;
-
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"), -1 when unknown.
 long statusKb(const std::string& field) {
@@ -148,13 +142,7 @@ double launcherStart() {
 
 int main() {
     std::unique_ptr<testing::VirtualDisplay> display;
-    if (std::getenv("DISPLAY") == nullptr) {
-        display = std::make_unique<testing::VirtualDisplay>();
-        if (!display->ok()) {
-            std::fputs("Xvfb did not start\n", stderr);
-            return 1;
-        }
-    }
+    if (!bench::startDisplay(display)) return 1;
     {
         testing::TempDir dir;
         LauncherApp app(benchOptions(dir));

@@ -50,7 +50,9 @@ protected:
             shots[target] = std::move(app->pacing.captured);
             mostTextures = std::max(mostTextures, picturesAsTextures());
         }
-        if (onDemand) EXPECT_LE(mostTextures, 2);
+        if (onDemand) {
+            EXPECT_LE(mostTextures, 2);
+        }
         return shots;
     }
 };
