@@ -71,13 +71,15 @@ int requestedGuiScale(int guiOption, int widthPx, int heightPx) {
 bool LauncherApp::drawDue() {
     const Uint32 flags = SDL_GetWindowFlags(window);
     if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return false;
-    // Progress moves with every byte; a sign-in wait shows its seconds.
+    // The player's download moves the Play button's bar with every byte.
     bool due = pacing.redraw || ui.animating || play.foregroundInstall != nullptr ||
-               play.backgroundInstall != nullptr || signIn.waiting || elapsed >= pacing.nextStepAt;
-    // The play bar's texts change with the launch and the manifests (watched every frame).
-    std::string status = playLabel() + "\n" + playStatus();
-    if (status != pacing.shownStatus) {
-        pacing.shownStatus = std::move(status);
+               elapsed >= pacing.nextStepAt;
+    WatchedView now{playLabel(), playStatus(), updateCardView()};
+    now.logGeneration = nav.page == Page::log ? log.generation() : 0;
+    now.crashed = game.crashReport.crashed;
+    now.online = isOnline();
+    if (!(now == pacing.shown)) {
+        pacing.shown = std::move(now);
         due = true;
     }
     return due;
@@ -88,10 +90,7 @@ int LauncherApp::idleWaitMs() {
     if (!pacing.onDemand) return 0;
     const Uint32 flags = SDL_GetWindowFlags(window);
     if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return kHiddenWaitMs;
-    if (pacing.redraw || ui.animating || play.foregroundInstall || play.backgroundInstall ||
-        signIn.waiting) {
-        return 0;
-    }
+    if (pacing.redraw || ui.animating || play.foregroundInstall) return 0;
     const double untilStep = std::max(0.0, pacing.nextStepAt - elapsed);
     int wait = std::min(kIdleWaitMs, static_cast<int>(std::ceil(untilStep * 1000)));
     if (workers.general.busy() || workers.installs.busy() || workers.signIn.busy()) {
@@ -144,6 +143,7 @@ void LauncherApp::frame(float dt) {
     watchGame();
 
     if (instanceGuard && instanceGuard->pollShowRequest()) {
+        log.logInfo("Another launcher was started on this data folder and asked this one to show");
         if (headless) {
             // Lets tests see that the request arrived.
             std::fputs("show request\n", stdout);
@@ -194,13 +194,14 @@ void LauncherApp::frame(float dt) {
     // Frames that were not drawn still count for the UI's animations and timers.
     const float uiDt = pacing.onDemand ? pacing.sinceDraw : dt;
     pacing.sinceDraw = 0;
-    pacing.redraw = false;
+    pacing.redraw = pacing.input;
+    pacing.input = false;
     gfx->resize(w, h);
     ui.requestedScale = requestedGuiScale(options.guiScaleRequest, w, h);
-    prepareBackdrop(backgrounds, *gfx, elapsed);
     ui.beginFrame(gfx->renderer, w, h, uiDt, input);
     drawMainWindow();
     ui.endFrame();
+    endBackdropFrame(backgrounds, elapsed);
     clearFrameInput(input);
     appKeys = AppKeys{};
     gfx->flush();
@@ -222,6 +223,7 @@ void LauncherApp::frame(float dt) {
 void LauncherApp::handleEvent(const SDL_Event& event) {
     // Pointer, keys, focus, exposure, size: every event can change the picture.
     pacing.redraw = true;
+    pacing.input = true;
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         requestClose();

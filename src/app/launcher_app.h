@@ -7,7 +7,7 @@
 //   startup.cpp        start-up steps, the window, the first state, shutdown (`StartupStatus`)
 //   frame.cpp          the frame loop and events
 //   app_screens.cpp    what the screens are shown and the one place their requests are applied
-//                      (`Navigation`, `ProfileForm`)
+//                      (`Navigation`, `ProfileForm`, `LogLinesCache logLines`)
 //   app_manifests.cpp  manifests, installed versions and the Play decision (`PlayState`)
 //   app_install.cpp    game installs and the removal of unneeded versions (`PlayState`)
 //   app_launch.cpp     the game's start and watch (`LaunchState game`)
@@ -116,9 +116,11 @@ struct SignInSession {
 // Which page shows and which list is open. Written by app_screens.cpp.
 struct Navigation {
     Page page = Page::news;
-    bool followLog = false;
+    bool followLog = true;  // the log page keeps to the end of the log
     DropDownKind dropDown = DropDownKind::closed;
     Rect dropDownAnchor;
+    ScrollState newsScroll;
+    ScrollState logScroll;
 };
 
 // The news: the service's items and the list the news page shows. Written by app_news.cpp.
@@ -127,15 +129,31 @@ struct NewsState {
     std::vector<NewsItem> items;
 };
 
+// What the window shows that can change without an event or a job's completion (a watched
+// game, a download's progress, lines added to the log): a frame is drawn when it differs from
+// the last drawn one.
+struct WatchedView {
+    std::string playLabel;
+    std::string playStatus;
+    UpdateCardView update;
+    std::uint64_t logGeneration = 0;  // while the log page shows
+    bool crashed = false;
+    bool online = true;
+    bool operator==(const WatchedView&) const = default;
+};
+
 // When frames are drawn. Written by frame.cpp.
 struct FramePacing {
     // Draw only when something visible changed. runLoop turns it on; frames run one by one
     // (tests, tools) draw every time.
     bool onDemand = false;
     bool redraw = true;          // an event or a change of state asks for the next frame
+    // The frame being drawn took input: what the player asked for is applied after the screens
+    // are drawn, so the next frame is drawn too.
+    bool input = false;
     double nextStepAt = 0;       // `elapsed` of the next visible step of the slideshow or a timer
     float sinceDraw = 0;         // frame time since the last drawn frame: the UI's dt
-    std::string shownStatus;     // the play bar's label and status as last drawn
+    WatchedView shown;           // as last drawn
     bool drewLastFrame = false;  // whether the last frame was drawn
     std::uint64_t framesDrawn = 0;
     // Tests: the next drawn frame's pixels are copied here before it is shown.
@@ -153,6 +171,9 @@ struct SelfUpdate {
     std::filesystem::path launcherPath;
     float cleanupTimer = 30;
     bool restartPending = false;
+    std::string newVersion;  // the newer launcher found
+    std::string reason;      // why the last install failed or can't happen
+    std::string updatedTo;   // the version this launcher was updated to at start; empty if none
 };
 
 class LauncherApp {
@@ -214,6 +235,14 @@ public:
     void saveEditedProfile();
     void deleteEditedProfile();
     void pickFromList(const std::string& value);
+    // The update card and the Restart button as the self-update's state has them now.
+    UpdateCardView updateCardView() const;
+    // A restart would interrupt nothing: no install for the player, no game, nothing queued on
+    // the installs worker, no sign-in screen, profile editor or profile list, no crash report
+    // waiting.
+    bool isLauncherIdle() const;
+    // Puts text on the system clipboard; a failure is logged.
+    void copyToClipboard(const std::string& text);
 
     // --- Manifests and Play (app_manifests.cpp) ---
     void fetchManifests(bool background);
@@ -306,6 +335,7 @@ public:
     LaunchState game;
     SignInSession signIn;
     Navigation nav;
+    LogLinesCache logLines;  // the log page's wrapped lines
     ProfileForm editor;
     NewsState news;
     SelfUpdate selfUpdate;

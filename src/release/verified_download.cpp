@@ -45,6 +45,8 @@ bool downloadVerified(Http& http, const Release& release, const std::filesystem:
     HttpRequest request;
     request.method = "GET";
     request.url = release.download;
+    // Seen within a quarter of a second even while the server sends nothing.
+    request.cancel = &progress.cancel;
     // The bytes are hashed as they are written, so the file is not read back afterwards.
     Sha512Stream hash;
     bool hashing = false;

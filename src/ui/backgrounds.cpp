@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,38 +43,60 @@ Image makeGradient() {
     return image;
 }
 
-// Decodes pictures on its own thread, one at a time. Results are picked up on the UI thread.
+namespace {
+
+Image decodeFile(const AssetData& file) {
+    return decodePng({file.data, static_cast<std::size_t>(file.size)});
+}
+
+}  // namespace
+
+// Decodes one picture ahead on its own thread. Only the UI thread calls it.
 class BackgroundDecoder {
 public:
-    // Starts decoding picture `index` unless it is already decoded or on its way.
+    // Starts decoding picture `index` unless it is the one already on its way.
     void decodeAhead(int index, AssetData file) {
-        if (index == wanted_) return;
-        wanted_ = index;
-        decoded_.reset();
-        worker_.post([this, index, file]() -> Completion {
-            auto image = std::make_shared<Image>(
-                decodePng({file.data, static_cast<std::size_t>(file.size)}));
-            // Runs on the UI thread, inside take().
-            return [this, index, image] {
-                if (index == wanted_) decoded_ = image;
-            };
-        });
-    }
-    // The decoded picture `index` once it has arrived (handed over), else null.
-    std::shared_ptr<Image> take(int index) {
+        // The jobs return empty completions; this lets them go.
         worker_.beginFrame();
         worker_.runCompletions();
-        if (index != wanted_ || !decoded_) return nullptr;
+        if (index == wanted_) return;
+        wanted_ = index;
+        auto result = std::make_shared<Result>();
+        pending_ = result;
+        worker_.post([result, file]() -> Completion {
+            Image image = decodeFile(file);
+            const std::lock_guard lock(result->mutex);
+            result->image = std::move(image);
+            result->done = true;
+            result->arrived.notify_all();
+            return {};
+        });
+    }
+    // Picture `index` when it is the one decoded ahead, waiting for it when it is still on its
+    // way (decoding it again would take longer); else false.
+    bool take(int index, Image& image) {
+        if (index != wanted_ || !pending_) return false;
+        std::unique_lock lock(pending_->mutex);
+        pending_->arrived.wait(lock, [this] { return pending_->done; });
+        image = std::move(pending_->image);
+        lock.unlock();
+        pending_.reset();
         wanted_ = -1;
-        return std::move(decoded_);
+        return true;
     }
     // Drops a queued decoding and waits for the running one.
     void stop() { worker_.stop(); }
 
 private:
+    struct Result {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool done = false;
+        Image image;
+    };
     TaskWorker worker_;
     int wanted_ = -1;
-    std::shared_ptr<Image> decoded_;
+    std::shared_ptr<Result> pending_;
 };
 
 namespace {
@@ -93,19 +117,6 @@ bool pngSize(const AssetData& file, int& width, int& height) {
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
-}
-
-// Makes picture i's texture from its decoded pixels; an image that did not decode, or a texture
-// that cannot be made, leaves the picture without a handle (it then draws nothing).
-void makePicture(Backgrounds& backgrounds, Gfx& gfx, int i, const Image& image) {
-    Texture& picture = backgrounds.pictures[static_cast<std::size_t>(i)];
-    if (image.width < 1 || image.height < 1) return;
-    const Texture texture = createTexture(gfx, image.width, image.height, image.pixels, true);
-    if (texture.valid()) picture = texture;
-}
-
-Image decodeFile(const AssetData& file) {
-    return decodePng({file.data, static_cast<std::size_t>(file.size)});
 }
 
 }  // namespace
@@ -129,6 +140,7 @@ void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll) {
         }
         backgrounds.files.push_back(asset);
     }
+    backgrounds.drawn.assign(backgrounds.pictures.size(), false);
     const Image vignette = makeVignette();
     backgrounds.vignette =
         createTexture(gfx, vignette.width, vignette.height, vignette.pixels, true);
@@ -136,8 +148,62 @@ void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll) {
     backgrounds.gradient =
         createTexture(gfx, gradient.width, gradient.height, gradient.pixels, true);
     if (!keepAll) {
+        backgrounds.gfx = &gfx;
         backgrounds.decoder = std::make_shared<BackgroundDecoder>();
-        prepareBackdrop(backgrounds, gfx, 0);
+        // The first frame's picture is decoded while the rest of start-up runs.
+        const BackdropPictures first =
+            backdropPictures(static_cast<int>(backgrounds.pictures.size()), 0);
+        if (first.current >= 0) {
+            backgrounds.decoder->decodeAhead(
+                first.current, backgrounds.files[static_cast<std::size_t>(first.current)]);
+        }
+    }
+}
+
+const Texture& backgroundPicture(Backgrounds& backgrounds, int index) {
+    static const Texture kNone;
+    if (index < 0 || index >= static_cast<int>(backgrounds.pictures.size())) return kNone;
+    const auto i = static_cast<std::size_t>(index);
+    if (backgrounds.drawn.size() != backgrounds.pictures.size()) {
+        backgrounds.drawn.assign(backgrounds.pictures.size(), false);
+    }
+    backgrounds.drawn[i] = true;
+    Texture& picture = backgrounds.pictures[i];
+    if (picture.valid() || backgrounds.gfx == nullptr || i >= backgrounds.files.size()) {
+        return picture;
+    }
+    // Normally decoded ahead; otherwise decoded here, so a picture is never shown late or
+    // replaced by another one.
+    Image image;
+    if (!backgrounds.decoder || !backgrounds.decoder->take(index, image)) {
+        image = decodeFile(backgrounds.files[i]);
+    }
+    // A picture that does not decode, or whose texture cannot be made, draws nothing.
+    if (image.width < 1 || image.height < 1) return picture;
+    const Texture texture =
+        createTexture(*backgrounds.gfx, image.width, image.height, image.pixels, true);
+    if (texture.valid()) picture = texture;
+    return picture;
+}
+
+void endBackdropFrame(Backgrounds& backgrounds, double time) {
+    const int n = static_cast<int>(backgrounds.pictures.size());
+    if (backgrounds.keepAll || !backgrounds.decoder || n == 0) return;
+    backgrounds.drawn.resize(backgrounds.pictures.size(), false);
+    for (std::size_t i = 0; i < backgrounds.pictures.size(); ++i) {
+        Texture& picture = backgrounds.pictures[i];
+        if (!backgrounds.drawn[i] && picture.valid()) {
+            const int w = picture.width;
+            const int h = picture.height;
+            destroyTexture(picture);
+            picture.width = w;
+            picture.height = h;
+        }
+        backgrounds.drawn[i] = false;
+    }
+    const int next = backdropPictures(n, time).next;
+    if (!backgrounds.pictures[static_cast<std::size_t>(next)].valid()) {
+        backgrounds.decoder->decodeAhead(next, backgrounds.files[static_cast<std::size_t>(next)]);
     }
 }
 
@@ -161,36 +227,6 @@ double backdropStep(double time, double slow, double fast) {
     return std::min(slow, 14 - e);
 }
 
-void prepareBackdrop(Backgrounds& backgrounds, Gfx& gfx, double time) {
-    if (backgrounds.keepAll || !backgrounds.decoder) return;
-    const int n = static_cast<int>(backgrounds.pictures.size());
-    const BackdropPictures shown = backdropPictures(n, time);
-    if (n == 0) return;
-    for (int i = 0; i < n; ++i) {
-        Texture& picture = backgrounds.pictures[static_cast<std::size_t>(i)];
-        const bool onScreen = i == shown.current || i == shown.previous;
-        if (!onScreen && picture.valid()) {
-            const int w = picture.width;
-            const int h = picture.height;
-            destroyTexture(picture);
-            picture.width = w;
-            picture.height = h;
-        }
-    }
-    for (const int i : {shown.previous, shown.current}) {
-        if (i < 0 || backgrounds.pictures[static_cast<std::size_t>(i)].valid()) continue;
-        // Normally decoded ahead; when it has not arrived yet it is decoded here, so the picture
-        // on screen is never a different one.
-        const std::shared_ptr<Image> ahead = backgrounds.decoder->take(i);
-        makePicture(backgrounds, gfx, i,
-                    ahead ? *ahead : decodeFile(backgrounds.files[static_cast<std::size_t>(i)]));
-    }
-    if (!backgrounds.pictures[static_cast<std::size_t>(shown.next)].valid()) {
-        backgrounds.decoder->decodeAhead(shown.next,
-                                         backgrounds.files[static_cast<std::size_t>(shown.next)]);
-    }
-}
-
 void destroyBackgrounds(Backgrounds& backgrounds) {
     if (backgrounds.decoder) backgrounds.decoder->stop();
     backgrounds.decoder.reset();
@@ -198,6 +234,8 @@ void destroyBackgrounds(Backgrounds& backgrounds) {
         destroyTexture(t);
     backgrounds.pictures.clear();
     backgrounds.files.clear();
+    backgrounds.drawn.clear();
+    backgrounds.gfx = nullptr;
     destroyTexture(backgrounds.vignette);
     destroyTexture(backgrounds.gradient);
 }
@@ -224,9 +262,9 @@ BackgroundView backgroundView(int index, float phase, float windowW, float windo
     return view;
 }
 
-void drawBackground(Ui& ui, const Backgrounds& backgrounds, int index, float phase, float alpha) {
+void drawBackground(Ui& ui, Backgrounds& backgrounds, int index, float phase, float alpha) {
     if (index < 0 || index >= static_cast<int>(backgrounds.pictures.size())) return;
-    const Texture& picture = backgrounds.pictures[index];
+    const Texture& picture = backgroundPicture(backgrounds, index);
     const BackgroundView v =
         backgroundView(index, phase, ui.width, ui.height, picture.width, picture.height);
     const auto a = static_cast<std::uint32_t>(roundUnits(255.0 * std::clamp(alpha, 0.0f, 1.0f)));
@@ -234,7 +272,7 @@ void drawBackground(Ui& ui, const Backgrounds& backgrounds, int index, float pha
                        v.top, v.left + v.spanU, v.top + v.spanV);
 }
 
-void drawBackdrop(Ui& ui, const Backgrounds& backgrounds, double time) {
+void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
     const int n = static_cast<int>(backgrounds.pictures.size());
     if (n > 0) {
         const double t = time + 3;

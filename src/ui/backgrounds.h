@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "assets/assets.h"
-
 #include "gfx/gfx.h"
 #include "gfx/image.h"
 #include "ui/ui.h"
@@ -15,17 +14,19 @@ namespace launcher {
 
 class BackgroundDecoder;
 
-// The pictures stay compressed in the asset table; only those on screen live as textures (at
-// most two: the current one and, during a cross-fade, the one before it). The next picture is
-// decoded ahead of time on the decoder's own thread and becomes a texture when it is first shown.
+// The pictures stay compressed in the asset table; a picture is a texture only while frames
+// draw it (the backdrop's current one, the one before it during a cross-fade, the news cards' in
+// view). The backdrop's next picture is decoded ahead of time on the decoder's own thread.
 struct Backgrounds {
-    // In slideshow order, one per picture that is present; a picture off screen keeps its size
-    // and has no handle.
+    // In slideshow order, one per picture that is present; a picture that is not drawn keeps its
+    // size and has no handle.
     std::vector<Texture> pictures;
     std::vector<AssetData> files;  // the compressed picture of each entry of `pictures`
+    std::vector<bool> drawn;       // per picture: drawn since the last endBackdropFrame
     Texture vignette;              // 64 x 64
     Texture gradient;              // 1 x 64
     bool keepAll = false;          // every picture stays a texture (made at load)
+    Gfx* gfx = nullptr;            // makes the textures on demand; null with keepAll
     std::shared_ptr<BackgroundDecoder> decoder;
 };
 
@@ -38,14 +39,18 @@ inline constexpr const char* backgroundNames[] = {
 Image makeVignette();
 Image makeGradient();
 
-// Finds the pictures and makes the first one's texture, the vignette and the gradient, and
-// starts decoding the second picture. Pictures that are missing or whose header is not a PNG's
-// are skipped. keepAll: every picture is decoded now and stays a texture (those that fail to
-// decode are skipped).
+// Finds the pictures, makes the vignette and the gradient, and starts decoding the first
+// picture the backdrop shows. Pictures that are missing or whose header is not a PNG's are
+// skipped. keepAll: every picture is decoded now and stays a texture (those that fail to decode
+// are skipped).
 void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll = false);
-// Before drawing the backdrop for `time`: makes the textures it shows (from the picture decoded
-// ahead, else decoded here and now), lets the others go, and starts decoding the next picture.
-void prepareBackdrop(Backgrounds& backgrounds, Gfx& gfx, double time);
+// Picture `index` as a texture for this frame's drawing: made now when it is not one yet (from
+// the picture decoded ahead, else decoded here). An index out of range, or a picture that does not
+// decode, gives a texture without a handle (drawn as nothing).
+const Texture& backgroundPicture(Backgrounds& backgrounds, int index);
+// After a drawn frame: lets go of the pictures it did not draw, and starts decoding the one the
+// backdrop shows after `time`'s.
+void endBackdropFrame(Backgrounds& backgrounds, double time);
 // Stops the decoder and destroys the textures.
 void destroyBackgrounds(Backgrounds& backgrounds);
 
@@ -73,8 +78,8 @@ BackgroundView backgroundView(int index, float phase, float windowW, float windo
                               int pictureH);
 
 // Draws picture index over the whole window.
-void drawBackground(Ui& ui, const Backgrounds& backgrounds, int index, float phase, float alpha);
+void drawBackground(Ui& ui, Backgrounds& backgrounds, int index, float phase, float alpha);
 // The per-frame background layer for the elapsed time in seconds.
-void drawBackdrop(Ui& ui, const Backgrounds& backgrounds, double time);
+void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time);
 
 }  // namespace launcher

@@ -1,10 +1,12 @@
 // Drawing on demand: the window's picture at a given elapsed time is the same as when every frame
-// is drawn and every background picture is a texture from the start; frames are drawn for
-// events and animations at once and otherwise only at the slideshow's steps; at most two
-// background pictures are textures at a time.
+// is drawn and every background picture is a texture from the start (news cards included);
+// frames are drawn for events, animations and watched content at once and otherwise only at the
+// slideshow's steps; only the pictures drawn are textures.
 #include <SDL.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "window_driver.h"
@@ -29,9 +31,24 @@ protected:
         return n;
     }
 
+    // Runs frames of 1/60 s until one is not drawn (at most 5 s of them).
+    void settle() {
+        for (int i = 0; i < 300; ++i) {
+            app->frame(1.0f / 60);
+            if (!app->pacing.drewLastFrame) return;
+        }
+        ADD_FAILURE() << "frames never stopped being drawn";
+    }
+    // One frame of 1/60 s; whether it was drawn.
+    bool drawsNext() {
+        app->frame(1.0f / 60);
+        return app->pacing.drewLastFrame;
+    }
+
     // Runs frames of kDt from the start up to each time in kTimes; the frame that reaches a
-    // time (its last dt shortened to land on it) is drawn and its pixels kept.
-    std::map<double, Image> picturesAt(bool onDemand) {
+    // time (its last dt shortened to land on it) is drawn and its pixels kept. On demand, at
+    // most `mostPictures` background pictures are textures at any time.
+    std::map<double, Image> picturesAt(bool onDemand, int mostPictures = 2) {
         std::map<double, Image> shots;
         app->pacing.onDemand = onDemand;
         double time = app->elapsed;
@@ -51,7 +68,7 @@ protected:
             mostTextures = std::max(mostTextures, picturesAsTextures());
         }
         if (onDemand) {
-            EXPECT_LE(mostTextures, 2);
+            EXPECT_LE(mostTextures, mostPictures);
         }
         return shots;
     }
@@ -80,9 +97,97 @@ TEST_F(FramePacingTest, SamePictureAtChosenTimes) {
     }
 }
 
+TEST_F(FramePacingTest, NewsCardsShowTheSamePictures) {
+    // Each card shows a background picture of its own, made a texture only while in view.
+    const std::vector<NewsItem> items = {
+        {"1.2.0", "Caves", "2026-03-01", "", false},
+        {"1.3.0-pre1", "", "", "Notes of the snapshot", true},
+        {"1.1.0", "Bridges", "2025-11-20", "", false}};
+    openSmall();
+    app->elapsed = 0;
+    loadBackgrounds(app->backgrounds, *app->gfx, true);
+    app->news.items = items;
+    const std::map<double, Image> before = picturesAt(false);
+    app.reset();
+
+    openSmall();
+    app->elapsed = 0;
+    app->news.items = items;
+    const std::map<double, Image> now = picturesAt(true, 2 + static_cast<int>(items.size()));
+    EXPECT_TRUE(shows("Caves"));
+    for (const double time : kTimes) {
+        EXPECT_TRUE(before.at(time).pixels == now.at(time).pixels)
+            << "the picture differs at " << time << " s";
+    }
+    // Away from the news page, the cards' pictures are let go.
+    app->nav.page = Page::skin;
+    app->pacing.redraw = true;
+    app->frame(kDt);
+    EXPECT_LE(picturesAsTextures(), 2);
+}
+
+TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
+    openSmall();
+    app->pacing.onDemand = true;
+    settle();
+
+    // A line added to the log while the log page shows.
+    app->nav.page = Page::log;
+    app->pacing.redraw = true;
+    settle();
+    app->log.logInfo("A line that arrived late");
+    EXPECT_TRUE(drawsNext());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const DrawnText& t) {
+        return t.text.find("A line that arrived late") != std::string::npos;
+    }));
+
+    // The launcher's own download moving on the news page's update card.
+    app->nav.page = Page::news;
+    app->selfUpdate.state = SelfUpdateState::Installing;
+    app->selfUpdate.newVersion = "9.9.9";
+    app->selfUpdate.progress = std::make_shared<InstallProgress>();
+    app->selfUpdate.progress->total = 4000000;
+    app->pacing.redraw = true;
+    settle();
+    app->selfUpdate.progress->done = 2000000;
+    EXPECT_TRUE(drawsNext());
+    EXPECT_TRUE(shows("2.0 MB of 4.0 MB, in the background"));
+}
+
+TEST_F(FramePacingTest, WhatAClickAskedForShowsInTheNextFrame) {
+    openSmall();
+    app->pacing.onDemand = true;
+    settle();
+    const DrawnText* log = findIn("Log", {0, 0, 112, app->ui.height});
+    ASSERT_NE(log, nullptr);
+    const auto x = static_cast<Sint32>((log->x + log->w / 2) * static_cast<float>(app->ui.guiScale));
+    const auto y = static_cast<Sint32>((log->y + log->h / 2) * static_cast<float>(app->ui.guiScale));
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    app->handleEvent(event);
+    app->frame(1.0f / 60);
+    event = SDL_Event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    app->handleEvent(event);
+    app->frame(1.0f / 60);
+    event.type = SDL_MOUSEBUTTONUP;
+    app->handleEvent(event);
+    app->frame(1.0f / 60);  // the click: the page changes after this frame is drawn
+    EXPECT_TRUE(drawsNext());
+    EXPECT_TRUE(shows("Launcher Log"));
+}
+
 TEST_F(FramePacingTest, DrawsForEventsAndAnimationsAndOtherwiseAtSteps) {
     openSmall();
     app->pacing.onDemand = true;
+    // A page where nothing but the slideshow moves (the news page's logo sweeps now and then).
+    app->nav.page = Page::skin;
     // Let start-up settle, then count frames over 10 s of a pan (no cross-fade: 0.5 s to 10.5 s).
     app->elapsed = 0;
     for (int i = 0; i < 30; ++i)
