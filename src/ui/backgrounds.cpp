@@ -45,6 +45,9 @@ Image makeGradient() {
 
 namespace {
 
+// How long before the next picture shows its decoding starts; a decoding takes well under this.
+constexpr double kDecodeAheadSeconds = 3;
+
 Image decodeFile(const AssetData& file) {
     return decodePng({file.data, static_cast<std::size_t>(file.size)});
 }
@@ -201,6 +204,10 @@ void endBackdropFrame(Backgrounds& backgrounds, double time) {
         }
         backgrounds.drawn[i] = false;
     }
+    // The next picture is decoded shortly before its cross-fade, not kept decoded for the whole
+    // of the current one's 14 s.
+    const double t = time + 3;
+    if (14 - (t - 14 * std::floor(t / 14)) > kDecodeAheadSeconds) return;
     const int next = backdropPictures(n, time).next;
     if (!backgrounds.pictures[static_cast<std::size_t>(next)].valid()) {
         backgrounds.decoder->decodeAhead(next, backgrounds.files[static_cast<std::size_t>(next)]);

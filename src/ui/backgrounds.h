@@ -48,8 +48,8 @@ void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll = false);
 // the picture decoded ahead, else decoded here). An index out of range, or a picture that does not
 // decode, gives a texture without a handle (drawn as nothing).
 const Texture& backgroundPicture(Backgrounds& backgrounds, int index);
-// After a drawn frame: lets go of the pictures it did not draw, and starts decoding the one the
-// backdrop shows after `time`'s.
+// After a drawn frame: lets go of the pictures it did not draw, and, once the backdrop's next
+// cross-fade is a few seconds from `time`, starts decoding the picture that fades in.
 void endBackdropFrame(Backgrounds& backgrounds, double time);
 // Stops the decoder and destroys the textures.
 void destroyBackgrounds(Backgrounds& backgrounds);
