@@ -1,7 +1,5 @@
-// What the benchmarks that drive the whole launcher share: a display and the process's CPU time.
+// What the benchmarks that drive the whole launcher share: a display.
 #pragma once
-
-#include <ctime>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,13 +8,6 @@
 #include "support/xvfb.h"
 
 namespace launcher::bench {
-
-// CPU seconds of the whole process (every thread).
-inline double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // A virtual display (Xvfb) unless DISPLAY is set. False (said on standard error) when Xvfb did
 // not start; `display` then holds nothing.

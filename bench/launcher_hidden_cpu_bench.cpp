@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/launcher_app.h"
+#include "bench_figures.h"
 #include "launcher_bench.h"
 #include "platform/names.h"
 #include "support/temp_dir.h"

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/launcher_app.h"
+#include "bench_figures.h"
 #include "launcher_bench.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -40,21 +41,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kSettleSeconds = 3;
 constexpr double kMeasureSeconds = 10;
 constexpr int kStartRounds = 5;
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), -1 when unknown.
-long statusKb(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-    }
-    return -1;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 LauncherOptions benchOptions(const testing::TempDir& dir) {
     LauncherOptions options;
@@ -155,8 +141,8 @@ int main() {
         const double focused = measureLoop(app, frames);
         const bool hadFocus = (SDL_GetWindowFlags(app.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
         std::printf("Resident memory after start: %.1f MB (peak %.1f MB; target: at most 40 MB)\n",
-                    static_cast<double>(statusKb("VmRSS")) / 1024,
-                    static_cast<double>(statusKb("VmHWM")) / 1024);
+                    static_cast<double>(bench::processStatusKiB("VmRSS")) / 1024,
+                    static_cast<double>(bench::processStatusKiB("VmHWM")) / 1024);
         std::printf("Visible with the focus%s: %.2f %% of one core, %llu frames in %.0f s "
                     "(target: at most 10 %%)\n",
                     hadFocus ? "" : " (the display did not give it)", focused,
@@ -194,8 +180,8 @@ int main() {
         bare.push_back(bareWindowStart());
         launcher.push_back(launcherStart());
     }
-    const double b = median(bare);
-    const double l = median(launcher);
+    const double b = bench::summarise(bare).median;
+    const double l = bench::summarise(launcher).median;
     std::printf("Start-up to the first frame (median of %d): bare SDL2 window %.1f ms, "
                 "launcher %.1f ms, ratio %.2fx (target: at most 1.5x)\n",
                 kStartRounds, b * 1000, l * 1000, l / b);
