@@ -12,7 +12,6 @@
 #include "net/http.h"
 #include "net/url.h"
 #include "platform/files.h"
-#include "platform/memory.h"
 #include "platform/names.h"
 #include "settings/build_settings.h"
 #include "ui/ui_art.h"
@@ -20,7 +19,6 @@
 namespace launcher {
 
 StartupStatus LauncherApp::start() {
-    platform::returnLargeBlocksWhenFreed();
     openLauncherLog();
     if (!setUpServices()) return {false, 2, "The account server's address was refused"};
     initSelfUpdate();
