@@ -1,10 +1,13 @@
-// What the benchmarks print: a thread's CPU time, and the median, 90th percentile and worst of
-// a series of samples.
+// What the benchmarks print: a thread's and the process's CPU time, the process's memory, and the
+// median, 90th percentile and worst of a series of samples.
 #pragma once
 
 #include <ctime>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace launcher::bench {
@@ -14,6 +17,23 @@ inline double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// CPU seconds of the whole process (every thread).
+inline double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), -1 when unknown.
+inline long processStatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    }
+    return -1;
 }
 
 struct Figures {

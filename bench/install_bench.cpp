@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "bench_figures.h"
 #include "crypto/crypto.h"
 #include "loopback_server.h"
 #include "net/http.h"
@@ -67,14 +68,6 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-long statusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    }
-    return -1;
-}
 void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -199,12 +192,12 @@ int main() {
     for (int run = 0; run < kRuns; ++run) {
         const auto versions = dir / "versions";
         resetPeak();
-        const long before = statusKiB("VmRSS:");
+        const long before = bench::processStatusKiB("VmRSS");
         auto start = std::chrono::steady_clock::now();
         InstallResult result = runInstallTask(*http, release, versions,
                                               std::make_shared<InstallProgress>(), false, log);
         const double took = seconds(std::chrono::steady_clock::now() - start);
-        growthKiB = std::max(growthKiB, statusKiB("VmHWM:") - before);
+        growthKiB = std::max(growthKiB, bench::processStatusKiB("VmHWM") - before);
         if (!result.success) {
             std::printf("install failed: %s\n", result.error.c_str());
             return 1;
@@ -236,6 +229,8 @@ int main() {
     std::printf("runInstallTask                  %.3f s\n", best);
     std::printf("curl -o; sha512sum; tar xzf     %.3f s\n", bestTools);
     std::printf("time ratio (tools / ours): %.2f  (target >= 1.0)\n", bestTools / best);
+    std::printf("our time as a share of the tools': %.2fx  (target: at most 0.40x)\n",
+                best / bestTools);
     std::printf("peak RSS growth during an install: %.2f MiB\n",
                 static_cast<double>(growthKiB) / 1024.0);
     std::printf("unpacking alone %.3f s, then committing it to the disk %.3f s\n", bestUnpack,

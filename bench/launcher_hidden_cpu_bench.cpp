@@ -2,8 +2,6 @@
 // display (Xvfb, started here unless DISPLAY is set), a profile that hides the launcher, and the
 // sample game sleeping. The whole process's CPU time (UI thread, workers, SDL's threads) is
 // sampled over 10 s of wall time once the window is hidden; the target is under 1 % of one core.
-#include <ctime>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +12,8 @@
 #include <thread>
 
 #include "app/launcher_app.h"
+#include "bench_figures.h"
+#include "launcher_bench.h"
 #include "platform/names.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -21,28 +21,17 @@
 namespace {
 
 using namespace launcher;
+using bench::processCpuSeconds;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr double kMeasureSeconds = 10;
 
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 }  // namespace
 
 int main() {
     std::unique_ptr<testing::VirtualDisplay> display;
-    if (std::getenv("DISPLAY") == nullptr) {
-        display = std::make_unique<testing::VirtualDisplay>();
-        if (!display->ok()) {
-            std::fputs("Xvfb did not start\n", stderr);
-            return 1;
-        }
-    }
+    if (!bench::startDisplay(display)) return 1;
     testing::TempDir dir;
     const fs::path folder = dir / "data" / "versions" / "1.2.0";
     fs::create_directories(folder);

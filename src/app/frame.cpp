@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -19,6 +20,17 @@ namespace {
 // Headless runs have no presentation to pace the loop; this keeps them from spinning.
 constexpr auto kHeadlessFrame = std::chrono::milliseconds(10);
 constexpr int kHiddenWaitMs = 100;
+// The longest wait for an event while the window shows: frame times stay under the timers' cap
+// (kMaxFrameSeconds), so `elapsed` keeps up with the clock and the slideshow with it.
+constexpr int kIdleWaitMs = 90;
+// While a job runs, its completion is picked up within this.
+constexpr int kBusyWaitMs = 15;
+// Seconds between the slideshow's steps when nothing else moves. Its pan moves a few pixels a
+// second, so with the keyboard focus a step is under a pixel; a cross-fade steps faster.
+constexpr double kStepFocused = 1.0 / 8;
+constexpr double kFadeStepFocused = 1.0 / 30;
+constexpr double kStepUnfocused = 1.0 / 2;
+constexpr double kFadeStepUnfocused = 1.0 / 8;
 
 float pixelDensity(SDL_Window* window) {
     int windowW = 0, windowH = 0, pixelW = 0, pixelH = 0;
@@ -56,16 +68,48 @@ int requestedGuiScale(int guiOption, int widthPx, int heightPx) {
     return f < 2 ? 1 : f;
 }
 
+bool LauncherApp::drawDue() {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return false;
+    // The player's download moves the Play button's bar with every byte.
+    bool due = pacing.redraw || ui.animating || play.foregroundInstall != nullptr ||
+               elapsed >= pacing.nextStepAt;
+    WatchedView now{playLabel(), playStatus(), updateCardView()};
+    now.logGeneration = nav.page == Page::log ? log.generation() : 0;
+    now.crashed = game.crashReport.crashed;
+    now.online = isOnline();
+    if (!(now == pacing.shown)) {
+        pacing.shown = std::move(now);
+        due = true;
+    }
+    return due;
+}
+
+int LauncherApp::idleWaitMs() {
+    if (game.hiddenWhilePlaying) return kHiddenWaitMs;
+    if (!pacing.onDemand) return 0;
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return kHiddenWaitMs;
+    if (pacing.redraw || ui.animating || play.foregroundInstall) return 0;
+    const double untilStep = std::max(0.0, pacing.nextStepAt - elapsed);
+    int wait = std::min(kIdleWaitMs, static_cast<int>(std::ceil(untilStep * 1000)));
+    if (workers.general.busy() || workers.installs.busy() || workers.signIn.busy()) {
+        wait = std::min(wait, kBusyWaitMs);
+    }
+    return wait;
+}
+
 void LauncherApp::runLoop() {
     auto last = std::chrono::steady_clock::now();
+    pacing.onDemand = !headless && window != nullptr;
     while (!quitRequested) {
         if (headless) {
             std::this_thread::sleep_for(kHeadlessFrame);
         } else {
             SDL_Event event;
-            const bool got = game.hiddenWhilePlaying
-                                 ? SDL_WaitEventTimeout(&event, kHiddenWaitMs) != 0
-                                 : SDL_PollEvent(&event) != 0;
+            const int wait = idleWaitMs();
+            const bool got = wait > 0 ? SDL_WaitEventTimeout(&event, wait) != 0
+                                      : SDL_PollEvent(&event) != 0;
             if (got) {
                 handleEvent(event);
                 takeEventsForThisFrame();
@@ -94,7 +138,8 @@ void LauncherApp::frame(float dt) {
     dt = std::clamp(dt, 0.0f, kMaxFrameSeconds);
     workers.beginFrame();
     elapsed += dt;
-    workers.runCompletions();
+    // A completion changes what the window shows.
+    if (workers.runCompletions() > 0) pacing.redraw = true;
     watchGame();
 
     if (instanceGuard && instanceGuard->pollShowRequest()) {
@@ -140,21 +185,45 @@ void LauncherApp::frame(float dt) {
         clearFrameInput(input);
         return;
     }
+    pacing.drewLastFrame = false;
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window, &w, &h);
     if (w <= 0 || h <= 0) return;
+    pacing.sinceDraw += dt;
+    if (pacing.onDemand && !drawDue()) return;
+    // Frames that were not drawn still count for the UI's animations and timers.
+    const float uiDt = pacing.onDemand ? pacing.sinceDraw : dt;
+    pacing.sinceDraw = 0;
+    pacing.redraw = pacing.input;
+    pacing.input = false;
     gfx->resize(w, h);
     ui.requestedScale = requestedGuiScale(options.guiScaleRequest, w, h);
-    ui.beginFrame(gfx->renderer, w, h, dt, input);
+    ui.beginFrame(gfx->renderer, w, h, uiDt, input);
     drawMainWindow();
     ui.endFrame();
+    endBackdropFrame(backgrounds, elapsed);
     clearFrameInput(input);
     appKeys = AppKeys{};
     gfx->flush();
+    if (pacing.captureNext) {
+        pacing.captured = gfx->readPixels();
+        pacing.captureNext = false;
+    }
     gfx->present();
+    pacing.drewLastFrame = true;
+    ++pacing.framesDrawn;
+
+    const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    double step = focused ? backdropStep(elapsed, kStepFocused, kFadeStepFocused)
+                          : backdropStep(elapsed, kStepUnfocused, kFadeStepUnfocused);
+    step = std::min(step, ui.nextChangeAt - ui.time);
+    pacing.nextStepAt = elapsed + std::max(step, 0.0);
 }
 
 void LauncherApp::handleEvent(const SDL_Event& event) {
+    // Pointer, keys, focus, exposure, size: every event can change the picture.
+    pacing.redraw = true;
+    pacing.input = true;
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         requestClose();

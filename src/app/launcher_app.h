@@ -141,6 +141,38 @@ struct NewsState {
     std::vector<NewsItem> items;
 };
 
+// What the window shows that can change without an event or a job's completion (a watched
+// game, a download's progress, lines added to the log): a frame is drawn when it differs from
+// the last drawn one.
+struct WatchedView {
+    std::string playLabel;
+    std::string playStatus;
+    UpdateCardView update;
+    std::uint64_t logGeneration = 0;  // while the log page shows
+    bool crashed = false;
+    bool online = true;
+    bool operator==(const WatchedView&) const = default;
+};
+
+// When frames are drawn. Written by frame.cpp.
+struct FramePacing {
+    // Draw only when something visible changed. runLoop turns it on; frames run one by one
+    // (tests, tools) draw every time.
+    bool onDemand = false;
+    bool redraw = true;          // an event or a change of state asks for the next frame
+    // The frame being drawn took input: what the player asked for is applied after the screens
+    // are drawn, so the next frame is drawn too.
+    bool input = false;
+    double nextStepAt = 0;       // `elapsed` of the next visible step of the slideshow or a timer
+    float sinceDraw = 0;         // frame time since the last drawn frame: the UI's dt
+    WatchedView shown;           // as last drawn
+    bool drewLastFrame = false;  // whether the last frame was drawn
+    std::uint64_t framesDrawn = 0;
+    // Tests: the next drawn frame's pixels are copied here before it is shown.
+    bool captureNext = false;
+    Image captured;
+};
+
 // The launcher's own update (not built yet: stays Disabled). Written by startup.cpp.
 struct SelfUpdate {
     std::string launcherVersion;
@@ -309,6 +341,7 @@ public:
     InputState input;
     AppKeys appKeys;
     Backgrounds backgrounds;
+    FramePacing pacing;
     bool sdlStarted = false;
 
     // Network.
@@ -340,6 +373,9 @@ public:
 private:
     // Takes the events queued for this frame (see frame.cpp).
     void takeEventsForThisFrame();
+    // Whether this frame draws, and how long the loop may wait for an event before the next.
+    bool drawDue();
+    int idleWaitMs();
     void showWindow();
     void hideWindow();
 };

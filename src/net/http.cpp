@@ -104,7 +104,8 @@ HttpResponse Http::fetch(HttpRequest request) {
 }
 
 HttpResponse Http::download(HttpRequest request, const std::filesystem::path& path,
-                            std::uint64_t maxBytes, const ProgressFn& progress) {
+                            std::uint64_t maxBytes, const ProgressFn& progress,
+                            const SinkFn& tap) {
     const std::u8string pathU8 = path.u8string();
     const std::string pathText(pathU8.begin(), pathU8.end());
     if (request.rateWindowMs == 0 && request.minWindowBytes == 0) {
@@ -123,8 +124,10 @@ HttpResponse Http::download(HttpRequest request, const std::filesystem::path& pa
         std::FILE* file = platform::openFile(path, "wb");
         if (file == nullptr) return httpFailure("Could not write " + pathText);
         bool writeFailed = false;
-        SinkFn sink = [file, &writeFailed](const char* data, std::uint64_t count) {
+        if (tap) tap(nullptr, 0);
+        SinkFn sink = [file, &writeFailed, &tap](const char* data, std::uint64_t count) {
             if (std::fwrite(data, 1, count, file) != count) writeFailed = true;
+            if (!writeFailed && tap && !tap(data, count)) return false;
             return !writeFailed;
         };
         HttpResponse response = send(request, sink, maxBytes, progress);

@@ -140,9 +140,12 @@ public:
 
     // As fetch, but a final 2xx body is streamed into `path` (created or truncated). On every
     // other outcome the file is removed; a refusal by the server keeps at most 4096 bytes of its
-    // body in the response.
+    // body in the response. `tap`, when set, sees every piece once it is written to the file;
+    // each exchange (a redirect starts a new one) begins with a call of (nullptr, 0), so after a
+    // 2xx result the pieces since the last such call are exactly the file's bytes.
     HttpResponse download(HttpRequest request, const std::filesystem::path& path,
-                          std::uint64_t maxBytes, const ProgressFn& progress);
+                          std::uint64_t maxBytes, const ProgressFn& progress,
+                          const SinkFn& tap = {});
 
     // As download, for a file of exactly `size` bytes whose transfer may be cut. A file already
     // at `path` with a validator in `state` is continued: Range from its end, with If-Range on the

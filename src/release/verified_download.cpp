@@ -1,5 +1,6 @@
 #include "release/verified_download.h"
 
+#include <string_view>
 #include <system_error>
 
 #include "base/text.h"
@@ -46,10 +47,26 @@ bool downloadVerified(Http& http, const Release& release, const std::filesystem:
     request.url = release.download;
     // Seen within a quarter of a second even while the server sends nothing.
     request.cancel = &progress.cancel;
+    // The bytes are hashed as they are written, so the file is not read back afterwards.
+    Sha512Stream hash;
+    bool hashing = false;
+    std::uint64_t hashed = 0;
     const HttpResponse response = http.download(
-        request, target, file.size, [&progress](std::uint64_t received, std::uint64_t) {
+        request, target, file.size,
+        [&progress](std::uint64_t received, std::uint64_t) {
             progress.done = static_cast<std::int64_t>(received);
             return !progress.cancel.load();
+        },
+        [&hash, &hashing, &hashed](const char* data, std::uint64_t count) {
+            if (data == nullptr) {  // a new exchange: the file starts over
+                hash.reset();
+                hashing = true;
+                hashed = 0;
+                return true;
+            }
+            hash.add(std::string_view(data, static_cast<std::size_t>(count)));
+            hashed += count;
+            return true;
         });
     if (response.status < 200 || response.status > 299) {
         error = response.status != 0
@@ -68,12 +85,17 @@ bool downloadVerified(Http& http, const Release& release, const std::filesystem:
         return false;
     }
 
-    const std::optional<Sha512Digest> digest = sha512File(target, &progress.cancel);
-    if (!digest) {
-        error = progress.cancel.load() ? kHttpCancelled : kDownloadUnreadable;
+    if (progress.cancel.load()) {
+        error = kHttpCancelled;
         return false;
     }
-    if (*digest != file.sha512) {
+    // Every byte of the file passed the hash once, in order; anything else means the file was
+    // changed behind the download's back.
+    if (!hashing || hashed != actual) {
+        error = kDownloadUnreadable;
+        return false;
+    }
+    if (hash.finish() != file.sha512) {
         error = kDownloadDamaged;
         return false;
     }

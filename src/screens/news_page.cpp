@@ -24,9 +24,10 @@ float notesHeight(Ui& ui, const NewsItem& item, float columnWidth) {
 float itemHeight(float notes) { return kItemHeight + (notes > 0 ? notes + 16 : 0) + kGap; }
 
 // The picture of card i, cropped to cover the strip.
-void drawPicture(Ui& ui, const Backgrounds& backgrounds, std::size_t index, const Rect& strip) {
+void drawPicture(Ui& ui, Backgrounds& backgrounds, std::size_t index, const Rect& strip) {
     if (backgrounds.pictures.empty()) return;
-    const Texture& picture = backgrounds.pictures[(index + 1) % backgrounds.pictures.size()];
+    const Texture& picture = backgroundPicture(
+        backgrounds, static_cast<int>((index + 1) % backgrounds.pictures.size()));
     if (picture.width <= 0 || picture.height <= 0) return;
     const float a = static_cast<float>(picture.width) / static_cast<float>(picture.height);
     const float k = strip.w / strip.h;

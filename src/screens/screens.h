@@ -108,6 +108,7 @@ struct UpdateCardView {
     bool idle = true;        // a restart would interrupt nothing
     std::string webSiteName;     // as named in messages
     std::string webSiteAddress;  // without a trailing "/"
+    bool operator==(const UpdateCardView&) const = default;
 };
 // The card at (x, y) of width w; returns its height in units, 0 when there is no card. With
 // draw false it only measures.
@@ -120,7 +121,7 @@ void drawRestartButton(Ui& ui, const UpdateCardView& view, ScreenRequests& reque
 struct NewsPageView {
     const std::vector<NewsItem>* items = nullptr;
     ScrollState* scroll = nullptr;  // owned by the application; moved by the wheel
-    const Backgrounds* backgrounds = nullptr;
+    Backgrounds* backgrounds = nullptr;  // its pictures are made textures while drawn
     UpdateCardView update;
     bool friendsNotice = false;  // the game turned friends off until a birth date is given
     bool online = true;

@@ -77,6 +77,8 @@ void drawSignInScreen(Ui& ui, const SignInView& view, ScreenRequests& requests) 
     y += explanationH + 10;
     if (signInWaiting) {
         const int dots = static_cast<int>(2 * view.waitingSeconds) % 3 + 1;
+        // The dots change every half second.
+        ui.changesAt(ui.time + 0.5 - std::fmod(view.waitingSeconds, 0.5));
         ui.drawText(x, y,
                     "Waiting for the browser" + std::string(static_cast<std::size_t>(dots), '.'),
                     colourHighlight, body);

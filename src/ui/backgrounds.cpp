@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "assets/assets.h"
+#include "base/task_worker.h"
 
 namespace launcher {
 
@@ -39,28 +43,206 @@ Image makeGradient() {
     return image;
 }
 
-void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx) {
+namespace {
+
+// How long before the next picture shows its decoding starts; a decoding takes well under this.
+constexpr double kDecodeAheadSeconds = 3;
+
+Image decodeFile(const AssetData& file) {
+    return decodePng({file.data, static_cast<std::size_t>(file.size)});
+}
+
+}  // namespace
+
+// Decodes one picture ahead on its own thread. Only the UI thread calls it.
+class BackgroundDecoder {
+public:
+    // Starts decoding picture `index` unless it is the one already on its way.
+    void decodeAhead(int index, AssetData file) {
+        // The jobs return empty completions; this lets them go.
+        worker_.beginFrame();
+        worker_.runCompletions();
+        if (index == wanted_) return;
+        wanted_ = index;
+        auto result = std::make_shared<Result>();
+        pending_ = result;
+        worker_.post([result, file]() -> Completion {
+            Image image = decodeFile(file);
+            const std::lock_guard lock(result->mutex);
+            result->image = std::move(image);
+            result->done = true;
+            result->arrived.notify_all();
+            return {};
+        });
+    }
+    // Picture `index` when it is the one decoded ahead, waiting for it when it is still on its
+    // way (decoding it again would take longer); else false.
+    bool take(int index, Image& image) {
+        if (index != wanted_ || !pending_) return false;
+        std::unique_lock lock(pending_->mutex);
+        pending_->arrived.wait(lock, [this] { return pending_->done; });
+        image = std::move(pending_->image);
+        lock.unlock();
+        pending_.reset();
+        wanted_ = -1;
+        return true;
+    }
+    // Drops a queued decoding and waits for the running one.
+    void stop() { worker_.stop(); }
+
+private:
+    struct Result {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool done = false;
+        Image image;
+    };
+    TaskWorker worker_;
+    int wanted_ = -1;
+    std::shared_ptr<Result> pending_;
+};
+
+namespace {
+
+// A PNG's size from its header (the signature, then the IHDR chunk), or false.
+bool pngSize(const AssetData& file, int& width, int& height) {
+    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (file.data == nullptr || file.size < 24) return false;
+    if (!std::equal(std::begin(signature), std::end(signature), file.data)) return false;
+    if (std::string_view(reinterpret_cast<const char*>(file.data + 12), 4) != "IHDR") return false;
+    const auto read32 = [&file](int at) {
+        return (std::uint32_t{file.data[at]} << 24) | (std::uint32_t{file.data[at + 1]} << 16) |
+               (std::uint32_t{file.data[at + 2]} << 8) | std::uint32_t{file.data[at + 3]};
+    };
+    const std::uint32_t w = read32(16);
+    const std::uint32_t h = read32(20);
+    if (w < 1 || h < 1 || w > 1u << 15 || h > 1u << 15) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+}  // namespace
+
+void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll) {
     destroyBackgrounds(backgrounds);
+    backgrounds.keepAll = keepAll;
     for (const char* name : backgroundNames) {
         const AssetData asset = findAsset(std::string("launcher/bg_") + name + ".png");
         if (asset.data == nullptr) continue;
-        const Image image = decodePng({asset.data, static_cast<std::size_t>(asset.size)});
-        if (image.width < 1 || image.height < 1) continue;
-        Texture texture = createTexture(gfx, image.width, image.height, image.pixels, true);
-        if (texture.valid()) backgrounds.pictures.push_back(texture);
+        if (keepAll) {
+            const Image image = decodeFile(asset);
+            if (image.width < 1 || image.height < 1) continue;
+            Texture texture = createTexture(gfx, image.width, image.height, image.pixels, true);
+            if (!texture.valid()) continue;
+            backgrounds.pictures.push_back(texture);
+        } else {
+            Texture sized;
+            if (!pngSize(asset, sized.width, sized.height)) continue;
+            backgrounds.pictures.push_back(sized);
+        }
+        backgrounds.files.push_back(asset);
     }
+    backgrounds.drawn.assign(backgrounds.pictures.size(), false);
     const Image vignette = makeVignette();
     backgrounds.vignette =
         createTexture(gfx, vignette.width, vignette.height, vignette.pixels, true);
     const Image gradient = makeGradient();
     backgrounds.gradient =
         createTexture(gfx, gradient.width, gradient.height, gradient.pixels, true);
+    if (!keepAll) {
+        backgrounds.gfx = &gfx;
+        backgrounds.decoder = std::make_shared<BackgroundDecoder>();
+        // The first frame's picture is decoded while the rest of start-up runs.
+        const BackdropPictures first =
+            backdropPictures(static_cast<int>(backgrounds.pictures.size()), 0);
+        if (first.current >= 0) {
+            backgrounds.decoder->decodeAhead(
+                first.current, backgrounds.files[static_cast<std::size_t>(first.current)]);
+        }
+    }
+}
+
+const Texture& backgroundPicture(Backgrounds& backgrounds, int index) {
+    static const Texture kNone;
+    if (index < 0 || index >= static_cast<int>(backgrounds.pictures.size())) return kNone;
+    const auto i = static_cast<std::size_t>(index);
+    if (backgrounds.drawn.size() != backgrounds.pictures.size()) {
+        backgrounds.drawn.assign(backgrounds.pictures.size(), false);
+    }
+    backgrounds.drawn[i] = true;
+    Texture& picture = backgrounds.pictures[i];
+    if (picture.valid() || backgrounds.gfx == nullptr || i >= backgrounds.files.size()) {
+        return picture;
+    }
+    // Normally decoded ahead; otherwise decoded here, so a picture is never shown late or
+    // replaced by another one.
+    Image image;
+    if (!backgrounds.decoder || !backgrounds.decoder->take(index, image)) {
+        image = decodeFile(backgrounds.files[i]);
+    }
+    // A picture that does not decode, or whose texture cannot be made, draws nothing.
+    if (image.width < 1 || image.height < 1) return picture;
+    const Texture texture =
+        createTexture(*backgrounds.gfx, image.width, image.height, image.pixels, true);
+    if (texture.valid()) picture = texture;
+    return picture;
+}
+
+void endBackdropFrame(Backgrounds& backgrounds, double time) {
+    const int n = static_cast<int>(backgrounds.pictures.size());
+    if (backgrounds.keepAll || !backgrounds.decoder || n == 0) return;
+    backgrounds.drawn.resize(backgrounds.pictures.size(), false);
+    for (std::size_t i = 0; i < backgrounds.pictures.size(); ++i) {
+        Texture& picture = backgrounds.pictures[i];
+        if (!backgrounds.drawn[i] && picture.valid()) {
+            const int w = picture.width;
+            const int h = picture.height;
+            destroyTexture(picture);
+            picture.width = w;
+            picture.height = h;
+        }
+        backgrounds.drawn[i] = false;
+    }
+    // The next picture is decoded shortly before its cross-fade, not kept decoded for the whole
+    // of the current one's 14 s.
+    const double t = time + 3;
+    if (14 - (t - 14 * std::floor(t / 14)) > kDecodeAheadSeconds) return;
+    const int next = backdropPictures(n, time).next;
+    if (!backgrounds.pictures[static_cast<std::size_t>(next)].valid()) {
+        backgrounds.decoder->decodeAhead(next, backgrounds.files[static_cast<std::size_t>(next)]);
+    }
+}
+
+BackdropPictures backdropPictures(int n, double time) {
+    BackdropPictures shown;
+    if (n <= 0) return shown;
+    const double t = time + 3;
+    const double k = std::floor(t / 14);
+    shown.current = static_cast<int>(((static_cast<long long>(k) % n) + n) % n);
+    const auto e = static_cast<float>(t - 14 * k);
+    if (e < 2.5f && t >= 14) shown.previous = (shown.current + n - 1) % n;
+    shown.next = (shown.current + 1) % n;
+    return shown;
+}
+
+double backdropStep(double time, double slow, double fast) {
+    const double t = time + 3;
+    const double k = std::floor(t / 14);
+    const double e = t - 14 * k;
+    if (e < 2.5 && t >= 14) return std::min(fast, 2.5 - e);
+    return std::min(slow, 14 - e);
 }
 
 void destroyBackgrounds(Backgrounds& backgrounds) {
+    if (backgrounds.decoder) backgrounds.decoder->stop();
+    backgrounds.decoder.reset();
     for (Texture& t : backgrounds.pictures)
         destroyTexture(t);
     backgrounds.pictures.clear();
+    backgrounds.files.clear();
+    backgrounds.drawn.clear();
+    backgrounds.gfx = nullptr;
     destroyTexture(backgrounds.vignette);
     destroyTexture(backgrounds.gradient);
 }
@@ -87,9 +269,9 @@ BackgroundView backgroundView(int index, float phase, float windowW, float windo
     return view;
 }
 
-void drawBackground(Ui& ui, const Backgrounds& backgrounds, int index, float phase, float alpha) {
+void drawBackground(Ui& ui, Backgrounds& backgrounds, int index, float phase, float alpha) {
     if (index < 0 || index >= static_cast<int>(backgrounds.pictures.size())) return;
-    const Texture& picture = backgrounds.pictures[index];
+    const Texture& picture = backgroundPicture(backgrounds, index);
     const BackgroundView v =
         backgroundView(index, phase, ui.width, ui.height, picture.width, picture.height);
     const auto a = static_cast<std::uint32_t>(roundUnits(255.0 * std::clamp(alpha, 0.0f, 1.0f)));
@@ -97,16 +279,16 @@ void drawBackground(Ui& ui, const Backgrounds& backgrounds, int index, float pha
                        v.top, v.left + v.spanU, v.top + v.spanV);
 }
 
-void drawBackdrop(Ui& ui, const Backgrounds& backgrounds, double time) {
+void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
     const int n = static_cast<int>(backgrounds.pictures.size());
     if (n > 0) {
         const double t = time + 3;
         const double k = std::floor(t / 14);
-        const int current = static_cast<int>(((static_cast<long long>(k) % n) + n) % n);
         const auto e = static_cast<float>(t - 14 * k);
-        if (e < 2.5f && t >= 14) drawBackground(ui, backgrounds, (current + n - 1) % n, e + 14, 1);
+        const BackdropPictures shown = backdropPictures(n, time);
+        if (shown.previous >= 0) drawBackground(ui, backgrounds, shown.previous, e + 14, 1);
         const float a = t < 14 ? 1.0f : easeInOutCubic(e / 2.5f);
-        drawBackground(ui, backgrounds, current, e, a);
+        drawBackground(ui, backgrounds, shown.current, e, a);
     }
     const float w = ui.width;
     const float h = ui.height;

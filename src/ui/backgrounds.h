@@ -2,18 +2,32 @@
 // vignette and two soft gradients. The picture and its pan follow from the elapsed time alone.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "assets/assets.h"
 #include "gfx/gfx.h"
 #include "gfx/image.h"
 #include "ui/ui.h"
 
 namespace launcher {
 
+class BackgroundDecoder;
+
+// The pictures stay compressed in the asset table; a picture is a texture only while frames
+// draw it (the backdrop's current one, the one before it during a cross-fade, the news cards' in
+// view). The backdrop's next picture is decoded ahead of time on the decoder's own thread.
 struct Backgrounds {
-    std::vector<Texture> pictures;  // in load order, only those that loaded
-    Texture vignette;               // 64 x 64
-    Texture gradient;               // 1 x 64
+    // In slideshow order, one per picture that is present; a picture that is not drawn keeps its
+    // size and has no handle.
+    std::vector<Texture> pictures;
+    std::vector<AssetData> files;  // the compressed picture of each entry of `pictures`
+    std::vector<bool> drawn;       // per picture: drawn since the last endBackdropFrame
+    Texture vignette;              // 64 x 64
+    Texture gradient;              // 1 x 64
+    bool keepAll = false;          // every picture stays a texture (made at load)
+    Gfx* gfx = nullptr;            // makes the textures on demand; null with keepAll
+    std::shared_ptr<BackgroundDecoder> decoder;
 };
 
 // The picture names in slideshow order; the file of a name is "launcher/bg_<name>.png".
@@ -25,9 +39,32 @@ inline constexpr const char* backgroundNames[] = {
 Image makeVignette();
 Image makeGradient();
 
-// Makes the textures; pictures that are missing or cannot be decoded are skipped.
-void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx);
+// Finds the pictures, makes the vignette and the gradient, and starts decoding the first
+// picture the backdrop shows. Pictures that are missing or whose header is not a PNG's are
+// skipped. keepAll: every picture is decoded now and stays a texture (those that fail to decode
+// are skipped).
+void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll = false);
+// Picture `index` as a texture for this frame's drawing: made now when it is not one yet (from
+// the picture decoded ahead, else decoded here). An index out of range, or a picture that does not
+// decode, gives a texture without a handle (drawn as nothing).
+const Texture& backgroundPicture(Backgrounds& backgrounds, int index);
+// After a drawn frame: lets go of the pictures it did not draw, and, once the backdrop's next
+// cross-fade is a few seconds from `time`, starts decoding the picture that fades in.
+void endBackdropFrame(Backgrounds& backgrounds, double time);
+// Stops the decoder and destroys the textures.
 void destroyBackgrounds(Backgrounds& backgrounds);
+
+// The pictures a backdrop at `time` shows: `current`, and `previous` during a cross-fade (else
+// -1), of n pictures; `next` is the one after current.
+struct BackdropPictures {
+    int current = -1;
+    int previous = -1;
+    int next = -1;
+};
+BackdropPictures backdropPictures(int n, double time);
+// Seconds from `time` until the backdrop's next visible step: `slow` is the pan's step, a
+// cross-fade steps `fast`, and a step never passes the start of a cross-fade.
+double backdropStep(double time, double slow, double fast);
 
 // The part of a picture (texture coordinates) shown over a window of windowW x windowH units
 // at a phase (seconds) of picture index.
@@ -41,8 +78,8 @@ BackgroundView backgroundView(int index, float phase, float windowW, float windo
                               int pictureH);
 
 // Draws picture index over the whole window.
-void drawBackground(Ui& ui, const Backgrounds& backgrounds, int index, float phase, float alpha);
+void drawBackground(Ui& ui, Backgrounds& backgrounds, int index, float phase, float alpha);
 // The per-frame background layer for the elapsed time in seconds.
-void drawBackdrop(Ui& ui, const Backgrounds& backgrounds, double time);
+void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time);
 
 }  // namespace launcher

@@ -23,6 +23,7 @@ int scrollView(Ui& ui, ScrollState& s, const Rect& view, float contentHeight) {
     s.offset = s.target + (s.offset - s.target) * std::exp(-18 * ui.dt);
     if (std::fabs(s.offset - s.target) < 0.3f) s.offset = s.target;
     s.offset = std::clamp(s.offset, 0.0f, maxOffset);
+    if (s.offset != s.target) ui.keepAnimating();
     if (maxOffset > 0) {
         ui.fillRect({view.x + view.w - 3, view.y, 2, view.h}, 0x00000050);
         const float thumb = std::max(view.h * view.h / contentHeight, 12.0f);

@@ -135,7 +135,9 @@ void logo(Ui& ui, float x, float y, float f) {
     ui.drawSprite(spriteLogo, rect, withAlpha(0xFFFFFF00, alphaOf(1, f)));
     // A slanted band sweeps across the logo in 0.9 s, once every 7 s.
     const double p = std::fmod(ui.time + 5.5, 7.0);
+    if (p > 0.9) ui.changesAt(ui.time + 7.0 - p);
     if (p > 0.9 || f < 0.99f) return;
+    ui.keepAnimating();
     const float e = easeInOutCubic(static_cast<float>(p / 0.9));
     const float strip = std::ceil(h / 5);
     for (int i = 0; i < 5; ++i) {

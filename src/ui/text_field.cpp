@@ -99,7 +99,9 @@ bool textField(Ui& ui, const Rect& r, std::string& text, std::string_view placeh
     const auto ty = static_cast<float>(roundUnits(r.y + r.h / 2 - ui.capHeight / 2) - 1);
     if (!text.empty() || focused) {
         ui.drawText(r.x + 4 - roundUnits(scroll), ty, text, fadeText(colourText, f), style);
-        if (focused && std::fmod(blink, 1.0f) < 0.55f) {
+        const float phase = std::fmod(blink, 1.0f);
+        if (focused) ui.changesAt(ui.time + (phase < 0.55f ? 0.55f - phase : 1.0f - phase));
+        if (focused && phase < 0.55f) {
             ui.fillRect({r.x + 4 + roundUnits(cw - scroll), ty - 1, 1, ui.capHeight + 2},
                         fadeText(colourText, f));
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ui/ui_art.h"
 
@@ -82,6 +83,8 @@ void Ui::beginFrame(UiRenderer& target, int widthPx, int heightPx, float frameDt
     focusTakenThisFrame = false;
     focusRing.clear();
     if (textRecord != nullptr) textRecord->clear();
+    animating = false;
+    nextChangeAt = std::numeric_limits<double>::infinity();
     capHeight = static_cast<float>(font.capHeight);
     lineHeight = static_cast<float>(font.lineHeight);
 }
@@ -204,9 +207,13 @@ bool Ui::isHovered(const Rect& rect) const {
     return true;
 }
 
+void Ui::changesAt(double when) { nextChangeAt = std::min(nextChangeAt, when); }
+
 float Ui::hoverAnim(const Rect& rect, std::string_view kind, float target, float rate) {
     float& v = widgetValues[widgetId(kind, rect)];
     v = target + (v - target) * std::exp(-rate * dt);
+    // Drawn colours mix in 1/255 steps; a millionth from the target draws as the target does.
+    if (std::fabs(v - target) > 1e-6f) animating = true;
     return v;
 }
 

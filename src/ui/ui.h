@@ -130,6 +130,14 @@ struct Ui {
     bool overlayOpen = false;  // a modal overlay is open: page scrolling stops
     float capHeight = 7;
     float lineHeight = 9;
+    // Whether the picture changes by itself: set while drawing, emptied by beginFrame. `animating`:
+    // something drawn is still moving, so the next frame differs; `nextChangeAt`: the `time` at
+    // which something drawn starts changing by itself (a blink, a sweep). The frame loop draws
+    // again only when one of these, an event or the application's state asks for it.
+    bool animating = false;
+    double nextChangeAt = 0;
+    void keepAnimating() { animating = true; }
+    void changesAt(double when);
     // When set (tests, tools), every drawText of a frame is added here; beginFrame empties it.
     std::vector<DrawnText>* textRecord = nullptr;
 

@@ -36,6 +36,7 @@ bool button(Ui& ui, const Rect& r, std::string_view label, float f, bool enabled
     if (overflow > 0) {
         // Too long: the label slides back and forth inside the body.
         ui.pushClip({r.x + 6, r.y, r.w - 12, r.h});
+        ui.keepAnimating();
         const double period = std::max(3.0, overflow / 2.0);
         const double k =
             std::sin(std::cos(ui.time * 2 * std::numbers::pi / period) * std::numbers::pi / 2);

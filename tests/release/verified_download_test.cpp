@@ -75,6 +75,12 @@ protected:
                     return sink.write(body.data(), body.size() / 2);
                 });
         });
+        // A redirect whose own body is not part of the build.
+        s.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "/build");
+            res.set_content(std::string(5000, 'x'), "text/html");
+        });
         // Sends slowly until the test lets go.
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(
@@ -205,6 +211,12 @@ TEST_F(VerifiedDownload, CancelDuringHashing) {
     EXPECT_EQ(error, "Cancelled");
     EXPECT_EQ(progress.phase.load(), InstallPhase::verifying);
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(VerifiedDownload, RedirectBodyIsNotPartOfTheFile) {
+    // The bytes are checked as they arrive: the redirect's own body must not count.
+    ASSERT_TRUE(run(*http, release("/moved", body))) << error;
+    EXPECT_EQ(readFile(target), body);
 }
 
 }  // namespace

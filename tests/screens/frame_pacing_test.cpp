@@ -1,0 +1,237 @@
+// Drawing on demand: the window's picture at a given elapsed time is the same as when every frame
+// is drawn and every background picture is a texture from the start (news cards included);
+// frames are drawn for events, animations and watched content at once and otherwise only at the
+// slideshow's steps; only the pictures drawn are textures.
+#include <SDL.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "window_driver.h"
+
+namespace launcher::testing {
+namespace {
+
+// 0 s: the first frame; 5 s: a pan; 10.95 s: just before the first cross-fade; 12.3 s: in it
+// (two pictures); 13.5 s: it ended; 26 s and 40.2 s: later fades; 137.6 s: the last picture
+// fading back into the first, which was let go long before.
+const std::vector<double> kTimes = {0, 5, 10.95, 12.3, 13.5, 26, 40.2, 137.6};
+constexpr float kDt = 0.1f;
+
+class FramePacingTest : public LauncherWindowTest {
+protected:
+    void openSmall() { openOffline(720, 460, 1); }
+
+    int picturesAsTextures() const {
+        int n = 0;
+        for (const Texture& t : app->backgrounds.pictures)
+            n += t.valid() ? 1 : 0;
+        return n;
+    }
+
+    // Runs frames of 1/60 s until one is not drawn (at most 5 s of them).
+    void settle() {
+        for (int i = 0; i < 300; ++i) {
+            app->frame(1.0f / 60);
+            if (!app->pacing.drewLastFrame) return;
+        }
+        ADD_FAILURE() << "frames never stopped being drawn";
+    }
+    // One frame of 1/60 s; whether it was drawn.
+    bool drawsNext() {
+        app->frame(1.0f / 60);
+        return app->pacing.drewLastFrame;
+    }
+
+    // Runs frames of kDt from the start up to each time in kTimes; the frame that reaches a
+    // time (its last dt shortened to land on it) is drawn and its pixels kept. On demand, at
+    // most `mostPictures` background pictures are textures at any time.
+    std::map<double, Image> picturesAt(bool onDemand, int mostPictures = 2) {
+        std::map<double, Image> shots;
+        app->pacing.onDemand = onDemand;
+        double time = app->elapsed;
+        int mostTextures = 0;
+        for (const double target : kTimes) {
+            while (time + kDt < target - 1e-9) {
+                app->frame(kDt);
+                time += kDt;
+                mostTextures = std::max(mostTextures, picturesAsTextures());
+            }
+            app->pacing.captureNext = true;
+            app->pacing.redraw = true;
+            app->frame(static_cast<float>(target - time));
+            time = target;
+            EXPECT_TRUE(app->pacing.drewLastFrame);
+            shots[target] = std::move(app->pacing.captured);
+            mostTextures = std::max(mostTextures, picturesAsTextures());
+        }
+        if (onDemand) {
+            EXPECT_LE(mostTextures, mostPictures);
+        }
+        return shots;
+    }
+};
+
+TEST_F(FramePacingTest, SamePictureAtChosenTimes) {
+    // The way every frame used to be drawn: all frames, all pictures decoded at start.
+    openSmall();
+    app->elapsed = 0;
+    loadBackgrounds(app->backgrounds, *app->gfx, true);
+    ASSERT_EQ(app->backgrounds.pictures.size(), 10u);
+    const std::map<double, Image> before = picturesAt(false);
+    app.reset();
+
+    openSmall();
+    app->elapsed = 0;
+    ASSERT_EQ(app->backgrounds.pictures.size(), 10u);
+    const std::map<double, Image> now = picturesAt(true);
+    for (const double time : kTimes) {
+        const Image& a = before.at(time);
+        const Image& b = now.at(time);
+        ASSERT_GT(a.width, 0);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_TRUE(a.pixels == b.pixels) << "the picture differs at " << time << " s";
+    }
+}
+
+TEST_F(FramePacingTest, NewsCardsShowTheSamePictures) {
+    // Each card shows a background picture of its own, made a texture only while in view.
+    const std::vector<NewsItem> items = {
+        {"1.2.0", "Caves", "2026-03-01", "", false},
+        {"1.3.0-pre1", "", "", "Notes of the snapshot", true},
+        {"1.1.0", "Bridges", "2025-11-20", "", false}};
+    openSmall();
+    app->elapsed = 0;
+    loadBackgrounds(app->backgrounds, *app->gfx, true);
+    app->news.items = items;
+    const std::map<double, Image> before = picturesAt(false);
+    app.reset();
+
+    openSmall();
+    app->elapsed = 0;
+    app->news.items = items;
+    const std::map<double, Image> now = picturesAt(true, 2 + static_cast<int>(items.size()));
+    EXPECT_TRUE(shows("Caves"));
+    for (const double time : kTimes) {
+        EXPECT_TRUE(before.at(time).pixels == now.at(time).pixels)
+            << "the picture differs at " << time << " s";
+    }
+    // Away from the news page, the cards' pictures are let go.
+    app->nav.page = Page::skin;
+    app->pacing.redraw = true;
+    app->frame(kDt);
+    EXPECT_LE(picturesAsTextures(), 2);
+}
+
+TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
+    openSmall();
+    app->pacing.onDemand = true;
+    settle();
+
+    // A line added to the log while the log page shows.
+    app->nav.page = Page::log;
+    app->pacing.redraw = true;
+    settle();
+    app->log.logInfo("A line that arrived late");
+    EXPECT_TRUE(drawsNext());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const DrawnText& t) {
+        return t.text.find("A line that arrived late") != std::string::npos;
+    }));
+
+    // The launcher's own download moving on the news page's update card.
+    app->nav.page = Page::news;
+    app->selfUpdate.state = SelfUpdateState::Installing;
+    app->selfUpdate.newVersion = "9.9.9";
+    app->selfUpdate.progress = std::make_shared<InstallProgress>();
+    app->selfUpdate.progress->total = 4000000;
+    app->pacing.redraw = true;
+    settle();
+    app->selfUpdate.progress->done = 2000000;
+    EXPECT_TRUE(drawsNext());
+    EXPECT_TRUE(shows("2.0 MB of 4.0 MB, in the background"));
+}
+
+TEST_F(FramePacingTest, WhatAClickAskedForShowsInTheNextFrame) {
+    openSmall();
+    app->pacing.onDemand = true;
+    settle();
+    const DrawnText* log = findIn("Log", {0, 0, 112, app->ui.height});
+    ASSERT_NE(log, nullptr);
+    const auto x = static_cast<Sint32>((log->x + log->w / 2) * static_cast<float>(app->ui.guiScale));
+    const auto y = static_cast<Sint32>((log->y + log->h / 2) * static_cast<float>(app->ui.guiScale));
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    app->handleEvent(event);
+    app->frame(1.0f / 60);
+    event = SDL_Event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    app->handleEvent(event);
+    app->frame(1.0f / 60);
+    event.type = SDL_MOUSEBUTTONUP;
+    app->handleEvent(event);
+    app->frame(1.0f / 60);  // the click: the page changes after this frame is drawn
+    EXPECT_TRUE(drawsNext());
+    EXPECT_TRUE(shows("Launcher Log"));
+}
+
+TEST_F(FramePacingTest, DrawsForEventsAndAnimationsAndOtherwiseAtSteps) {
+    openSmall();
+    app->pacing.onDemand = true;
+    // A page where nothing but the slideshow moves (the news page's logo sweeps now and then).
+    app->nav.page = Page::skin;
+    // Let start-up settle, then count frames over 10 s of a pan (no cross-fade: 0.5 s to 10.5 s).
+    app->elapsed = 0;
+    for (int i = 0; i < 30; ++i)
+        app->frame(1.0f / 60);
+    const std::uint64_t start = app->pacing.framesDrawn;
+    for (int i = 0; i < 600; ++i)
+        app->frame(1.0f / 60);
+    const std::uint64_t drawn = app->pacing.framesDrawn - start;
+    EXPECT_GE(drawn, 10u);   // the slideshow still moves
+    EXPECT_LE(drawn, 100u);  // at most 8 steps a second with the focus
+
+    // An event draws the very next frame.
+    app->frame(1.0f / 60);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 5;
+    motion.motion.y = 5;
+    app->handleEvent(motion);
+    app->frame(1.0f / 60);
+    EXPECT_TRUE(app->pacing.drewLastFrame);
+
+    // Pointing at the sidebar's first entry starts a hover animation: every frame is drawn
+    // until it settles, then drawing falls back to the slideshow's steps.
+    const DrawnText* news = findIn("News", {0, 0, 112, app->ui.height});
+    ASSERT_NE(news, nullptr);
+    SDL_Event onItem{};
+    onItem.type = SDL_MOUSEMOTION;
+    onItem.motion.x = static_cast<Sint32>(news->x + news->w / 2);
+    onItem.motion.y = static_cast<Sint32>(news->y + news->h / 2);
+    app->handleEvent(onItem);
+    int inARow = 0;
+    for (int i = 0; i < 20; ++i) {
+        app->frame(1.0f / 60);
+        if (!app->pacing.drewLastFrame) break;
+        ++inARow;
+    }
+    EXPECT_EQ(inARow, 20);
+    for (int i = 0; i < 120; ++i)
+        app->frame(1.0f / 60);
+    const std::uint64_t settled = app->pacing.framesDrawn;
+    for (int i = 0; i < 60; ++i)
+        app->frame(1.0f / 60);
+    EXPECT_LE(app->pacing.framesDrawn - settled, 12u);
+}
+
+}  // namespace
+}  // namespace launcher::testing
