@@ -26,6 +26,23 @@ fs::path withSuffix(const fs::path& path, const char* suffix) {
     return result;
 }
 
+// Writes and commits the temporary file of an atomic write. False when any step failed.
+bool writeTemporary(const fs::path& temporary, std::string_view bytes, FileAccess access) {
+    if (access == FileAccess::ownerOnly) {
+        // The owner-only file is always created new, so that it never takes the permissions of
+        // a file that was there before; a temporary file left behind by a crash goes first.
+        std::error_code ec;
+        fs::remove(temporary, ec);
+        return platform::writeOwnerOnlyFile(temporary, bytes);
+    }
+    std::FILE* file = platform::openFile(temporary, "wb");
+    if (!file) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = ok && std::fflush(file) == 0;
+    ok = ok && platform::commitFile(file);
+    return (std::fclose(file) == 0) && ok;
+}
+
 }  // namespace
 
 fs::path defaultDataDir() {
@@ -71,18 +88,13 @@ std::uint64_t instanceKey(const fs::path& dataDir) {
     return hash;
 }
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, FileAccess access) {
     std::error_code ec;
     fs::path parent = path.parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);  // a failure shows up at the open
 
     fs::path temporary = withSuffix(path, ".tmp");
-    std::FILE* file = platform::openFile(temporary, "wb");
-    if (!file) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = ok && std::fflush(file) == 0;
-    ok = ok && platform::commitFile(file);
-    ok = (std::fclose(file) == 0) && ok;
+    bool ok = writeTemporary(temporary, bytes, access);
     if (ok) {
         fs::rename(temporary, path, ec);
         ok = !ec;

@@ -36,10 +36,16 @@ std::string toUtf8(const std::filesystem::path& path);
 // letter case give the same key; every launcher version computes the same value.
 std::uint64_t instanceKey(const std::filesystem::path& dataDir);
 
+// Who may read a file the launcher writes. `ownerOnly` is for files that hold a secret (the saved
+// login): the new file is created readable and writable by its owner alone (0600 on Linux, a
+// protected ACL for the current user on Windows), and so stays when it replaces an older file.
+enum class FileAccess : std::uint8_t { normal = 0, ownerOnly = 1 };
+
 // Writes `bytes` to path + ".tmp", commits it to disk and renames it over `path`. True only when
 // the file now holds exactly these bytes; on failure the old file is untouched and the
 // temporary file is gone.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         FileAccess access = FileAccess::normal);
 
 // Renames the file to path + ".damaged" (replacing an older one). Returns the new path, or an
 // empty path when the rename failed.

@@ -156,9 +156,9 @@ bool parseRecordFile(std::string_view bytes, std::string_view kind, RecordData& 
 }
 
 bool writeRecordFile(const std::filesystem::path& path, std::string_view kind,
-                     std::string_view payload) {
+                     std::string_view payload, FileAccess access) {
     if (kind.size() != 4) return false;
-    return writeFileAtomically(path, buildRecordFile(kind, payload));
+    return writeFileAtomically(path, buildRecordFile(kind, payload), access);
 }
 
 bool readRecordFile(const std::filesystem::path& path, std::string_view kind, RecordData& out) {
