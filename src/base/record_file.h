@@ -59,7 +59,7 @@ bool splitRecordFields(std::string_view payload, std::vector<RecordField>& field
 
 // Writes the whole file through writeFileAtomically with `access`.
 bool writeRecordFile(const std::filesystem::path& path, std::string_view kind,
-                     std::string_view payload, FileAccess access = FileAccess::normal);
+                     std::string_view payload, FileAccess access = FileAccess::shared);
 
 // False when the file is missing or fails any check (callers tell the two apart by existence).
 bool readRecordFile(const std::filesystem::path& path, std::string_view kind, RecordData& out);
