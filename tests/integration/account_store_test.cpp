@@ -120,9 +120,9 @@ TEST_F(SavedLogin, RefreshedWhenTwoMinutesOrLessAreLeftAndTheFileStaysOwnerOnly)
 TEST_F(SavedLogin, RefusedLoginEmptiesTheBoxAndDeletesTheFiles) {
     testing::writeFile(dir / "data" / "launcher_account.txt", "refreshToken:old\n");
     misbehave({{"path", "/v1/auth/refresh"},
-                             {"status", 400},
-                             {"body", {{"error", "invalid_grant"}}},
-                             {"times", 1}});
+               {"status", 400},
+               {"body", {{"error", "invalid_grant"}}},
+               {"times", 1}});
     const RefreshResult refused = refreshLogin(box, *client, file);
     EXPECT_EQ(refused.error.kind, ApiErrorKind::LoginExpired);
     EXPECT_EQ(userMessage(refused.error), "Your login has expired. Please log in again.");
@@ -133,10 +133,10 @@ TEST_F(SavedLogin, RefusedLoginEmptiesTheBoxAndDeletesTheFiles) {
 
 TEST_F(SavedLogin, UnansweredRefreshKeepsBoxAndFile) {
     misbehave({{"path", "/v1/auth/refresh"},
-                             {"status", 200},
-                             {"body", {{"access_token", "x"}}},
-                             {"cut_after", 0},
-                             {"times", 1}});
+               {"status", 200},
+               {"body", {{"access_token", "x"}}},
+               {"cut_after", 0},
+               {"times", 1}});
     const RefreshResult result = refreshLogin(box, *client, file);
     EXPECT_EQ(result.error.kind, ApiErrorKind::Unreachable);
     EXPECT_EQ(box.read().refreshToken, tokens.refreshToken);
