@@ -1,5 +1,5 @@
 // Start-up steps, the window, the first state and the shutdown of LauncherApp, and the hooks of
-// subsystems that are not built yet (the saved login and its refresh, the launcher's own update).
+// subsystems that are not built yet (the saved login and its refresh).
 #include <SDL.h>
 
 #include <system_error>
@@ -51,12 +51,6 @@ bool LauncherApp::setUpServices() {
     }
     return true;
 }
-
-// The launcher's own update is not built yet: the state stays Disabled, so no check, retry or
-// restart ever runs, and the program path stays unknown, so no clean-up runs either.
-void LauncherApp::initSelfUpdate() {}
-void LauncherApp::checkSelfUpdate() {}
-void LauncherApp::cleanUpOldLaunchers() {}
 
 // The account store is not built yet: a sign-in lasts until the launcher ends, so every start is
 // signed out and there is no saved login to refresh.
@@ -140,7 +134,7 @@ int LauncherApp::shutDown() {
     if (play.foregroundInstall && play.installingForPlayer) play.foregroundInstall->cancel = true;
     if (selfUpdate.progress) selfUpdate.progress->cancel = true;
     profiles.saveProfiles(profilesFile, log);
-    // A restart into a new launcher is never due while the self-update is not built.
+    if (selfUpdate.restartPending && !restartLauncher()) return 1;
     return 0;
 }
 

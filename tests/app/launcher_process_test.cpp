@@ -53,8 +53,16 @@ LauncherRun startLauncher(const std::vector<std::string>& args, const std::strin
     platform::ProcessSpec spec;
     spec.args = {BRICKWALD_LAUNCHER_PATH};
     spec.args.insert(spec.args.end(), args.begin(), args.end());
+    // An extra entry replaces the inherited one of the same name.
+    auto overridden = [&extraEnvironment](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string& extra : extraEnvironment) {
+            if (extra.rfind(name, 0) == 0) return true;
+        }
+        return false;
+    };
     for (const std::string& entry : platform::currentEnvironment()) {
-        if (entry.rfind("BRICKWALD_", 0) != 0) spec.environment.push_back(entry);
+        if (entry.rfind("BRICKWALD_", 0) != 0 && !overridden(entry)) spec.environment.push_back(entry);
     }
     spec.environment.push_back("BRICKWALD_LAUNCHER_HEADLESS=" + headlessSeconds);
     spec.environment.insert(spec.environment.end(), extraEnvironment.begin(),
@@ -92,13 +100,19 @@ TEST(LauncherProgram, ExitCodes) {
         {{"--bogus", "-h"}, 0, "brickwald-launcher [options]", ""},
         {{"--gui"}, 2, "missing value for --gui", ""},
         {{"--dir", data, "--offline"}, 0, "", ""},
+        // Nothing is installed in the temporary home: the uninstall has nothing to remove.
         {{"--dir", data, "--uninstall", "--yes"},
-         1,
-         "Can't tell where the launcher is installed",
+         0,
+         "The Brickwald launcher is uninstalled",
          ""},
     };
+    // The user's own folders are never touched: installs and uninstalls go to a temporary home.
+    const std::vector<std::string> home = {
+        "HOME=" + (dir / "home").string(),
+        "XDG_DATA_HOME=" + (dir / "home" / ".local" / "share").string(),
+        "XDG_CONFIG_HOME=" + (dir / "home" / ".config").string()};
     for (const ExitCase& c : cases) {
-        LauncherRun run = startLauncher(c.args, "0.3");
+        LauncherRun run = startLauncher(c.args, "0.3", home);
         ASSERT_TRUE(run.wait()) << c.args[0];
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
         // Standard error shares the pipe with standard output.
