@@ -11,6 +11,7 @@
 
 #include "base/files.h"
 #include "platform/process.h"
+#include "support/launcher_process.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -22,30 +23,7 @@ using testing::TempDir;
 
 namespace fs = std::filesystem;
 
-struct LauncherRun {
-    std::unique_ptr<platform::ChildProcess> process;
-    std::string output;
-    int exitCode = -1;
-
-    // Reads the output until the process ends (at most `seconds`). False on a time-out.
-    bool wait(double seconds = 30) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-        while (std::chrono::steady_clock::now() < deadline) {
-            pump();
-            if (process->hasEnded(exitCode)) {
-                pump();
-                return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    void pump() {
-        while (process->readOutput(output, 8192) == platform::ReadResult::data) {
-        }
-    }
-};
+using LauncherRun = testing::LauncherProcess;
 
 // Starts the launcher with `args`; `headlessSeconds` is how long it runs; extra "NAME=value"s.
 LauncherRun startLauncher(const std::vector<std::string>& args, const std::string& headlessSeconds,

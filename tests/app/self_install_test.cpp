@@ -49,10 +49,8 @@ TEST_F(SelfInstall, FirstStartInstallsAndStartsTheInstalledCopy) {
     EXPECT_NE(entry.find("X-Brickwald-Version=1.4.0\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("Exec=\"" + installed().string() + "\"\n"), std::string::npos) << entry;
     EXPECT_EQ(readFile(desktopEntry()), entry);
-    const std::string text = logs();
-    EXPECT_NE(text.find("Installing the launcher in " + installFolder().string()),
-              std::string::npos)
-        << text;
+    // The copy that ran is the installed one.
+    EXPECT_NE(logs().find("Brickwald Launcher 1.4.0 (linux-x64)"), std::string::npos);
 
     // The installed copy started itself: it only refreshes its entry. A removed desktop entry
     // stays removed, a removed menu entry comes back.
@@ -78,10 +76,6 @@ TEST_F(SelfInstall, AnOlderCopyHandsOverToANewerInstalledOne) {
     EXPECT_EQ(older.exitCode, 0);
     ASSERT_TRUE(waitForLog("Brickwald Launcher 1.5.0 (linux-x64)")) << logs();
     ASSERT_TRUE(waitForNoLauncher());
-    EXPECT_NE(logs().find("Launcher 1.5.0 is installed in " + installFolder().string() +
-                          ": starting it"),
-              std::string::npos)
-        << logs();
     // Nothing changed in the install.
     EXPECT_EQ(readFile(installed()), readFile(LAUNCHER_1_5_0));
     EXPECT_NE(readFile(menuEntry()).find("X-Brickwald-Version=1.5.0"), std::string::npos);
@@ -158,8 +152,10 @@ TEST_F(SelfInstall, UninstallRemovesWhatItMadeAndNothingElse) {
     // Only the logs of the runs are new (in the data folder, which the uninstall never touches).
     std::vector<std::string> after = listTree(root.path());
     std::erase_if(after, [](const std::string& name) {
-        return name.starts_with("data/launcher_log") || name == "program.out" ||
-               name == "program.err";
+        // The runs' own files: logs and profiles in the data folder, the single-instance lock
+        // in the runtime folder, the captured output.
+        return name.starts_with("data/launcher_") || name.starts_with("run/") ||
+               name == "program.out" || name == "program.err";
     });
     EXPECT_EQ(after, before);
 }

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "support/launcher_process.h"
 #include "support/run_program.h"
 #include "support/service_child.h"
 #include "support/temp_dir.h"
@@ -26,30 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 inline constexpr const char* kServicePort = "47691";
-
-struct LauncherProcess {
-    std::unique_ptr<platform::ChildProcess> process;
-    std::string output;
-    int exitCode = -1;
-
-    bool wait(double seconds = 60) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-        while (std::chrono::steady_clock::now() < deadline) {
-            pump();
-            if (process->hasEnded(exitCode)) {
-                pump();
-                return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    void pump() {
-        while (process->readOutput(output, 8192) == platform::ReadResult::data) {
-        }
-    }
-};
 
 class LauncherHome : public ::testing::Test {
 protected:
@@ -124,8 +102,18 @@ protected:
         platform::ProcessSpec spec;
         spec.args = {program.string()};
         spec.args.insert(spec.args.end(), args.begin(), args.end());
+        // An extra entry replaces the inherited one of the same name.
+        auto overridden = [&extraEnvironment](const std::string& entry) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            for (const std::string& extra : extraEnvironment) {
+                if (extra.rfind(name, 0) == 0) return true;
+            }
+            return false;
+        };
         for (const std::string& entry : platform::currentEnvironment()) {
-            if (entry.rfind("BRICKWALD_", 0) != 0) spec.environment.push_back(entry);
+            if (entry.rfind("BRICKWALD_", 0) != 0 && !overridden(entry)) {
+                spec.environment.push_back(entry);
+            }
         }
         spec.environment.push_back("BRICKWALD_LAUNCHER_HEADLESS=" + headlessSeconds);
         spec.environment.insert(spec.environment.end(), extraEnvironment.begin(),
@@ -165,9 +153,12 @@ protected:
 
 // Every entry below `folder`, as paths relative to it, sorted.
 inline std::vector<std::string> listTree(const fs::path& folder) {
+    // Without exceptions: a running launcher may add and remove entries meanwhile.
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        names.push_back(fs::relative(entry.path(), folder).string());
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        names.push_back(it->path().lexically_relative(folder).string());
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/self_update_support.h"
 #include "base/files.h"
@@ -77,11 +78,23 @@ TEST_F(SelfUpdate, AMislabelledBuildDoesNotLoop) {
 }
 
 TEST_F(SelfUpdate, AFolderItCannotWriteGivesCannotUpdate) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     addLauncherRelease("1.5.0", {{"brickwald-launcher", LAUNCHER_1_5_0}}, "launcher-1.5.0.tar.gz");
     startService();
     ASSERT_EQ(chmod(launcherPath.parent_path().c_str(), 0555), 0);
-    LauncherProcess run = startLauncher(launcherPath, {"--dir", dataDir.string(), "--no-install"}, "4");
+    fs::path program = launcherPath;
+    std::vector<std::string> args = {"--dir", dataDir.string(), "--no-install"};
+    if (geteuid() == 0) {
+        // Root writes into read-only folders: run the launcher as the unprivileged "nobody",
+        // owning only its data and runtime folders.
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root without setpriv";
+        fs::create_directories(dataDir);
+        ASSERT_EQ(chown(dataDir.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown((root / "run").c_str(), 65534, 65534), 0);
+        program = "/usr/bin/setpriv";
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                   launcherPath.string()});
+    }
+    LauncherProcess run = startLauncher(program, args, "4");
     ASSERT_TRUE(run.wait(60));
     EXPECT_NE(logs().find("Launcher 1.5.0 is out, but this one can't update itself: its folder (" +
                           launcherPath.parent_path().string() + ") is read-only. Get it from 127.0.0.1:" +
@@ -101,13 +114,15 @@ struct BadArchive {
 TEST_F(SelfUpdate, BadArchivesAreRefusedAndTheLauncherStays) {
     const fs::path text = root / "not-a-program";
     writeFile(text, "#!/bin/sh\necho not a launcher\n");
+    // A small native program stands in for the launcher: these archives are refused anyway.
+    const fs::path program = "/bin/true";
     const std::vector<BadArchive> cases = {
         {"two programs",
-         {{"brickwald-launcher", LAUNCHER_1_5_0}, {"bin/brickwald-launcher", LAUNCHER_1_5_0}},
+         {{"brickwald-launcher", program}, {"bin/brickwald-launcher", program}},
          "two.zip",
          "The archive has more than one brickwald-launcher"},
         {"none (two folders deep)",
-         {{"a/b/brickwald-launcher", LAUNCHER_1_5_0}},
+         {{"a/b/brickwald-launcher", program}},
          "deep.tar.gz",
          "The archive has no brickwald-launcher"},
         {"not for this system",
@@ -137,10 +152,10 @@ TEST_F(SelfUpdate, BadArchivesAreRefusedAndTheLauncherStays) {
 TEST_F(SelfUpdate, AKillDuringTheSwapLeavesALauncherThatStarts) {
     addLauncherRelease("1.5.0", {{"brickwald-launcher", LAUNCHER_1_5_0}}, "launcher-1.5.0.tar.gz");
     startService();
-    // Kill the launcher as soon as the new program has been extracted beside it (the swap is
-    // next), a little later, and later still: whatever the moment, a launcher that starts is
-    // left under the launcher's name.
-    for (int delayMs : {0, 2, 20}) {
+    // Kill the launcher once it is unpacking the new program beside itself (the swap follows),
+    // a little later, and later still: whatever the moment, a launcher that starts is left
+    // under the launcher's name.
+    for (int delayMs : {0, 40, 150}) {
         placeProgram(LAUNCHER_1_4_0, launcherPath);
         fs::remove_all(dataDir);
         LauncherProcess run =
@@ -149,7 +164,9 @@ TEST_F(SelfUpdate, AKillDuringTheSwapLeavesALauncherThatStarts) {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!sawNewFile && std::chrono::steady_clock::now() < deadline) {
             for (const std::string& name : launcherFolder()) {
-                if (name.ends_with("-new")) sawNewFile = true;
+                if (name.find("-update-unpack-") != std::string::npos || name.ends_with("-new")) {
+                    sawNewFile = true;
+                }
             }
             if (!sawNewFile) std::this_thread::sleep_for(1ms);
         }

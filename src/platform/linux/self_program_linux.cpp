@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/spawn_session.h"
 #include "platform/self_program.h"
 
 extern char** environ;
@@ -56,18 +57,7 @@ bool startDetached(const std::filesystem::path& program, const std::vector<std::
     if (rc == 0 && !workingDirectory.empty()) {
         rc = posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     }
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    if (rc == 0) rc = posix_spawnattr_setsigmask(&attributes, &noSignals);
-    if (rc == 0) rc = posix_spawnattr_setsigdefault(&attributes, &defaults);
-    if (rc == 0) {
-        rc = posix_spawnattr_setflags(
-            &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
+    if (rc == 0) rc = setNewSessionAttributes(&attributes);
 
     const std::string programText = program.string();
     std::vector<char*> argv;
