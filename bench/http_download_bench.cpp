@@ -5,9 +5,7 @@
 // The server is a minimal one of its own (one connection at a time, the body sent from one
 // buffer) so that it never limits either client.
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +20,7 @@
 
 #include "loopback_server.h"
 #include "net/http.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -83,16 +80,8 @@ void resetPeak() {
 }
 
 double curlProgramSeconds(const std::string& url, const std::filesystem::path& path) {
-    std::string out = path.string();
-    std::vector<char*> argv = {const_cast<char*>("curl"),      const_cast<char*>("-s"),
-                               const_cast<char*>("-o"),        out.data(),
-                               const_cast<char*>(url.c_str()), nullptr};
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (launcher::testing::runProgram({"curl", "-s", "-o", path.string(), url}) != 0) return -1;
     return seconds(std::chrono::steady_clock::now() - start);
 }
 

@@ -3,13 +3,13 @@
 // programs run one after the other. The build: about 200 MB unpacked in a few thousand files,
 // text-like, patterned and random data mixed. Prints the best of three for each, their ratio
 // (target: 1.0 or more, no slower) and the growth of the peak resident memory during an install.
+// Also what making the unpacked build durable before its rename costs: an unpacking alone, then
+// its commit to the disk (one syncfs; an fsync per file cost about 4 ms each, 16 s here).
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,9 +27,10 @@
 #include "crypto/crypto.h"
 #include "loopback_server.h"
 #include "net/http.h"
+#include "platform/unpack_files.h"
+#include "release/archive.h"
 #include "release/install_task.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -78,21 +79,11 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-bool runProgram(std::vector<std::string> args, const char* stdoutPath = "/dev/null") {
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Runs a program with an argument list; true when it exits with 0. Its standard output goes to
+// `stdoutPath`.
+bool runTool(const std::vector<std::string>& args,
+             const char* stdoutPath = launcher::testing::kDiscard) {
+    return launcher::testing::runProgram(args, {.outputPath = stdoutPath}) == 0;
 }
 
 // Writes `size` bytes of one of three kinds: text-like (compresses well), patterned (compresses
@@ -161,7 +152,7 @@ int main() {
     int files = 0;
     const std::uint64_t unpacked = makeBuild(dir / "stage", files);
     const auto archive = dir / "brickwald-bench-linux-x64.tar.gz";
-    if (!runProgram(
+    if (!runTool(
             {"tar", "-C", (dir / "stage").string(), "-czf", archive.string(), "brickwald-bench"})) {
         std::printf("tar failed\n");
         return 1;
@@ -179,6 +170,27 @@ int main() {
     release.file.name = archive.filename().string();
     release.file.size = std::filesystem::file_size(archive);
     release.file.sha512 = *sha512File(archive);
+
+    // The commit's share: unpack the archive alone, then time the commit.
+    double bestUnpack = 1e9, bestCommit = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto out = dir / "commit-out";
+        std::filesystem::create_directories(out);
+        std::string error;
+        auto start = std::chrono::steady_clock::now();
+        if (!unpackArchive(archive, out, error, gameUnpackLimits())) {
+            std::printf("unpack failed: %s\n", error.c_str());
+            return 1;
+        }
+        bestUnpack = std::min(bestUnpack, seconds(std::chrono::steady_clock::now() - start));
+        start = std::chrono::steady_clock::now();
+        if (!platform::commitUnpackedTree(out)) {
+            std::printf("commit failed\n");
+            return 1;
+        }
+        bestCommit = std::min(bestCommit, seconds(std::chrono::steady_clock::now() - start));
+        std::filesystem::remove_all(out);
+    }
 
     std::unique_ptr<Http> http = makeHttp("Brickwald-Launcher/bench");
     LauncherLog log;
@@ -203,10 +215,10 @@ int main() {
         const auto file = dir / "tools.tar.gz";
         const auto out = dir / "tools-out";
         start = std::chrono::steady_clock::now();
-        bool ok = runProgram({"curl", "-s", "-o", file.string(), url}) &&
-                  runProgram({"sha512sum", file.string()}, (dir / "sum.txt").c_str()) &&
+        bool ok = runTool({"curl", "-s", "-o", file.string(), url}) &&
+                  runTool({"sha512sum", file.string()}, (dir / "sum.txt").c_str()) &&
                   std::filesystem::create_directory(out) &&
-                  runProgram({"tar", "-C", out.string(), "-xzf", file.string()});
+                  runTool({"tar", "-C", out.string(), "-xzf", file.string()});
         const double toolsTook = seconds(std::chrono::steady_clock::now() - start);
         if (!ok) {
             std::printf("the tools failed\n");
@@ -226,5 +238,7 @@ int main() {
     std::printf("time ratio (tools / ours): %.2f  (target >= 1.0)\n", bestTools / best);
     std::printf("peak RSS growth during an install: %.2f MiB\n",
                 static_cast<double>(growthKiB) / 1024.0);
+    std::printf("unpacking alone %.3f s, then committing it to the disk %.3f s\n", bestUnpack,
+                bestCommit);
     return 0;
 }

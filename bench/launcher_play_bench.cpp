@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/launcher_app.h"
+#include "bench_figures.h"
 #include "platform/names.h"
 #include "support/temp_dir.h"
 
@@ -22,24 +23,12 @@ namespace {
 
 using namespace launcher;
 using Clock = std::chrono::steady_clock;
+using bench::Figures;
+using bench::summarise;
+using bench::threadCpuMs;
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 60;
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-struct Figures {
-    double median, p90, worst;
-};
-
-Figures summarise(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples[samples.size() * 9 / 10], samples.back()};
-}
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 // Throughput of sha512File against coreutils' sha512sum on the same file, and the memory it
 // takes. Usage: sha512_file_bench [FILE]; without FILE a 256 MiB file of random bytes is made in
 // a temporary folder and removed afterwards.
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +17,7 @@
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "crypto/random.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -62,34 +60,10 @@ void warmUp(const fs::path& path) {
 
 // Runs "sha512sum FILE" with an argument list and returns the hex digest it printed.
 std::optional<std::string> runSha512sum(const fs::path& path) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    std::string program = "sha512sum";
-    std::string file = path.string();
-    char* argv[] = {program.data(), file.data(), nullptr};
-    pid_t child = 0;
-    int spawned = posix_spawnp(&child, "sha512sum", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[512];
-    ssize_t got = 0;
-    while (spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return std::nullopt;
-    }
-    if (output.size() < 128) return std::nullopt;
-    return output.substr(0, 128);
+    std::optional<std::string> output =
+        launcher::testing::programOutput({"sha512sum", path.string()});
+    if (!output || output->size() < 128) return std::nullopt;
+    return output->substr(0, 128);
 }
 
 double seconds(Clock::duration d) {

@@ -3,8 +3,6 @@
 // wall-clock time of the best of three runs, and our peak resident memory while unpacking.
 //
 // Usage: unpack_bench [MEGABYTES]   (default 200). Needs tar and zip/unzip on PATH.
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +18,7 @@
 #include <vector>
 
 #include "release/archive.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -30,19 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 // Runs a program with an argument list (in `folder` when given); true when it exits with 0.
 bool run(const std::vector<std::string>& args, const fs::path& folder = {}) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return launcher::testing::runProgram(args, {.folder = folder}) == 0;
 }
 
 // xorshift64*: fast bytes that no compressor can shrink.

@@ -2,6 +2,8 @@
 // Every frame: the backdrop, Escape, the modal gate, the page, the sidebar, the play bar, the
 // open drop-down and the sign-in overlay are drawn in that order from the application's state;
 // their requests are gathered and applied after the last of them.
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -10,6 +12,7 @@
 #include "app/launcher_app.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "settings/build_settings.h"
 #include "ui/palette.h"
 #include "ui/widgets.h"
 
@@ -20,6 +23,14 @@ namespace {
 std::int32_t parseSide(const std::string& digits) {
     // Digits only by now; more than five of them cannot be typed, so atoi cannot overflow.
     return std::clamp(std::atoi(digits.c_str()), 0, kMaxProfileSide);
+}
+
+// The address that opens a folder in the file manager: "file:///" and the path, whose own
+// leading "/" (a Linux path) is not doubled.
+std::string folderAddress(const std::filesystem::path& folder) {
+    std::string text = toUtf8(folder);
+    const std::size_t start = text.find_first_not_of('/');
+    return "file:///" + (start == std::string::npos ? std::string() : text.substr(start));
 }
 
 }  // namespace
@@ -131,13 +142,33 @@ void LauncherApp::drawMainWindow() {
     ui.overlayOpen = modal;
 
     const Rect content = contentRect(ui);
+    const UpdateCardView update = updateCardView();
     switch (nav.page) {
-        case Page::news:
-            drawPageTitle(ui, content, "News");
+        case Page::news: {
+            NewsPageView view;
+            view.items = &news.items;
+            view.scroll = &nav.newsScroll;
+            view.backgrounds = &backgrounds;
+            view.update = update;
+            view.friendsNotice =
+                game.friendsNeedBirthDate && signIn.state != SignInState::signedOut;
+            view.online = isOnline();
+            view.showLogo = !signIn.overlay;
+            drawNewsPage(ui, content, view, requests);
             break;
-        case Page::log:
-            drawPageTitle(ui, content, "Log");
+        }
+        case Page::log: {
+            LogPageView view;
+            view.log = &log;
+            view.cache = &logLines;
+            view.scroll = &nav.logScroll;
+            view.followLog = nav.followLog;
+            view.crashed = game.crashReport.crashed;
+            view.exitCode = game.crashReport.exitCode;
+            view.lastLines = game.crashReport.lastLines;
+            drawLogPage(ui, content, view, requests);
             break;
+        }
         case Page::skin:
             drawPageTitle(ui, content, "Skin");
             break;
@@ -156,7 +187,7 @@ void LauncherApp::drawMainWindow() {
             break;
         }
     }
-    drawSidebar(ui, SidebarView{nav.page, game.crashReport.crashed}, requests);
+    drawSidebar(ui, SidebarView{nav.page, game.crashReport.crashed, update}, requests);
 
     PlayBarView bar;
     bar.profileName = profiles.currentProfile().name;
@@ -281,12 +312,80 @@ void LauncherApp::applyRequests(const ScreenRequests& r) {
     if (r.closeSignIn) closeSignInScreen();
     if (r.startSignIn) startBrowserLogin();
     if (r.openAddress) openExternal(log, *r.openAddress);
+    if (r.openFolder) openExternal(log, folderAddress(dataDir));
+    if (r.followLog) nav.followLog = *r.followLog;
+    if (r.copyLog) copyToClipboard(log.allText());
+    if (r.copyCrashReport) {
+        copyToClipboard(
+            crashReportText(game.launchVersion, game.crashReport.exitCode, log.allText()));
+    }
+    if (r.dismissCrash) game.crashReport.crashed = false;
+    if (r.restart && selfUpdate.state == SelfUpdateState::Ready && isLauncherIdle()) {
+        log.logInfo("Restarting into the new launcher");
+        selfUpdate.restartPending = true;
+    }
     if (r.playOffline) {
         const Resolution resolution = resolveSelected();
         if (resolution.installed) {
             closeSignInScreen();
             launch(resolution.version);
         }
+    }
+}
+
+UpdateCardView LauncherApp::updateCardView() const {
+    UpdateCardView view;
+    view.ownVersion = selfUpdate.launcherVersion;
+    view.version = selfUpdate.newVersion;
+    view.reason = selfUpdate.reason;
+    view.idle = isLauncherIdle();
+    view.webSiteName = builtInWebName();
+    view.webSiteAddress = builtInWebUrl();
+    while (!view.webSiteAddress.empty() && view.webSiteAddress.back() == '/') {
+        view.webSiteAddress.pop_back();
+    }
+    switch (selfUpdate.state) {
+        case SelfUpdateState::Installing:
+            view.kind = UpdateCardKind::installing;
+            if (selfUpdate.progress) {
+                const InstallProgress& p = *selfUpdate.progress;
+                view.hasProgress = true;
+                view.done = p.done.load();
+                view.total = p.total.load();
+                view.checking = p.phase.load() != InstallPhase::downloading;
+            }
+            break;
+        case SelfUpdateState::Ready:
+            view.kind = UpdateCardKind::ready;
+            break;
+        case SelfUpdateState::Failed:
+            view.kind = UpdateCardKind::failed;
+            break;
+        case SelfUpdateState::CannotUpdate:
+            view.kind = UpdateCardKind::cannotUpdate;
+            break;
+        case SelfUpdateState::Disabled:
+        case SelfUpdateState::Idle:
+        case SelfUpdateState::Checking:
+            if (!selfUpdate.updatedTo.empty()) {
+                view.kind = UpdateCardKind::updated;
+                view.version = selfUpdate.updatedTo;
+            }
+            break;
+    }
+    return view;
+}
+
+bool LauncherApp::isLauncherIdle() const {
+    return !play.installingForPlayer && game.launchState == LaunchPhase::idle &&
+           !workers.installs.busy() && !signIn.overlay && nav.page != Page::profiles &&
+           nav.dropDown != DropDownKind::profiles && !game.crashReport.crashed;
+}
+
+void LauncherApp::copyToClipboard(const std::string& text) {
+    if (window == nullptr) return;  // headless: there is no clipboard to reach
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        log.logError(std::string("Could not put the text on the clipboard: ") + SDL_GetError());
     }
 }
 

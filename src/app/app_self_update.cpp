@@ -106,7 +106,7 @@ void LauncherApp::handleSelfUpdateCheck(const ApiError& outcome, const Manifest&
         log.logInfo("The launcher is up to date (" + self.launcherVersion + ")");
         return;
     }
-    self.newerVersion = candidate->version;
+    self.newVersion = candidate->version;
     std::string reason;
     if (!canUpdateSelf(self.launcherPath, reason)) {
         self.state = SelfUpdateState::CannotUpdate;
@@ -121,7 +121,7 @@ void LauncherApp::handleSelfUpdateCheck(const ApiError& outcome, const Manifest&
 void LauncherApp::installSelf(const Release& release) {
     SelfUpdate& self = selfUpdate;
     self.state = SelfUpdateState::Installing;
-    self.newerVersion = release.version;
+    self.newVersion = release.version;
     self.progress = std::make_shared<InstallProgress>();
     log.logInfo("Updating the launcher from " + self.launcherVersion + " to " + release.version);
     workers.installs.post([client = http.get(), release, path = self.launcherPath,
@@ -173,27 +173,16 @@ void LauncherApp::updateSelfInFrame(float dt) {
     }
 }
 
-bool LauncherApp::isLauncherIdle() const {
-    if (play.installingForPlayer) return false;
-    if (game.launchState != LaunchPhase::idle) return false;
-    if (workers.installs.busy()) return false;
-    if (signIn.overlay) return false;
-    if (nav.page == Page::profiles) return false;
-    if (nav.dropDown == DropDownKind::profiles) return false;
-    if (game.crashReport.crashed) return false;
-    return true;
-}
-
 bool LauncherApp::restartLauncher() {
     SelfUpdate& self = selfUpdate;
-    log.logInfo("Starting launcher " + self.newerVersion);
+    log.logInfo("Starting launcher " + self.newVersion);
     log.closeLog();
     // Arguments as the launcher received them; the environment a copy with the promise added.
     std::vector<std::string> environment = platform::currentEnvironment();
     const std::string prefix = std::string(kLauncherUpdatedToVariable) + "=";
     std::erase_if(environment,
                   [&prefix](const std::string& entry) { return entry.starts_with(prefix); });
-    environment.push_back(prefix + self.newerVersion);
+    environment.push_back(prefix + self.newVersion);
     std::string error;
     if (platform::startDetached(self.launcherPath, options.arguments, environment, {}, error)) {
         return true;

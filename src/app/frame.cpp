@@ -98,6 +98,7 @@ void LauncherApp::frame(float dt) {
     watchGame();
 
     if (instanceGuard && instanceGuard->pollShowRequest()) {
+        log.logInfo("Another launcher was started on this data folder and asked this one to show");
         if (headless) {
             // Lets tests see that the request arrived.
             std::fputs("show request\n", stdout);

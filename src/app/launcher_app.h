@@ -7,7 +7,7 @@
 //   startup.cpp        start-up steps, the window, the first state, shutdown (`StartupStatus`)
 //   frame.cpp          the frame loop and events
 //   app_screens.cpp    what the screens are shown and the one place their requests are applied
-//                      (`Navigation`, `ProfileForm`)
+//                      (`Navigation`, `ProfileForm`, `LogLinesCache logLines`)
 //   app_manifests.cpp  manifests, installed versions and the Play decision (`PlayState`)
 //   app_install.cpp    game installs and the removal of unneeded versions (`PlayState`)
 //   app_launch.cpp     the game's start and watch (`LaunchState game`)
@@ -117,9 +117,11 @@ struct SignInSession {
 // Which page shows and which list is open. Written by app_screens.cpp.
 struct Navigation {
     Page page = Page::news;
-    bool followLog = false;
+    bool followLog = true;  // the log page keeps to the end of the log
     DropDownKind dropDown = DropDownKind::closed;
     Rect dropDownAnchor;
+    ScrollState newsScroll;
+    ScrollState logScroll;
 };
 
 // The news: the service's items and the list the news page shows. Written by app_news.cpp.
@@ -138,9 +140,9 @@ struct SelfUpdate {
     std::filesystem::path launcherPath;  // the running program; empty when unknown
     float cleanupTimer = 30;  // seconds until the next clean-up of old launcher files
     bool restartPending = false;
-    std::string updatedTo;     // the version this launcher was updated to at start, if any
-    std::string newerVersion;  // the newer launcher found
-    std::string reason;        // why the last install failed or the copy cannot update itself
+    std::string newVersion;  // the newer launcher found
+    std::string reason;      // why the last install failed or can't happen
+    std::string updatedTo;   // the version this launcher was updated to at start; empty if none
 };
 
 class LauncherApp {
@@ -203,6 +205,14 @@ public:
     void saveEditedProfile();
     void deleteEditedProfile();
     void pickFromList(const std::string& value);
+    // The update card and the Restart button as the self-update's state has them now.
+    UpdateCardView updateCardView() const;
+    // A restart would interrupt nothing: no install for the player, no game, nothing queued on
+    // the installs worker, no sign-in screen, profile editor or profile list, no crash report
+    // waiting.
+    bool isLauncherIdle() const;
+    // Puts text on the system clipboard; a failure is logged.
+    void copyToClipboard(const std::string& text);
 
     // --- Manifests and Play (app_manifests.cpp) ---
     void fetchManifests(bool background);
@@ -264,8 +274,6 @@ public:
     void cleanUpOldLaunchers();
     // Each frame: the clean-up timer, the restart when ready and idle, the retry timer.
     void updateSelfInFrame(float dt);
-    // True when a restart would interrupt nothing the player is doing.
-    bool isLauncherIdle() const;
     // Starts the new launcher with the same arguments; false (logged) when it could not start.
     bool restartLauncher();
 
@@ -307,6 +315,7 @@ public:
     LaunchState game;
     SignInSession signIn;
     Navigation nav;
+    LogLinesCache logLines;  // the log page's wrapped lines
     ProfileForm editor;
     NewsState news;
     SelfUpdate selfUpdate;

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
         platform::environmentVariable(kLauncherUpdatedToVariable).has_value() ||
         platform::environmentVariable(kLauncherWaitVariable).has_value();
     platform::removeEnvironmentVariable(kLauncherWaitVariable);
-    const std::uint64_t key = instanceKey(app->dataDir);
+    // Keyed on the folder itself: reached through a link it is still the same folder.
+    const std::uint64_t key = instanceKey(resolvedFolder(app->dataDir));
     auto guard = std::make_unique<platform::SingleInstance>();
     switch (guard->tryAcquire(key, startedByLauncher ? kWaitForOldLauncherSeconds : 0)) {
         case platform::InstanceClaim::owned:
@@ -72,10 +73,15 @@ int main(int argc, char** argv) {
         case platform::InstanceClaim::unguarded:
             guard.reset();
             break;
-        case platform::InstanceClaim::busy:
-            platform::askRunningToShow(key);
+        case platform::InstanceClaim::busy: {
+            const bool asked = platform::askRunningToShow(key);
+            std::fprintf(stderr, "%s\n",
+                         asked ? "Brickwald Launcher is already running on this data folder: "
+                                 "it was asked to show its window"
+                               : "Brickwald Launcher is already running on this data folder");
             app.reset();
             return 0;
+        }
     }
 
     const StartupStatus status = app->start();

@@ -11,6 +11,7 @@
 #include "gfx/image.h"
 #include "net/http.h"
 #include "net/url.h"
+#include "platform/files.h"
 #include "platform/names.h"
 #include "settings/build_settings.h"
 #include "ui/ui_art.h"
@@ -27,12 +28,15 @@ StartupStatus LauncherApp::start() {
 }
 
 void LauncherApp::openLauncherLog() {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    // The folder will hold the login and the identity key: owner-only.
+    const platform::PrivateFolder folder = makeDataFolderPrivate(dataDir);
     log.openLog(dataDir / kLogFileName, false);
     log.logInfo("Brickwald Launcher " + selfUpdate.launcherVersion + " (" + platform::releasePlatformName() +
                 ")");
     log.logInfo("Data folder: " + toUtf8(dataDir));
+    if (folder == platform::PrivateFolder::tightened) {
+        log.logInfo("The data folder was open to other users; it is now private to you");
+    }
 }
 
 bool LauncherApp::setUpServices() {
@@ -113,6 +117,9 @@ void LauncherApp::prepareFirstState() {
             log.logError("No profile named " + options.profile);
         }
     }
+    if (const int removed = removeInstallLeftovers(versionsDir); removed > 0) {
+        log.logInfo("Removed " + std::to_string(removed) + " leftovers of interrupted installs");
+    }
     scanInstalledVersions();
     nav.page = Page::news;
     loadSavedLogin();
@@ -133,6 +140,10 @@ void LauncherApp::prepareFirstState() {
 int LauncherApp::shutDown() {
     if (play.foregroundInstall && play.installingForPlayer) play.foregroundInstall->cancel = true;
     if (selfUpdate.progress) selfUpdate.progress->cancel = true;
+    // Every exchange still running (a background download, a slow manifest fetch) ends now, so
+    // that the workers, which the process waits for, return within a moment.
+    if (play.backgroundInstall) play.backgroundInstall->cancel = true;
+    if (http) http->cancel();
     profiles.saveProfiles(profilesFile, log);
     if (selfUpdate.restartPending && !restartLauncher()) return 1;
     return 0;

@@ -2,6 +2,7 @@
 #include "base/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <system_error>
@@ -59,6 +60,23 @@ std::string toUtf8(const fs::path& path) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
+platform::PrivateFolder makeDataFolderPrivate(const fs::path& dataDir) {
+    std::error_code ec;
+    bool launchers = fs::is_empty(dataDir, ec) && !ec;
+    for (const char* name : {kLogFileName, kProfilesFileName, kAccountFileName, kVersionsDirName}) {
+        launchers = launchers || fs::exists(dataDir / name, ec);
+    }
+    return platform::makePrivateFolder(dataDir, launchers);
+}
+
+fs::path resolvedFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(folder, ec);
+    if (ec || resolved.empty()) return folder;
+    if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
+    return resolved;
+}
+
 std::uint64_t instanceKey(const fs::path& dataDir) {
     // FNV-1a over the lower-cased UTF-8 bytes, with a start value of our own. The value must never
     // change: launchers of different versions use it to find each other.
@@ -71,21 +89,38 @@ std::uint64_t instanceKey(const fs::path& dataDir) {
     return hash;
 }
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::string& error,
+                         FileAccess access) {
     std::error_code ec;
     fs::path parent = path.parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);  // a failure shows up at the open
 
     fs::path temporary = withSuffix(path, ".tmp");
-    std::FILE* file = platform::openFile(temporary, "wb");
-    if (!file) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = ok && std::fflush(file) == 0;
-    ok = ok && platform::commitFile(file);
-    ok = (std::fclose(file) == 0) && ok;
+    bool ok = false;
+    if (access == FileAccess::ownerOnly) {
+        // A file left by a crash; the owner-only create wants a new one.
+        if (!fs::is_directory(fs::symlink_status(temporary, ec))) fs::remove(temporary, ec);
+        ok = platform::writeOwnerOnlyFile(temporary, bytes);
+        if (!ok) error = "could not write a temporary file";
+    } else {
+        std::FILE* file = platform::openFile(temporary, "wb");
+        if (!file) {
+            error = "could not create a temporary file: " + std::generic_category().message(errno);
+            return false;
+        }
+        ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        ok = ok && std::fflush(file) == 0;
+        ok = ok && platform::commitFile(file);
+        if (!ok) error = "could not write: " + std::generic_category().message(errno);
+        if (std::fclose(file) != 0 && ok) {
+            error = "could not write: " + std::generic_category().message(errno);
+            ok = false;
+        }
+    }
     if (ok) {
         fs::rename(temporary, path, ec);
         ok = !ec;
+        if (!ok) error = "could not replace the file: " + ec.message();
     }
     if (!ok) {
         fs::remove(temporary, ec);
@@ -94,6 +129,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
     // The rename lives in the folder's entries; commit those too so the new name survives a
     // power cut.
     platform::syncFolder(parent);
+    error.clear();
     return true;
 }
 
@@ -119,7 +155,27 @@ bool readFileLimited(const fs::path& path, std::size_t maximum, std::string& out
     return true;
 }
 
+bool isOpenableTarget(std::string_view target) {
+    if (target.empty()) return false;
+    if (toPath(target).is_absolute()) return true;
+    // A scheme: a letter, then letters, digits, "+", "-" or "." up to the colon.
+    const std::size_t colon = target.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    std::string scheme;
+    for (char c : target.substr(0, colon)) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && !(other && !scheme.empty())) return false;
+        scheme.push_back(letter && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return scheme == "http" || scheme == "https" || scheme == "file";
+}
+
 void openExternal(LauncherLog& log, const std::string& target) {
+    if (!isOpenableTarget(target)) {
+        log.logError("Could not open " + target + ": only web addresses and folders are opened");
+        return;
+    }
     std::string error;
     if (!platform::openWithSystem(target, error)) {
         log.logError("Could not open " + target + ": " + error);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace launcher {
 
 class LauncherLog;
@@ -32,14 +34,30 @@ std::filesystem::path resolveDataDir(const std::filesystem::path& fromOptions);
 std::filesystem::path toPath(std::string_view utf8);
 std::string toUtf8(const std::filesystem::path& path);
 
+// Creates the data folder owner-only, or makes an existing one owner-only when it is the
+// launcher's: empty, or holding one of the launcher's own files. A folder the player pointed --dir
+// at that holds other things (a home folder, say) is left as it is.
+platform::PrivateFolder makeDataFolderPrivate(const std::filesystem::path& dataDir);
+
+// The folder as the file system resolves it (links followed as far as it exists), so that one
+// folder reached through a link or by its own path gives the same instance key. The path as it
+// is when it cannot be resolved.
+std::filesystem::path resolvedFolder(const std::filesystem::path& folder);
+
 // 64-bit key naming a data folder for the single-instance rule. Paths differing only in ASCII
 // letter case give the same key; every launcher version computes the same value.
 std::uint64_t instanceKey(const std::filesystem::path& dataDir);
 
+// Who may read a file written by writeFileAtomically: everyone the system's defaults allow, or
+// only its owner (for secrets; created that way, never narrowed afterwards).
+enum class FileAccess { shared, ownerOnly };
+
 // Writes `bytes` to path + ".tmp", commits it to disk and renames it over `path`. True only when
-// the file now holds exactly these bytes; on failure the old file is untouched and the
-// temporary file is gone.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// the file now holds exactly these bytes; on failure the reason is in `error` (for example
+// "could not create a temporary file: No space left on device"), the old file is untouched and
+// the temporary file is gone.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string& error, FileAccess access = FileAccess::shared);
 
 // Renames the file to path + ".damaged" (replacing an older one). Returns the new path, or an
 // empty path when the rename failed.
@@ -53,7 +71,13 @@ bool readFileLimited(const std::filesystem::path& path, std::size_t maximum, std
 // version. Computed once.
 const std::string& launcherVersion();
 
-// Asks the system to open a web address or a folder; a failure is logged as an error line.
+// True for what openExternal may hand to the system: an http, https or file address, or an
+// absolute path (a folder of the launcher's). Anything else (another scheme such as "smb:" or
+// "javascript:", a relative name) could start some other program.
+bool isOpenableTarget(std::string_view target);
+
+// Asks the system to open a web address or a folder; a refused target and a failure are logged
+// as an error line.
 void openExternal(LauncherLog& log, const std::string& target);
 
 }  // namespace launcher

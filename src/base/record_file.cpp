@@ -2,8 +2,11 @@
 #include "base/record_file.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <system_error>
 
 #include "base/files.h"
+#include "platform/files.h"
 
 namespace launcher {
 
@@ -158,17 +161,40 @@ bool parseRecordFile(std::string_view bytes, std::string_view kind, RecordData& 
 bool writeRecordFile(const std::filesystem::path& path, std::string_view kind,
                      std::string_view payload) {
     if (kind.size() != 4) return false;
-    return writeFileAtomically(path, buildRecordFile(kind, payload));
+    std::string error;  // the callers report only that the save failed
+    return writeFileAtomically(path, buildRecordFile(kind, payload), error);
 }
 
 bool readRecordFile(const std::filesystem::path& path, std::string_view kind, RecordData& out) {
     out = RecordData{};
-    std::string bytes;
-    // A record file is read whole. The stores' files are a few kilobytes; a file cut at this limit
-    // fails its checksum and is treated as damaged.
-    constexpr std::size_t kReadLimit = std::size_t(256) << 20;
-    if (!readFileLimited(path, kReadLimit, bytes)) return false;
-    return parseRecordFile(bytes, kind, out);
+    if (kind.size() != 4) return false;
+    // The stores' files are a few kilobytes to a few megabytes; none is near this.
+    constexpr std::uint64_t kReadLimit = std::uint64_t(256) << 20;
+    std::FILE* file = platform::openFile(path, "rb");
+    if (!file) return false;
+
+    // The header and the payload length first: a file of another kind, or one whose size is not
+    // what its header says, is refused before anything more is read.
+    constexpr std::size_t kLongestHead = kHeaderSize + 10;  // a varint has at most 10 bytes
+    std::string bytes(kLongestHead, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::size_t pos = kHeaderSize;
+    std::uint64_t length = 0;
+    bool ok = bytes.size() >= kMinimumSize - kChecksumSize && bytes.substr(0, 4) == kMagic &&
+              static_cast<unsigned char>(bytes[4]) == kContainerVersion &&
+              std::string_view(bytes).substr(5, 4) == kind &&
+              readVarint(bytes, pos, bytes.size(), 64, length) &&
+              length <= kReadLimit - pos - kChecksumSize;
+    std::error_code ec;
+    const std::uint64_t expected = pos + length + kChecksumSize;
+    ok = ok && std::filesystem::file_size(path, ec) == expected && !ec;
+    if (ok && bytes.size() < expected) {
+        const std::size_t had = bytes.size();
+        bytes.resize(static_cast<std::size_t>(expected));
+        ok = std::fread(bytes.data() + had, 1, bytes.size() - had, file) == bytes.size() - had;
+    }
+    std::fclose(file);
+    return ok && parseRecordFile(bytes, kind, out);
 }
 
 std::string recordBytes(const RecordData& data, std::uint32_t tag, std::string_view fallback) {

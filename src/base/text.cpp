@@ -17,12 +17,16 @@ std::string cleanText(std::string_view text) {
     return out;
 }
 
-std::string trimText(std::string_view text) {
+std::string_view trimTextView(std::string_view text) {
     constexpr std::string_view kBlanks = " \t\r\n";
     std::size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
     std::size_t last = text.find_last_not_of(kBlanks);
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
+}
+
+std::string trimText(std::string_view text) {
+    return std::string(trimTextView(text));
 }
 
 std::string formatSize(std::uint64_t bytes) {

@@ -11,7 +11,9 @@ namespace launcher {
 // multi-byte UTF-8 characters, valid or not, are kept as they are.
 std::string cleanText(std::string_view text);
 
-// Removes leading and trailing spaces, tabs, CRs and LFs.
+// `text` without its leading and trailing spaces, tabs, CRs and LFs: a view into `text`.
+std::string_view trimTextView(std::string_view text);
+// The same as a string of its own.
 std::string trimText(std::string_view text);
 
 // A byte count in decimal units: "999 B", "1 KB", "1.5 MB", "2.00 GB".

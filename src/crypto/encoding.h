@@ -10,6 +10,9 @@
 
 namespace launcher {
 
+// The value of one hex digit of either case, or -1 for any other byte.
+int hexValue(char c);
+
 std::string toHex(Bytes bytes);
 inline std::string toHex(std::string_view bytes) { return toHex(asBytes(bytes)); }
 

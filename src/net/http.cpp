@@ -1,11 +1,15 @@
 // The redirect-following operations shared by every Http implementation.
 #include "net/http.h"
 
-#include <fstream>
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 
+#include "base/files.h"
+#include "net/http_reply.h"
 #include "net/url.h"
+#include "platform/files.h"
 
 namespace launcher {
 namespace {
@@ -23,6 +27,22 @@ RedirectCheck checkRedirect(const ParsedUrl& current, const std::string& next) {
     return RedirectCheck::follow;
 }
 
+bool sameOrigin(const ParsedUrl& a, const ParsedUrl& b) {
+    return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+// Readies a request to follow a redirect to `next`. Towards another origin the credentials stay
+// behind, and a body that would go along refuses the redirect (empty text: follow).
+std::string leaveFor(const ParsedUrl& current, const std::string& next, HttpRequest& request) {
+    const std::optional<ParsedUrl> target = parseUrl(next);
+    if (!target || sameOrigin(current, *target)) return {};
+    if (!request.body.empty()) return kHttpRedirectWithData;
+    std::erase_if(request.headers, [](const std::pair<std::string, std::string>& header) {
+        return sameHeaderName(header.first, "Authorization");
+    });
+    return {};
+}
+
 void removeFile(const std::filesystem::path& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
@@ -30,10 +50,8 @@ void removeFile(const std::filesystem::path& path) {
 
 // The first bytes of a file, for the server's error text of a refused download.
 std::string readHead(const std::filesystem::path& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    std::string out(limit, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(limit));
-    out.resize(in.gcount() > 0 ? static_cast<std::size_t>(in.gcount()) : 0);
+    std::string out;
+    readFileLimited(path, limit, out);
     return out;
 }
 
@@ -50,10 +68,21 @@ bool isRedirectStatus(std::int32_t status) {
 }
 
 HttpResponse Http::fetch(HttpRequest request) {
+    // One deadline for the whole fetch: each exchange gets what is left of it.
+    using Clock = std::chrono::steady_clock;
+    const std::int32_t deadlineMs =
+        request.totalTimeoutMs > 0 ? request.totalTimeoutMs : limits_.fetchDeadlineMs;
+    const Clock::time_point start = Clock::now();
     int redirects = 0;
     for (;;) {
         if (cancelled_.load()) return httpFailure(kHttpCancelled);
         if (!isAllowedUrl(request.url)) return httpFailure(kHttpInsecure);
+        if (deadlineMs > 0) {
+            const auto spent =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            if (spent.count() >= deadlineMs) return httpFailure(kHttpTimedOut);
+            request.totalTimeoutMs = deadlineMs - static_cast<std::int32_t>(spent.count());
+        }
         HttpResponse response = send(request, SinkFn(), kHttpMemoryLimit, ProgressFn());
         if (!isRedirectStatus(response.status)) return response;
 
@@ -73,6 +102,9 @@ HttpResponse Http::fetch(HttpRequest request) {
             request.method = "GET";
             request.body.clear();
         }
+        if (std::string refused = leaveFor(current, next, request); !refused.empty()) {
+            return httpFailure(std::move(refused));
+        }
         request.url = std::move(next);
     }
 }
@@ -81,6 +113,10 @@ HttpResponse Http::download(HttpRequest request, const std::filesystem::path& pa
                             std::uint64_t maxBytes, const ProgressFn& progress) {
     const std::u8string pathU8 = path.u8string();
     const std::string pathText(pathU8.begin(), pathU8.end());
+    if (request.rateWindowMs == 0 && request.minWindowBytes == 0) {
+        request.rateWindowMs = limits_.downloadWindowMs;
+        request.minWindowBytes = limits_.downloadWindowBytes;
+    }
     int redirects = 0;
     for (;;) {
         if (cancelled_.load()) {
@@ -89,17 +125,16 @@ HttpResponse Http::download(HttpRequest request, const std::filesystem::path& pa
         }
         if (!isAllowedUrl(request.url)) return httpFailure(kHttpInsecure);
 
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (!file.is_open()) return httpFailure("Could not write " + pathText);
+        // Opened close-on-exec, like every file of the launcher's.
+        std::FILE* file = platform::openFile(path, "wb");
+        if (file == nullptr) return httpFailure("Could not write " + pathText);
         bool writeFailed = false;
-        SinkFn sink = [&file, &writeFailed](const char* data, std::uint64_t count) {
-            file.write(data, static_cast<std::streamsize>(count));
-            if (!file) writeFailed = true;
+        SinkFn sink = [file, &writeFailed](const char* data, std::uint64_t count) {
+            if (std::fwrite(data, 1, count, file) != count) writeFailed = true;
             return !writeFailed;
         };
         HttpResponse response = send(request, sink, maxBytes, progress);
-        file.close();
-        if (file.fail()) writeFailed = true;
+        if (std::fclose(file) != 0) writeFailed = true;
 
         if (writeFailed) {
             removeFile(path);
@@ -118,6 +153,10 @@ HttpResponse Http::download(HttpRequest request, const std::filesystem::path& pa
             checkRedirect(current, next) != RedirectCheck::follow) {
             removeFile(path);
             return httpFailure(kHttpRedirectAway);
+        }
+        if (std::string refused = leaveFor(current, next, request); !refused.empty()) {
+            removeFile(path);
+            return httpFailure(std::move(refused));
         }
         request.url = std::move(next);
     }

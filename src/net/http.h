@@ -4,7 +4,9 @@
 // performs single exchanges (`send`); this class adds the two operations callers use: `fetch`
 // (in memory, at most 8 MiB) and `download` (streamed into a file). Both apply the transport
 // policy themselves: https only (plain http only to this machine), at most five redirects,
-// never a redirect from https down to http except between loopback hosts.
+// never a redirect from https down to http except between loopback hosts. A redirect to another
+// origin (scheme, host or port) leaves the Authorization header behind and is refused when it
+// would carry the request's body.
 //
 // Failures are values: a response with status 0 and one of the texts below in `error`. A reply
 // that is not 2xx is not a failure here; it comes back with its status for the caller to judge.
@@ -30,6 +32,9 @@ inline constexpr const char* kHttpCutShort = "The download was cut short";
 inline constexpr const char* kHttpInsecure = "Refused an insecure address (https only)";
 inline constexpr const char* kHttpRedirectAway = "Refused a redirect away from https";
 inline constexpr const char* kHttpTooManyRedirects = "Too many or bad redirects";
+// A redirect to another scheme, host or port would carry the request's body along.
+inline constexpr const char* kHttpRedirectWithData =
+    "Refused a redirect that would send the request's data to another server";
 // The texts the implementations map the system's failure codes onto.
 inline constexpr const char* kHttpTimedOut = "The connection timed out";
 inline constexpr const char* kHttpNoServer = "Can't find the server (are you offline?)";
@@ -52,6 +57,17 @@ struct HttpRequest {
     std::string body{};                                          // sent only when not empty
     std::int32_t connectTimeoutMs = 10000;                       // name resolution and connecting
     std::int32_t transferTimeoutMs = 20000;                      // sending, and each receive
+    // The whole exchange ends within this many milliseconds, however the bytes trickle in;
+    // 0: no limit. `fetch` fills it from HttpLimits when it is 0.
+    std::int32_t totalTimeoutMs = 0;
+    // A minimum transfer rate: every `rateWindowMs` from the start of the exchange at least
+    // `minWindowBytes` bytes must have moved (head and body, either way); 0 in either: none.
+    // `download` fills both from HttpLimits when both are 0.
+    std::int32_t rateWindowMs = 0;
+    std::uint64_t minWindowBytes = 0;
+    // The caller's own stop flag, seen within a quarter of a second whether or not bytes arrive;
+    // the exchange then ends with "Cancelled". Borrowed: it must outlive the exchange. Null: none.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpResponse {
@@ -60,6 +76,14 @@ struct HttpResponse {
     std::string body;
     std::string location;     // the Location header, empty if absent
     std::string contentType;  // the Content-Type header, empty if absent
+};
+
+// The deadlines `fetch` and `download` give requests that do not set their own. Set once, before
+// the first exchange (tests shorten them).
+struct HttpLimits {
+    std::int32_t fetchDeadlineMs = 60000;       // one fetch, its redirects included
+    std::int32_t downloadWindowMs = 30000;      // a download must move at least...
+    std::uint64_t downloadWindowBytes = 32768;  // ...this much per window (about 1 KiB/s)
 };
 
 // (bytes received so far, expected total from Content-Length or 0). False stops the transfer.
@@ -99,12 +123,17 @@ public:
     const std::string& userAgent() const { return userAgent_; }
     bool isCancelled() const { return cancelled_.load(); }
 
+    // Not thread-safe: call before the first exchange.
+    void setLimits(const HttpLimits& limits) { limits_ = limits; }
+    const HttpLimits& limits() const { return limits_; }
+
 protected:
     // Set once by cancel(), never reset.
     std::atomic<bool> cancelled_{false};
 
 private:
     const std::string userAgent_;
+    HttpLimits limits_;
 };
 
 // The platform's implementation (libcurl on Linux, WinHTTP on Windows).

@@ -5,19 +5,28 @@
 //   transfer state; nothing is reused between exchanges;
 // - TLS 1.2 or later, the system's CA store, full peer and host name verification;
 // - no cookie engine, no automatic redirects, no content decoding, http and https only;
+// - connection sockets made close-on-exec, and libcurl's own wake-up socket pairs marked so;
 // - proxies from the usual environment variables (libcurl's default), never for loopback hosts;
 // - the connect time-out (name resolution, connecting and the TLS handshake), and a stall
 //   time-out: once connected, the exchange fails when nothing is sent or received for
 //   `transferTimeoutMs`;
+// - the request's total deadline, minimum rate per window and own stop flag, looked at on every
+//   pass of the loop (at least every 250 ms), so a server that trickles bytes cannot hold it;
 // - cancel(): the multi handles in progress are woken up and their exchanges end at once.
 // Left out: HTTP authentication, client certificates, connection reuse.
 #include <curl/curl.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "net/http.h"
 #include "net/http_reply.h"
 #include "net/url.h"
@@ -62,8 +71,8 @@ std::string mappedError(CURLcode code) {
     return kHttpNetworkErrorPrefix + std::to_string(static_cast<int>(code));
 }
 
-// The multi handle waits at most this long before the loop looks at the cancel flag and the
-// stall clock again.
+// The multi handle waits at most this long before the loop looks at the stop flags and the
+// clocks again.
 constexpr int kPollMs = 250;
 constexpr long kBufferBytes = 65536;
 
@@ -104,7 +113,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         ex.contentLength.clear();
         return bytes;
     }
-    if (trimHeaderValue(line).empty()) {
+    if (trimTextView(line).empty()) {
         if (ex.headStatus >= 100 && ex.headStatus <= 199) return bytes;
         ex.headDone = true;
         ex.failure = ex.reply.begin(ex.headStatus, ex.contentLength);
@@ -112,8 +121,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return bytes;
-    std::string_view name = trimHeaderValue(line.substr(0, colon));
-    std::string_view value = trimHeaderValue(line.substr(colon + 1));
+    std::string_view name = trimTextView(line.substr(0, colon));
+    std::string_view value = trimTextView(line.substr(colon + 1));
     // The first of repeated headers counts.
     if (sameHeaderName(name, "Location") && ex.location.empty()) ex.location = value;
     if (sameHeaderName(name, "Content-Type") && ex.contentType.empty()) ex.contentType = value;
@@ -133,6 +142,34 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     ex.failure = ex.reply.add(data, bytes);
     return ex.failure.empty() ? bytes : 0;
+}
+
+// Every connection's socket is made close-on-exec from the start, so no program started meanwhile
+// (the game, the browser) inherits it.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// libcurl makes a socket pair of its own for every multi handle (to wake it up) without
+// close-on-exec, and offers no way to ask for it. Right after making a multi handle, every socket
+// of the process that lacks the flag gets it: the launcher never means to hand a socket to a
+// program it starts.
+void keepSocketsFromChildren() {
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr) return;
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == own) continue;
+        const int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags < 0 || (flags & FD_CLOEXEC) != 0) continue;
+        struct stat info;
+        if (::fstat(static_cast<int>(fd), &info) == 0 && S_ISSOCK(info.st_mode)) {
+            ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+        }
+    }
+    ::closedir(folder);
 }
 
 // Owns the handles and header list of one exchange.
@@ -203,6 +240,7 @@ bool CurlHttp::setUp(Handles& handles, const HttpRequest& request, const ParsedU
     ok &= curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok &= curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok &= curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+    ok &= curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openSocket) == CURLE_OK;
     ok &= curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK;
     ok &= curl_easy_setopt(easy, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2) == CURLE_OK;
     ok &= curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
@@ -253,14 +291,26 @@ bool CurlHttp::setUp(Handles& handles, const HttpRequest& request, const ParsedU
 CURLcode CurlHttp::run(Handles& handles, const HttpRequest& request, bool tls, Exchange& exchange) {
     using Clock = std::chrono::steady_clock;
     const auto stallLimit = std::chrono::milliseconds(request.transferTimeoutMs);
+    TransferClock clock(request, cancelled_);
     auto lastActivity = Clock::now();
     curl_off_t lastBytes = -1;
     for (;;) {
         int running = 0;
         if (curl_multi_perform(handles.multi, &running) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
         if (running == 0) break;
-        if (cancelled_.load()) {
-            exchange.failure = kHttpCancelled;
+
+        curl_off_t sent = 0;
+        curl_off_t received = 0;
+        long headBytes = 0;
+        curl_easy_getinfo(handles.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+        curl_easy_getinfo(handles.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curl_easy_getinfo(handles.easy, CURLINFO_HEADER_SIZE, &headBytes);
+        const curl_off_t moved = sent + received + headBytes;
+        // The stop flags, the total deadline and the minimum rate: seen on every pass, so within
+        // kPollMs whether or not bytes arrive.
+        if (std::string failure = clock.check(static_cast<std::uint64_t>(moved));
+            !failure.empty()) {
+            exchange.failure = std::move(failure);
             return CURLE_ABORTED_BY_CALLBACK;
         }
 
@@ -270,13 +320,6 @@ CURLcode CurlHttp::run(Handles& handles, const HttpRequest& request, bool tls, E
         curl_easy_getinfo(handles.easy, tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T,
                           &connectedAt);
         if (connectedAt > 0) {
-            curl_off_t sent = 0;
-            curl_off_t received = 0;
-            long headBytes = 0;
-            curl_easy_getinfo(handles.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
-            curl_easy_getinfo(handles.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-            curl_easy_getinfo(handles.easy, CURLINFO_HEADER_SIZE, &headBytes);
-            const curl_off_t moved = sent + received + headBytes;
             const auto now = Clock::now();
             if (moved != lastBytes) {
                 lastBytes = moved;
@@ -312,6 +355,7 @@ HttpResponse CurlHttp::send(const HttpRequest& request, const SinkFn& sink, std:
     if (handles.easy == nullptr || handles.multi == nullptr) {
         return httpFailure(mappedError(CURLE_OUT_OF_MEMORY));
     }
+    keepSocketsFromChildren();
     ReplyBody reply(sink, maxBytes, progress, cancelled_);
     Exchange exchange(reply);
     if (!setUp(handles, request, *url, exchange)) {

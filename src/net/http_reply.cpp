@@ -1,5 +1,6 @@
 #include "net/http_reply.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace launcher {
@@ -37,6 +38,27 @@ std::string ReplyBody::finish() {
     return {};
 }
 
+TransferClock::TransferClock(const HttpRequest& request, const std::atomic<bool>& cancelled)
+    : cancelled_(cancelled),
+      cancel_(request.cancel),
+      start_(Clock::now()),
+      total_(std::max<std::int32_t>(request.totalTimeoutMs, 0)),
+      window_(request.minWindowBytes > 0 ? std::max<std::int32_t>(request.rateWindowMs, 0) : 0),
+      windowBytes_(request.minWindowBytes),
+      windowStart_(start_) {}
+
+std::string TransferClock::check(std::uint64_t moved) {
+    if (cancelled_.load() || (cancel_ != nullptr && cancel_->load())) return kHttpCancelled;
+    const Clock::time_point now = Clock::now();
+    if (total_.count() > 0 && now - start_ >= total_) return kHttpTimedOut;
+    if (window_.count() > 0 && now - windowStart_ >= window_) {
+        if (moved - movedAtWindowStart_ < windowBytes_) return kHttpTimedOut;
+        windowStart_ = now;
+        movedAtWindowStart_ = moved;
+    }
+    return {};
+}
+
 std::uint64_t parseContentLength(std::string_view text) {
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t value = 0;
@@ -69,17 +91,11 @@ bool sameHeaderName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view trimHeaderValue(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n";
-    std::size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
-}
-
 std::string checkRequest(const HttpRequest& request, const std::atomic<bool>& cancelled,
                          std::optional<ParsedUrl>& url) {
-    if (cancelled.load()) return kHttpCancelled;
+    if (cancelled.load() || (request.cancel != nullptr && request.cancel->load())) {
+        return kHttpCancelled;
+    }
     url = parseUrl(request.url);
     if (!url) return kHttpBadAddress;
     for (const auto& [name, value] : request.headers) {

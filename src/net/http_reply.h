@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,30 @@ private:
     std::string body_;
 };
 
+// The clocks of one exchange that no trickle of bytes can fool: the stop flags (the object's and
+// the request's own), the request's total deadline and its minimum rate per window. The
+// implementation calls check() at least every quarter of a second while the exchange runs, from
+// one thread at a time.
+class TransferClock {
+public:
+    TransferClock(const HttpRequest& request, const std::atomic<bool>& cancelled);
+
+    // `moved`: the bytes sent and received so far (head and body). Empty while the exchange may
+    // go on; otherwise "Cancelled" or "The connection timed out".
+    std::string check(std::uint64_t moved);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const std::atomic<bool>& cancelled_;
+    const std::atomic<bool>* cancel_;
+    const Clock::time_point start_;
+    const std::chrono::milliseconds total_;   // 0: none
+    const std::chrono::milliseconds window_;  // 0: no minimum rate
+    const std::uint64_t windowBytes_;
+    Clock::time_point windowStart_;
+    std::uint64_t movedAtWindowStart_ = 0;
+};
+
 // The value of a Content-Length header: its leading decimal digits, 0 when there are none (that
 // is, unknown). A value too large for 64 bits saturates.
 std::uint64_t parseContentLength(std::string_view text);
@@ -57,7 +82,8 @@ std::uint64_t parseContentLength(std::string_view text);
 // or holds a colon.
 bool isSafeHeader(std::string_view name, std::string_view value);
 
-// The checks every implementation makes before anything is sent: not cancelled, an address
+// The checks every implementation makes before anything is sent: not cancelled (neither the
+// object nor the request's own flag), an address
 // that parses (into `url`), headers that cannot split the request. Empty when the request may
 // go, otherwise the failure's text.
 std::string checkRequest(const HttpRequest& request, const std::atomic<bool>& cancelled,
@@ -65,8 +91,5 @@ std::string checkRequest(const HttpRequest& request, const std::atomic<bool>& ca
 
 // ASCII case-insensitive comparison of header names.
 bool sameHeaderName(std::string_view a, std::string_view b);
-
-// `text` without leading and trailing spaces, tabs, CRs and LFs.
-std::string_view trimHeaderValue(std::string_view text);
 
 }  // namespace launcher

@@ -8,15 +8,22 @@
 //   certificate checks;
 // - no cookies, no automatic redirects;
 // - the resolve/connect and send/receive time-outs of the request;
+// - the request's total deadline, minimum rate per window and own stop flag: a watcher thread
+//   looks at every exchange in progress every 100 ms and closes the request handle of one that
+//   must end, which makes the call blocked on it return at once with that failure's text;
 // - cancel(): the request handles in progress are closed, which makes the calls blocked on them
 //   return at once.
 // Left out: HTTP authentication, client certificates, connection reuse.
 #include <windows.h>
 #include <winhttp.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/http.h"
@@ -57,6 +64,8 @@ constexpr MappedError kMappedErrors[] = {
 };
 
 constexpr DWORD kReadBufferBytes = 65536;
+// How often the watcher looks at the exchanges in progress.
+constexpr auto kWatchInterval = std::chrono::milliseconds(100);
 
 std::wstring toWide(const std::string& text) {
     if (text.empty()) return {};
@@ -105,26 +114,83 @@ struct ExchangeHandles {
     }
 };
 
+// One exchange in progress, as the watcher and cancel() see it. Lives on the stack of send();
+// listed in WinHttp::inProgress_ while its request handle is open.
+struct Watched {
+    Watched(const HttpRequest& request, const std::atomic<bool>& cancelled)
+        : clock(request, cancelled) {}
+    HINTERNET request = nullptr;
+    TransferClock clock;                  // used under WinHttp::mutex_ only
+    std::atomic<std::uint64_t> moved{0};  // body bytes received so far
+    bool closed = false;                  // the handle was closed by the watcher or cancel()
+    std::string failure;                  // why it was closed
+};
+
 class WinHttp final : public Http {
 public:
-    explicit WinHttp(const std::string& userAgent) : Http(userAgent) {}
+    explicit WinHttp(const std::string& userAgent);
+    ~WinHttp() override;
     HttpResponse send(const HttpRequest& request, const SinkFn& sink, std::uint64_t maxBytes,
                       const ProgressFn& progress) override;
     std::string unavailableReason() override { return {}; }
     void cancel() override;
 
 private:
-    // The text for the failure of the WinHTTP call just made.
+    // The text for the failure of the WinHTTP call just made: the watcher's or cancel()'s reason
+    // when they closed the handle, else the mapped error code.
     std::string mappedError(DWORD code) const;
-    HttpResponse exchange(HINTERNET requestHandle, const HttpRequest& request, const SinkFn& sink,
+    std::string failureOf(Watched& watched, DWORD code);
+    HttpResponse exchange(Watched& watched, const HttpRequest& request, const SinkFn& sink,
                           std::uint64_t maxBytes, const ProgressFn& progress);
-    // Takes the handle out of the list; true when it was still there (cancel() had not closed
-    // it), so the caller must close it.
-    bool release(HINTERNET requestHandle);
+    // Takes the exchange out of the list; true when its handle is still open (neither the
+    // watcher nor cancel() closed it), so the caller must close it.
+    bool release(Watched& watched);
+    // Closes the handle of a listed exchange and notes why. Under mutex_.
+    void closeWatched(Watched& watched, std::string failure);
+    void watch();
 
     std::mutex mutex_;
-    std::vector<HINTERNET> inProgress_;  // guarded by mutex_
+    std::vector<Watched*> inProgress_;  // guarded by mutex_
+    std::condition_variable wake_;
+    bool stopping_ = false;  // guarded by mutex_
+    std::thread watcher_;
 };
+
+WinHttp::WinHttp(const std::string& userAgent) : Http(userAgent) {
+    watcher_ = std::thread([this] { watch(); });
+}
+
+WinHttp::~WinHttp() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    watcher_.join();
+}
+
+void WinHttp::watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        // Asleep while no exchange runs; every kWatchInterval while one does.
+        if (inProgress_.empty()) {
+            wake_.wait(lock, [this] { return stopping_ || !inProgress_.empty(); });
+        } else {
+            wake_.wait_for(lock, kWatchInterval);
+        }
+        for (Watched* watched : inProgress_) {
+            if (watched->closed) continue;
+            std::string failure = watched->clock.check(watched->moved.load());
+            if (!failure.empty()) closeWatched(*watched, std::move(failure));
+        }
+    }
+}
+
+void WinHttp::closeWatched(Watched& watched, std::string failure) {
+    WinHttpCloseHandle(watched.request);
+    watched.closed = true;
+    watched.failure = std::move(failure);
+}
 
 std::string WinHttp::mappedError(DWORD code) const {
     if (cancelled_.load()) return kHttpCancelled;
@@ -134,23 +200,26 @@ std::string WinHttp::mappedError(DWORD code) const {
     return kHttpNetworkErrorPrefix + std::to_string(code);
 }
 
+std::string WinHttp::failureOf(Watched& watched, DWORD code) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (watched.closed) return watched.failure;
+    }
+    return mappedError(code);
+}
+
 void WinHttp::cancel() {
     cancelled_.store(true);
     std::lock_guard<std::mutex> lock(mutex_);
-    for (HINTERNET handle : inProgress_)
-        WinHttpCloseHandle(handle);
-    inProgress_.clear();
+    for (Watched* watched : inProgress_) {
+        if (!watched->closed) closeWatched(*watched, kHttpCancelled);
+    }
 }
 
-bool WinHttp::release(HINTERNET requestHandle) {
+bool WinHttp::release(Watched& watched) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = inProgress_.begin(); it != inProgress_.end(); ++it) {
-        if (*it == requestHandle) {
-            inProgress_.erase(it);
-            return true;
-        }
-    }
-    return false;
+    std::erase(inProgress_, &watched);
+    return !watched.closed;
 }
 
 HttpResponse WinHttp::send(const HttpRequest& request, const SinkFn& sink, std::uint64_t maxBytes,
@@ -198,25 +267,29 @@ HttpResponse WinHttp::send(const HttpRequest& request, const SinkFn& sink, std::
                                                  WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                                  url->scheme == "https" ? WINHTTP_FLAG_SECURE : 0);
     if (!requestHandle) return httpFailure(mappedError(GetLastError()));
+    // The clocks start here; name resolution and connecting happen inside WinHttpSendRequest.
+    Watched watched(request, cancelled_);
+    watched.request = requestHandle;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        inProgress_.push_back(requestHandle);
+        inProgress_.push_back(&watched);
     }
+    wake_.notify_all();
 
     HttpResponse response = cancelled_.load()
                                 ? httpFailure(kHttpCancelled)
-                                : exchange(requestHandle, request, sink, maxBytes, progress);
-    if (release(requestHandle)) WinHttpCloseHandle(requestHandle);
+                                : exchange(watched, request, sink, maxBytes, progress);
+    if (release(watched)) WinHttpCloseHandle(requestHandle);
     return response;
 }
 
-HttpResponse WinHttp::exchange(HINTERNET requestHandle, const HttpRequest& request,
-                               const SinkFn& sink, std::uint64_t maxBytes,
-                               const ProgressFn& progress) {
+HttpResponse WinHttp::exchange(Watched& watched, const HttpRequest& request, const SinkFn& sink,
+                               std::uint64_t maxBytes, const ProgressFn& progress) {
+    HINTERNET requestHandle = watched.request;
     DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS;
     if (!WinHttpSetOption(requestHandle, WINHTTP_OPTION_DISABLE_FEATURE, &features,
                           sizeof features)) {
-        return httpFailure(mappedError(GetLastError()));
+        return httpFailure(failureOf(watched, GetLastError()));
     }
 
     std::wstring headerBlock;
@@ -231,10 +304,10 @@ HttpResponse WinHttp::exchange(HINTERNET requestHandle, const HttpRequest& reque
             headerBlock.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headerBlock.c_str(),
             headerBlock.empty() ? 0 : static_cast<DWORD>(-1L), bodyData, bodyLength, bodyLength,
             0)) {
-        return httpFailure(mappedError(GetLastError()));
+        return httpFailure(failureOf(watched, GetLastError()));
     }
     if (!WinHttpReceiveResponse(requestHandle, nullptr)) {
-        return httpFailure(mappedError(GetLastError()));
+        return httpFailure(failureOf(watched, GetLastError()));
     }
     if (cancelled_.load()) return httpFailure(kHttpCancelled);
 
@@ -243,7 +316,7 @@ HttpResponse WinHttp::exchange(HINTERNET requestHandle, const HttpRequest& reque
     if (!WinHttpQueryHeaders(requestHandle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize,
                              WINHTTP_NO_HEADER_INDEX)) {
-        return httpFailure(mappedError(GetLastError()));
+        return httpFailure(failureOf(watched, GetLastError()));
     }
     std::string location = queryHeader(requestHandle, WINHTTP_QUERY_LOCATION);
     std::string contentType = queryHeader(requestHandle, WINHTTP_QUERY_CONTENT_TYPE);
@@ -256,13 +329,19 @@ HttpResponse WinHttp::exchange(HINTERNET requestHandle, const HttpRequest& reque
     std::vector<char> buffer(kReadBufferBytes);
     for (;;) {
         if (cancelled_.load()) return httpFailure(kHttpCancelled);
+        {
+            // The watcher may have closed the handle between two reads.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (watched.closed) return httpFailure(watched.failure);
+        }
         DWORD got = 0;
         if (!WinHttpReadData(requestHandle, buffer.data(), kReadBufferBytes, &got)) {
-            return httpFailure(mappedError(GetLastError()));
+            return httpFailure(failureOf(watched, GetLastError()));
         }
         if (got == 0) break;
         failure = reply.add(buffer.data(), got);
         if (!failure.empty()) return httpFailure(failure);
+        watched.moved.store(reply.received());
     }
     failure = reply.finish();
     if (!failure.empty()) return httpFailure(failure);

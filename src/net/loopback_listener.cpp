@@ -9,6 +9,9 @@
 #include <optional>
 #include <thread>
 
+#include "net/url.h"
+#include "platform/files.h"
+
 namespace launcher::oauth {
 namespace {
 
@@ -106,13 +109,13 @@ std::optional<CallbackResult> judge(std::string_view head, std::string_view expe
     const std::string code = cleanParam(queryParam(query, "code"));
     const std::string state = cleanParam(queryParam(query, "state"));
 
+    // Without this sign-in's state a request is not its callback, an error no less than a code:
+    // any local program or web page that finds the port could otherwise end the sign-in.
+    if (expectedState.empty() || state != expectedState) return std::nullopt;
     CallbackResult result;
     result.answered = true;
     if (!error.empty() || !rawError.empty()) {
-        // An error ends the sign-in whatever its state: nothing is granted by it.
         result.error = error.empty() ? "invalid_request" : error;
-    } else if (expectedState.empty() || state != expectedState) {
-        return std::nullopt;
     } else if (code.empty()) {
         result.error = "invalid_request";
     } else {
@@ -152,13 +155,6 @@ std::optional<CallbackResult> serve(ENetSocket connection, std::string_view expe
     return result;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 Listener::~Listener() {
@@ -169,6 +165,13 @@ std::shared_ptr<Listener> openListener() {
     if (!acquireSocketLayer()) return nullptr;
     ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_STREAM);
     if (socket == ENET_SOCKET_NULL) {
+        releaseSocketLayer();
+        return nullptr;
+    }
+    // ENet makes its sockets inheritable: the browser that openExternal starts (and anything it
+    // starts) would keep the port open after the sign-in ends. Started programs get none.
+    if (!platform::keepFromChildren(static_cast<std::intptr_t>(socket))) {
+        enet_socket_destroy(socket);
         releaseSocketLayer();
         return nullptr;
     }
@@ -225,6 +228,8 @@ CallbackResult awaitCallback(Listener& listener, std::string_view expectedState,
             if ((condition & ENET_SOCKET_WAIT_RECEIVE) == 0) continue;
             ENetSocket connection = enet_socket_accept(toSocket(listener.socket), nullptr);
             if (connection == ENET_SOCKET_NULL) continue;
+            // ENet makes its sockets inheritable; a browser started meanwhile must not keep it.
+            platform::keepFromChildren(static_cast<std::intptr_t>(connection));
             if (std::optional<CallbackResult> result = serve(connection, expectedState, webBase)) {
                 return *result;
             }
@@ -240,21 +245,7 @@ std::string queryParam(std::string_view query, std::string_view name) {
         std::size_t equals = piece.find('=');
         if (piece.substr(0, equals) == name) {
             if (equals == std::string_view::npos) return {};
-            std::string_view value = piece.substr(equals + 1);
-            std::string out;
-            out.reserve(value.size());
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                if (value[i] == '+') {
-                    out += ' ';
-                } else if (value[i] == '%' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 &&
-                           hexValue(value[i + 2]) >= 0) {
-                    out += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
-                    i += 2;
-                } else {
-                    out += value[i];
-                }
-            }
-            return out;
+            return percentDecode(piece.substr(equals + 1));
         }
         if (amp == std::string_view::npos) return {};
         query.remove_prefix(amp + 1);

@@ -2,8 +2,9 @@
 //
 // A TCP socket on 127.0.0.1 (never any other address) and a port the system picks. It serves one
 // connection at a time and answers only GET /callback?... requests that carry the expected state
-// (or an error); the browser is sent on to the web site's "done" page. Everything else gets a
-// short 404 and the wait goes on. It exists only while a sign-in waits.
+// (with a code or an error; an error without the state is foreign too); the browser is sent on to
+// the web site's "done" page. Everything else gets a short 404 and the wait goes on. It exists only
+// while a sign-in waits.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,7 @@
 #include "net/url.h"
 
+#include "crypto/encoding.h"
+
 namespace launcher {
 namespace {
 
@@ -123,6 +125,23 @@ std::string percentEncode(std::string_view bytes) {
             out += '%';
             out += kDigits[u >> 4];
             out += kDigits[u & 15];
+        }
+    }
+    return out;
+}
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
         }
     }
     return out;

@@ -1,5 +1,5 @@
 // URL rules: parsing, the transport policy (https only, plain http only to this machine),
-// redirect resolution and percent-encoding. Pure functions, any thread.
+// redirect resolution and percent-encoding and decoding. Pure functions, any thread.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +22,8 @@ bool isAllowedUrl(std::string_view text);
 std::string resolveRedirect(const ParsedUrl& current, std::string_view location);
 // RFC 3986 unreserved bytes pass; every other byte becomes "%XX" with upper-case digits.
 std::string percentEncode(std::string_view bytes);
+// Form and query decoding: "%XX" (either case) becomes its byte and "+" a space; a "%" without
+// two hex digits after it stays as it is.
+std::string percentDecode(std::string_view text);
 
 }  // namespace launcher

@@ -3,8 +3,9 @@
 // The folder is named by its instance key (instanceKey of the data folder). The first launcher
 // on a key owns it for its whole run; a second one finds it busy and asks the owner to show and
 // raise its window. On Linux: an flock on "<runtime dir>/brickwald-<key>.lock" and a unix-domain
-// socket "brickwald-<key>.sock" beside it on which the owner listens (runtime dir:
-// $XDG_RUNTIME_DIR, else the temporary folder; <key>: 16 lower-case hex digits).
+// socket "brickwald-<key>.sock" beside it on which the owner listens (runtime dir: a folder only
+// this user can write in: $XDG_RUNTIME_DIR, else ~/.cache/brickwald-launcher, never the shared
+// temporary folder; <key>: 16 lower-case hex digits).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "profiles/profile_store.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/files.h"
 #include "base/log.h"
@@ -96,6 +97,8 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
 
     std::error_code ec;
     bool exists = std::filesystem::exists(path, ec);
+    // The names taken so far: a store of many profiles loads in linear time.
+    std::unordered_set<std::string> taken;
     RecordData data;
     if (exists && readRecordFile(path, kProfilesKind, data)) {
         selectedProfile = recordText(data, kTagSelected);
@@ -108,7 +111,7 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
                 continue;
             }
             std::string name = profileName(recordText(nested, kTagName));
-            if (name.empty() || findProfile(name) >= 0) continue;
+            if (name.empty() || !taken.insert(name).second) continue;
             Profile profile = defaultProfile();
             profile.name = name;
             profile.version = cleanText(recordText(nested, kTagVersion));
@@ -141,13 +144,13 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
 
     std::string text;
     bool textRead = readFileLimited(textPath, kMaxTextFormBytes, text);
-    if (textRead) readTextForm(text);
+    if (textRead) readTextForm(text, taken);
     if (profiles.empty()) profiles.push_back(defaultProfile());
     currentProfile();
     return textRead;
 }
 
-void ProfileStore::readTextForm(std::string_view text) {
+void ProfileStore::readTextForm(std::string_view text, std::unordered_set<std::string>& taken) {
     // Profile keys apply to the profile of the last valid "profile" line; before the first one,
     // and after an invalid one, the top-level keys count instead.
     Profile* current = nullptr;
@@ -166,7 +169,7 @@ void ProfileStore::readTextForm(std::string_view text) {
         if (key == "profile") {
             std::string name = trimText(value);
             if (name.size() > kMaxProfileNameBytes) name.resize(kMaxProfileNameBytes);
-            if (name.empty() || findProfile(name) >= 0) {
+            if (name.empty() || !taken.insert(name).second) {
                 current = nullptr;
             } else {
                 Profile profile = defaultProfile();

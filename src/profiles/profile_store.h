@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/version.h"
@@ -87,7 +88,8 @@ public:
     std::string buildPayload() const;
 
 private:
-    void readTextForm(std::string_view text);
+    // `taken`: the names already in the list, kept up to date.
+    void readTextForm(std::string_view text, std::unordered_set<std::string>& taken);
 };
 
 // The path of the text form: the profiles path with its extension replaced by ".txt".

@@ -6,6 +6,7 @@
 // and a 512-byte tar header; members are streamed to disk in pieces.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,9 @@ struct UnpackLimits {
     // When set, only files whose normalized path it accepts are written, and folders are never
     // created for their own sake.
     std::function<bool(std::string_view)> filter;
+    // When set and raised, the unpacking stops with "Cancelled" before the next member or piece
+    // (an install cancelled at shutdown). Borrowed: it outlives the unpacking.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 inline constexpr std::uint64_t kGameMaxFileBytes = 2147483648ull;   // 2 GiB
@@ -84,6 +88,13 @@ bool createUnpackedFile(const std::filesystem::path& folder, std::string_view pa
 // + path.
 bool createUnpackedFolder(const std::filesystem::path& folder, std::string_view path,
                           std::string& error, UnpackedNames& names);
+
+// The text of an unpacking stopped by UnpackLimits::cancel.
+inline constexpr const char* kUnpackCancelled = "Cancelled";
+// True when the limits' cancel flag is raised.
+inline bool unpackCancelled(const UnpackLimits& limits) {
+    return limits.cancel != nullptr && limits.cancel->load();
+}
 
 // Shared by the unpackers: true when `folder` exists, is a folder and is empty; else sets
 // "The unpack folder must exist and be empty".

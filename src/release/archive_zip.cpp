@@ -143,9 +143,10 @@ bool isExecutableMember(const unz_file_info64& info) {
 // Streams the current member (already opened in minizip) into `out`. True when exactly `size`
 // bytes came; `writeFailed` tells a disk failure from a damaged member.
 bool streamMember(unzFile zip, std::uint64_t size, platform::NewFile& out,
-                  std::vector<char>& buffer, bool& writeFailed) {
+                  std::vector<char>& buffer, bool& writeFailed, const UnpackLimits& limits) {
     std::uint64_t got = 0;
     while (true) {
+        if (unpackCancelled(limits)) return false;
         int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (n < 0) return false;
         if (n == 0) break;
@@ -195,6 +196,10 @@ bool unpackZip(const std::filesystem::path& archive, const std::filesystem::path
     std::uint64_t total = 0;
     std::string path;
     for (ZPOS64_T index = 0; index < global.number_entry; ++index) {
+        if (unpackCancelled(limits)) {
+            error = kUnpackCancelled;
+            return false;
+        }
         unz_file_info64 info{};
         int status = index == 0 ? unzGoToFirstFile(zip.get()) : unzGoToNextFile(zip.get());
         if (status == UNZ_OK) {
@@ -249,12 +254,16 @@ bool unpackZip(const std::filesystem::path& archive, const std::filesystem::path
         bool writeFailed = false;
         bool ok = unzOpenCurrentFile(zip.get()) == UNZ_OK;
         if (ok) {
-            ok = streamMember(zip.get(), info.uncompressed_size, out, buffer, writeFailed);
+            ok = streamMember(zip.get(), info.uncompressed_size, out, buffer, writeFailed, limits);
             // Checks the CRC-32 once every byte was read.
             if (unzCloseCurrentFile(zip.get()) != UNZ_OK) ok = false;
         }
         if (writeFailed) {
             error = "Could not write " + path + " (disk full?)";
+            return false;
+        }
+        if (unpackCancelled(limits)) {
+            error = kUnpackCancelled;
             return false;
         }
         if (!ok) {

@@ -2,13 +2,17 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/files.h"
 #include "base/log.h"
 #include "crypto/random.h"
 #include "net/http.h"
 #include "platform/files.h"
+#include "platform/unpack_files.h"
+#include "release/manifests.h"
 #include "platform/names.h"
 #include "release/archive.h"
 #include "base/version.h"
@@ -17,14 +21,9 @@ namespace launcher {
 
 namespace {
 
-constexpr const char* kEntryFileName = "entry.json";
-// Enough of the program's first bytes for the platform's magic check.
-
-bool isAnythingAt(const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored).type() !=
-           std::filesystem::file_type::not_found;
-}
+// The temporary names of an install in the versions folder (followed by randomHex).
+constexpr std::string_view kDownloadPrefix = ".download-";
+constexpr std::string_view kUnpackPrefix = ".unpack-";
 
 // Removes the install's temporary download file and unpack folder when the job ends, whatever
 // the outcome. Failures are ignored: the names can never be taken for installed versions.
@@ -47,7 +46,7 @@ public:
 // The folder of the unpacked build: the unpack folder itself when the program is at its top,
 // else its only entry when that is a folder, else the unpack folder.
 std::filesystem::path findBuildRoot(const std::filesystem::path& unpack) {
-    if (isAnythingAt(unpack / platform::gameProgramName())) return unpack;
+    if (platform::anythingAt(unpack / platform::gameProgramName())) return unpack;
     std::error_code ec;
     std::filesystem::directory_iterator it(unpack, ec);
     if (ec || it == std::filesystem::directory_iterator()) return unpack;
@@ -86,8 +85,9 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     std::filesystem::create_directories(versionsDir, ignored);  // a failure shows up below
 
     const std::string hex = randomHex();
-    TemporaryNames temporary(versionsDir / toPath(".download-" + hex + "-" + release.file.name),
-                             versionsDir / toPath(".unpack-" + hex));
+    TemporaryNames temporary(
+        versionsDir / toPath(std::string(kDownloadPrefix) + hex + "-" + release.file.name),
+        versionsDir / toPath(std::string(kUnpackPrefix) + hex));
 
     std::string error;
     if (!downloadVerified(http, release, temporary.download, progress, error, status)) {
@@ -97,7 +97,9 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
 
     progress.phase = InstallPhase::unpacking;
     platform::makeFolder(temporary.unpack);  // when it failed, unpacking says so
-    if (!unpackArchive(temporary.download, temporary.unpack, error, gameUnpackLimits())) {
+    UnpackLimits limits = gameUnpackLimits();
+    limits.cancel = &progress.cancel;  // raised at shutdown: a long unpacking stops too
+    if (!unpackArchive(temporary.download, temporary.unpack, error, limits)) {
         return fail(error);
     }
     // The archive is no longer needed; free its space before the build moves into place.
@@ -105,13 +107,18 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
 
     const std::filesystem::path root = findBuildRoot(temporary.unpack);
     if (std::string problem = checkProgram(root); !problem.empty()) return fail(problem);
-    if (!writeFileAtomically(root / kEntryFileName, release.entry)) {
+    // Every unpacked file and folder goes to the disk now, before the rename, so that a power cut
+    // leaves the version complete or absent.
+    if (!writeFileAtomically(root / kEntryFileName, release.entry, error)) {
+        return fail("Could not write to " + toUtf8(root) + ": " + error);
+    }
+    if (!platform::commitUnpackedTree(temporary.unpack)) {
         return fail("Could not write to " + toUtf8(root));
     }
     if (progress.cancel.load()) return fail(kHttpCancelled);
 
     const std::filesystem::path target = versionsDir / toPath(version);
-    if (isAnythingAt(target)) {
+    if (platform::anythingAt(target)) {
         status("Version " + version + " was already installed");
         result.alreadyInstalled = true;
         return true;
@@ -144,6 +151,24 @@ std::string installFailureText(const InstallResult& result) {
         return "Download cancelled";
     }
     return "Could not install " + result.release.version + ": " + result.error;
+}
+
+int removeInstallLeftovers(const std::filesystem::path& versionsDir) {
+    std::vector<std::filesystem::path> leftovers;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(versionsDir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = toUtf8(it->path().filename());
+        if (name.starts_with(kDownloadPrefix) || name.starts_with(kUnpackPrefix)) {
+            leftovers.push_back(it->path());
+        }
+    }
+    int removed = 0;
+    for (const std::filesystem::path& path : leftovers) {
+        std::error_code ignored;
+        if (std::filesystem::remove_all(path, ignored) > 0 && !ignored) ++removed;
+    }
+    return removed;
 }
 
 bool removeInstalledVersion(const std::filesystem::path& versionsDir, const std::string& version,

@@ -46,6 +46,11 @@ InstallResult runInstallTask(Http& http, const Release& release,
 // flag is set (now or when the job ended), else "Could not install " + version + ": " + error.
 std::string installFailureText(const InstallResult& result);
 
+// Removes what interrupted installs left in the versions folder: download files (".download-"...)
+// and unpack folders (".unpack-"...). At start-up only: one launcher runs per data folder, so none
+// of them belongs to an install in progress. Returns how many were removed.
+int removeInstallLeftovers(const std::filesystem::path& versionsDir);
+
 // Deletes versionsDir / version with everything in it and logs the outcome: the info line
 // "Removed Brickwald " + version + ": no profile plays it any more", or the error line
 // "Could not remove Brickwald " + version + ": " + the reason. A text that is not a valid

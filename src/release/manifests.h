@@ -15,9 +15,10 @@
 
 namespace launcher {
 
-// The largest "entry.json" read back from an installed version.
-inline constexpr std::size_t kMaxEntryFileBytes = 262144;
+// The file in an installed version's folder that keeps its release entry, and the largest one
+// read back.
 inline constexpr const char* kEntryFileName = "entry.json";
+inline constexpr std::size_t kMaxEntryFileBytes = 262144;
 
 struct InstalledVersion {
     std::string version;  // the folder's name

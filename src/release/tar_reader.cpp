@@ -52,12 +52,13 @@ TarReader::TarReader(std::filesystem::path folder, UnpackLimits limits)
 bool TarReader::fail(std::string text) {
     error_ = std::move(text);
     failed_ = true;
-    file_.close();
+    file_.discard();  // given up on: not worth committing to the disk
     return false;
 }
 
 bool TarReader::feed(const std::uint8_t* data, std::size_t size) {
     if (failed_) return false;
+    if (unpackCancelled(limits_)) return fail(kUnpackCancelled);
     while (size > 0 && !endSeen_) {
         if (dataLeft_ > 0) {
             std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(dataLeft_, size));

@@ -44,6 +44,8 @@ bool downloadVerified(Http& http, const Release& release, const std::filesystem:
     HttpRequest request;
     request.method = "GET";
     request.url = release.download;
+    // Seen within a quarter of a second even while the server sends nothing.
+    request.cancel = &progress.cancel;
     const HttpResponse response = http.download(
         request, target, file.size, [&progress](std::uint64_t received, std::uint64_t) {
             progress.done = static_cast<std::int64_t>(received);

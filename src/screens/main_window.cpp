@@ -1,5 +1,5 @@
-// The parts of the main window around the pages: the sidebar's navigation and the titles of the
-// pages that are not built yet.
+// The parts of the main window around the pages: the sidebar's navigation (with the Restart button
+// of a ready launcher update) and the titles of the pages that are not built yet.
 #include "screens/screens.h"
 #include "ui/palette.h"
 #include "ui/widgets.h"
@@ -44,6 +44,7 @@ void drawSidebar(Ui& ui, const SidebarView& view, ScreenRequests& requests) {
             requests.showPage = entry.page;
         }
     }
+    drawRestartButton(ui, view.update, requests);
 }
 
 }  // namespace launcher

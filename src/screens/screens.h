@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
+#include "news/news.h"
 #include "profiles/profile_store.h"
+#include "ui/backgrounds.h"
 #include "ui/input.h"
 #include "ui/ui.h"
+#include "ui/widgets.h"
 
 namespace launcher {
 
@@ -71,12 +75,94 @@ struct ScreenRequests {
     bool cancelSignIn = false;  // stop the waiting sign-in
     bool playOffline = false;   // play the installed version the sign-in screen names
     std::optional<std::string> openAddress;
+
+    bool restart = false;          // restart into the launcher the self-update put in place
+    bool copyLog = false;          // the whole log to the clipboard
+    bool openFolder = false;       // the data folder in the system's file manager
+    bool copyCrashReport = false;  // the crash report to the clipboard
+    bool dismissCrash = false;     // the crash panel goes away
+    std::optional<bool> followLog;  // the log view keeps to the end of the log, or stops
 };
+
+// --- The launcher's own update: the news page's card and the sidebar's Restart button ---
+// What the card shows; the application maps the self-update's state onto it.
+enum class UpdateCardKind : std::uint8_t {
+    none = 0,      // no card
+    installing,    // the new launcher is being downloaded and put in place
+    ready,         // it is in place: a restart starts it
+    failed,        // the last install failed
+    cannotUpdate,  // a newer launcher is out, but this copy can't replace itself
+    updated        // this launcher was updated at start (`version` is what it became)
+};
+struct UpdateCardView {
+    UpdateCardKind kind = UpdateCardKind::none;
+    std::string version;     // the new launcher's version, or the version updated to at start
+    std::string reason;      // why the install failed or can't happen
+    std::string ownVersion;  // this launcher's version
+    bool hasProgress = false;
+    std::int64_t done = 0;   // bytes of the download so far
+    std::int64_t total = 0;  // bytes of the whole download
+    bool checking = false;   // the download is done: it is being checked and put in place
+    bool idle = true;        // a restart would interrupt nothing
+    std::string webSiteName;     // as named in messages
+    std::string webSiteAddress;  // without a trailing "/"
+};
+// The card at (x, y) of width w; returns its height in units, 0 when there is no card. With
+// draw false it only measures.
+float drawUpdateCard(Ui& ui, float x, float y, float w, bool draw, const UpdateCardView& view,
+                     ScreenRequests& requests);
+// The sidebar's "Restart" button while a new launcher is ready.
+void drawRestartButton(Ui& ui, const UpdateCardView& view, ScreenRequests& requests);
+
+// --- The news page ---
+struct NewsPageView {
+    const std::vector<NewsItem>* items = nullptr;
+    ScrollState* scroll = nullptr;  // owned by the application; moved by the wheel
+    const Backgrounds* backgrounds = nullptr;
+    UpdateCardView update;
+    bool friendsNotice = false;  // the game turned friends off until a birth date is given
+    bool online = true;
+    bool showLogo = true;  // not while the sign-in screen is over the page
+};
+void drawNewsPage(Ui& ui, const Rect& page, const NewsPageView& view, ScreenRequests& requests);
+// The notice that friends are off; returns its height, 0 when not shown. With draw false it
+// only measures.
+float friendsNotice(Ui& ui, float x, float y, float w, bool draw, const NewsPageView& view,
+                    ScreenRequests& requests);
+
+// --- The log page ---
+// The log wrapped into display lines for one width, rebuilt only when the log changed (its
+// generation) or the width did. Owned by the application, filled by the log page.
+struct LogLinesCache {
+    struct Line {
+        std::uint32_t colour = 0;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    std::uint64_t generation = 0;
+    float width = -1;  // units at the text's scale; -1: never built
+    std::uint64_t rebuilds = 0;  // how often it was rebuilt (for measurements)
+};
+struct LogPageView {
+    const LauncherLog* log = nullptr;
+    LogLinesCache* cache = nullptr;  // owned by the application, refreshed in place
+    ScrollState* scroll = nullptr;   // owned by the application
+    bool followLog = true;
+    bool crashed = false;  // the game crashed and the panel was not dismissed
+    std::int32_t exitCode = 0;
+    std::string lastLines;  // the last lines the game wrote, each followed by "\n"
+};
+void drawLogPage(Ui& ui, const Rect& page, const LogPageView& view, ScreenRequests& requests);
+// The text "Copy crash report" puts on the clipboard: a line naming the version, the exit code
+// and this build's platform, an empty line, then the whole log.
+std::string crashReportText(const std::string& version, std::int32_t exitCode,
+                            const std::string& logText);
 
 // --- The sidebar ---
 struct SidebarView {
     Page page = Page::news;
     bool crashBadge = false;  // the Log entry shows "!"
+    UpdateCardView update;    // a ready update adds the "Restart" button
 };
 void drawSidebar(Ui& ui, const SidebarView& view, ScreenRequests& requests);
 

@@ -2,17 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
 #include "ui/widgets.h"
 
 namespace launcher {
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
 
 int lineCount(std::string_view wrapped) {
     return static_cast<int>(std::count(wrapped.begin(), wrapped.end(), '\n')) + 1;
@@ -94,14 +88,15 @@ float drawNotes(Ui& ui, float x, float y, float width, std::string_view text, bo
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = trimmed(line);
+        line = trimTextView(line);
 
         if (line.empty()) {
             if (seenText) cursor += 4;
         } else if (line.front() == '#') {
             const std::size_t marks = line.find_first_not_of('#');
-            const std::string_view title =
-                marks == std::string_view::npos ? std::string_view{} : trimmed(line.substr(marks));
+            const std::string_view title = marks == std::string_view::npos
+                                               ? std::string_view{}
+                                               : trimTextView(line.substr(marks));
             // A line of only "#" marks has no title and takes no room.
             if (!title.empty()) {
                 seenText = true;

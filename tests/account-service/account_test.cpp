@@ -2,7 +2,12 @@
 // the stand-in account service.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <future>
 
 #include "service_process.h"
 #include "support/temp_dir.h"
@@ -284,6 +289,50 @@ TEST(AccountServiceHttps, ServesWithACertificateTestsCanTrust) {
     httplib::Client distrusting(service.baseUrl());
     distrusting.enable_server_certificate_verification(true);
     EXPECT_FALSE(distrusting.Get("/v1/news"));
+}
+
+// Clients that connect and then trickle or say nothing, and a slow-reply rule, each hold their
+// connection: the others are still served at once. A fixed pool of 16 threads made every
+// other request wait for them.
+TEST(AccountServiceSlowClients, OtherRequestsAreServedAtOnce) {
+    using namespace std::chrono_literals;
+    ServiceProcess service;
+    ASSERT_TRUE(service.start({"--misbehave", R"({"path":"/slow","delay_ms":4000})"}));
+    const int port = std::stoi(service.baseUrl().substr(service.baseUrl().rfind(':') + 1));
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        // Half of them start a request and never finish it.
+        if (i % 2 == 0) ::send(fd, "GET /v1/news HTTP/1.1\r\nHost: x\r\n", 32, MSG_NOSIGNAL);
+        idle.push_back(fd);
+    }
+    std::vector<std::future<void>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::async(std::launch::async, [&service] {
+            httplib::Client c(service.baseUrl());
+            c.set_read_timeout(1, 0);
+            (void)c.Get("/slow");
+        }));
+    }
+    std::this_thread::sleep_for(300ms);
+
+    httplib::Client client(service.baseUrl());
+    client.set_connection_timeout(3, 0);
+    client.set_read_timeout(3, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = client.Get("/v1/news");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    for (int fd : idle)
+        ::close(fd);
+    for (auto& s : slow)
+        s.wait();
 }
 
 }  // namespace

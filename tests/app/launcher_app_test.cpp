@@ -2,7 +2,6 @@
 // releases that pack the real sample game (tools/sample-game).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +9,8 @@
 #include "base/files.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
+#include "support/sample_releases.h"
+#include "support/served_release.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -25,18 +26,12 @@ class PlayRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
-        const std::string command = std::string("bash '") + SAMPLE_RELEASES_SCRIPT + "' '" +
-                                    toUtf8(dir / "all") + "' '" + SAMPLE_GAME_PATH + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        fs::create_directories(dir / "served");
-        ASSERT_TRUE(service.start({"--releases", toUtf8(dir / "served"), "--key", DEV_KEY_FILE}));
+        ASSERT_TRUE(releases.make(dir.path()));
+        ASSERT_TRUE(service.start(releases.serviceArgs()));
     }
 
     // Makes a sample release visible to the service.
-    void publish(const std::string& version) {
-        fs::copy(dir / "all" / ("game-" + version), dir / "served" / ("game-" + version),
-                 fs::copy_options::recursive);
-    }
+    void publish(const std::string& version) { releases.publish(version); }
 
     std::unique_ptr<LauncherApp> startApp(bool offline = false) {
         LauncherOptions options;
@@ -62,6 +57,7 @@ protected:
     }
 
     TempDir dir;
+    testing::SampleReleases releases;
     testing::ServiceProcess service;
 };
 

@@ -133,6 +133,28 @@ TEST(LauncherProgram, OneLauncherPerDataFolder) {
     EXPECT_NE(out.find("show request\nshow request\n"), std::string::npos) << out;
 }
 
+TEST(LauncherProgram, SameFolderThroughALinkIsTheSameLauncher) {
+    TempDir dir;
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    std::error_code ec;
+    fs::create_directory_symlink(data, dir / "link", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+
+    LauncherRun first = startLauncher({"--dir", data.string(), "--offline"}, "3");
+    ASSERT_TRUE(waitForLog(data, "Offline: nothing will be fetched"));
+    LauncherRun second = startLauncher({"--dir", (dir / "link").string(), "--offline"}, "3");
+    ASSERT_TRUE(second.wait(10));
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(second.output.find("already running on this data folder"), std::string::npos)
+        << second.output;
+    // The first one's log was neither rotated nor written over, and it says why it showed itself.
+    EXPECT_TRUE(waitForLog(data, "Another launcher was started on this data folder", 5));
+    EXPECT_FALSE(fs::exists(data / "launcher_log.old.txt"));
+    ASSERT_TRUE(first.wait());
+    EXPECT_NE(first.output.find("show request"), std::string::npos);
+}
+
 TEST(LauncherProgram, LauncherStartedByALauncherWaitsForTheOldOne) {
     TempDir dir;
     const fs::path data = dir / "data";

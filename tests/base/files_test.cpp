@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/files.h"
+#include "base/log.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -31,11 +32,13 @@ TEST(InstanceKey, KnownValueAndAsciiCaseFolding) {
 TEST(WriteFileAtomically, CreatesFoldersAndReplacesWholeFile) {
     TempDir dir;
     fs::path path = dir / "a" / "b" / "launcher_profiles.dat";
-    ASSERT_TRUE(writeFileAtomically(path, "first version, rather long"));
+    std::string error = "old text";
+    ASSERT_TRUE(writeFileAtomically(path, "first version, rather long", error));
+    EXPECT_EQ(error, "");
     EXPECT_EQ(readFile(path), "first version, rather long");
-    ASSERT_TRUE(writeFileAtomically(path, std::string("short\0", 6)));
+    ASSERT_TRUE(writeFileAtomically(path, std::string("short\0", 6), error));
     EXPECT_EQ(readFile(path), std::string("short\0", 6));
-    ASSERT_TRUE(writeFileAtomically(path, ""));
+    ASSERT_TRUE(writeFileAtomically(path, "", error));
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(fs::file_size(path), 0u);
     EXPECT_FALSE(fs::exists(dir / "a" / "b" / "launcher_profiles.dat.tmp"));
@@ -43,24 +46,28 @@ TEST(WriteFileAtomically, CreatesFoldersAndReplacesWholeFile) {
 
 TEST(WriteFileAtomically, FailureLeavesOldFileAndNoTemporary) {
     TempDir dir;
+    std::string error;
     // The temporary name is taken by a folder: the open fails.
     fs::path blocked = dir / "blocked.dat";
     writeFile(blocked, "old");
     fs::create_directory(dir / "blocked.dat.tmp");
-    EXPECT_FALSE(writeFileAtomically(blocked, "new"));
+    EXPECT_FALSE(writeFileAtomically(blocked, "new", error));
     EXPECT_EQ(readFile(blocked), "old");
+    EXPECT_TRUE(error.starts_with("could not create a temporary file: ")) << error;
 
     // The path is a folder with files in it: the rename fails, and the temporary is removed.
     fs::path folder = dir / "folder";
     writeFile(folder / "inside.txt", "keep");
-    EXPECT_FALSE(writeFileAtomically(folder, "new"));
+    EXPECT_FALSE(writeFileAtomically(folder, "new", error));
     EXPECT_EQ(readFile(folder / "inside.txt"), "keep");
     EXPECT_FALSE(fs::exists(dir / "folder.tmp"));
+    EXPECT_TRUE(error.starts_with("could not replace the file: ")) << error;
 
     // The parent is a file: nothing can be created.
     writeFile(dir / "plain", "file");
-    EXPECT_FALSE(writeFileAtomically(dir / "plain" / "x.dat", "new"));
+    EXPECT_FALSE(writeFileAtomically(dir / "plain" / "x.dat", "new", error));
     EXPECT_EQ(readFile(dir / "plain"), "file");
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(MoveAside, RenamesAndReplacesOlderDamagedFile) {
@@ -89,6 +96,41 @@ TEST(ReadFileLimited, CutsAtLimitAndReportsMissingFile) {
     out = "stale";
     EXPECT_FALSE(readFileLimited(dir / "missing", 100, out));
     EXPECT_EQ(out, "");
+}
+
+TEST(OpenExternal, OnlyWebAddressesFileAddressesAndFoldersAreOpened) {
+    struct Case {
+        const char* target;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://brickwald.example/register", true},
+        {"HTTP://127.0.0.1:8080/oauth/authorize?x=1", true},
+        {"file:///home/player/.brickwald", true},
+        {"javascript:alert(1)", false},
+        {"smb://server/share", false},
+        {"mailto:someone@example.com", false},
+        {"x-scheme-handler:anything", false},
+        {"brickwald.example/register", false},
+        {"relative/folder", false},
+        {":nothing", false},
+        {"1http://example", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isOpenableTarget(c.target), c.opened) << c.target;
+    }
+    // An absolute folder path, as the platform spells it.
+    EXPECT_TRUE(isOpenableTarget(toUtf8(std::filesystem::temp_directory_path())));
+
+    // A refused target never reaches the system.
+    LauncherLog log;
+    openExternal(log, "smb://server/share");
+    const auto lines = log.logSnapshot().lines;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("Could not open smb://server/share: only web addresses and "
+                                 "folders are opened"),
+              std::string::npos);
 }
 
 }  // namespace

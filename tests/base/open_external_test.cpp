@@ -10,35 +10,20 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "platform/open_external.h"
+#include "support/scoped_path.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace launcher {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::ScopedPath;
 using testing::TempDir;
+using testing::waitFor;
 using testing::writeFile;
 
-// Sets PATH for the length of a test.
-class ScopedPath {
-public:
-    explicit ScopedPath(const std::string& value) {
-        if (const char* old = std::getenv("PATH")) old_ = old;
-        ::setenv("PATH", value.c_str(), 1);
-    }
-    ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
-
-bool waitFor(const fs::path& path) {
-    for (int i = 0; i < 500 && !fs::exists(path); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return fs::exists(path);
-}
 
 TEST(OpenWithSystem, PassesTargetAsOneUnchangedArgument) {
     TempDir dir;

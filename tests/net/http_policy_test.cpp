@@ -126,7 +126,7 @@ TEST(HttpPolicy, MethodAndBodyAcrossRedirects) {
         for (bool download : {false, true}) {
             SCOPED_TRACE(status);
             ScriptedHttp http;
-            http.replies = {{status, "https://b.example/next", ""}, {200, "", ""}};
+            http.replies = {{status, "https://a.example/next", ""}, {200, "", ""}};
             HttpRequest request{.method = "POST",
                                 .url = "https://a.example/",
                                 .headers = {{"X-One", "1"}},
@@ -143,6 +143,60 @@ TEST(HttpPolicy, MethodAndBodyAcrossRedirects) {
             EXPECT_EQ(second.method, becomesGet ? "GET" : "POST");
             EXPECT_EQ(second.body, becomesGet ? "" : "payload");
             EXPECT_EQ(second.headers, request.headers);
+        }
+    }
+}
+
+struct OriginCase {
+    const char* start;
+    const char* location;
+    bool sameOrigin;
+};
+
+TEST(HttpPolicy, CredentialsAndBodiesStayWithTheirOrigin) {
+    const OriginCase cases[] = {
+        {"https://a.example/x", "/y", true},
+        {"https://a.example/x", "https://A.example:443/y", true},
+        {"https://a.example/x", "https://b.example/y", false},
+        {"https://a.example/x", "https://a.example:8443/y", false},
+        {"https://127.0.0.1/x", "http://127.0.0.1/y", false},
+        {"http://127.0.0.1:81/x", "http://localhost:81/y", false},
+    };
+    const std::vector<std::pair<std::string, std::string>> headers = {
+        {"X-One", "1"}, {"authorization", "Bearer secret"}};
+    const std::vector<std::pair<std::string, std::string>> withoutBearer = {{"X-One", "1"}};
+    testing::TempDir dir;
+    for (const OriginCase& c : cases) {
+        for (int status : {301, 302, 303, 307, 308}) {
+            for (bool withBody : {false, true}) {
+                for (bool download : {false, true}) {
+                    SCOPED_TRACE(std::string(c.start) + " -> " + c.location + " " +
+                                 std::to_string(status) + (withBody ? " POST" : " GET") +
+                                 (download ? " download" : " fetch"));
+                    std::filesystem::remove(dir / "f");
+                    ScriptedHttp http;
+                    http.replies = {{status, c.location, ""}, {200, "", "done"}};
+                    HttpRequest request{.method = withBody ? "POST" : "GET",
+                                        .url = c.start,
+                                        .headers = headers,
+                                        .body = withBody ? "refresh_token=secret" : ""};
+                    HttpResponse response =
+                        download ? http.download(request, dir / "f", 100, ProgressFn())
+                                 : http.fetch(request);
+                    // The body goes along unless a fetch turns the request into a GET (303).
+                    const bool bodyGoes = withBody && !(status == 303 && !download);
+                    if (!c.sameOrigin && bodyGoes) {
+                        EXPECT_EQ(response.error, kHttpRedirectWithData);
+                        EXPECT_EQ(http.sent.size(), 1u);
+                        EXPECT_FALSE(std::filesystem::exists(dir / "f"));
+                        continue;
+                    }
+                    EXPECT_EQ(response.status, 200);
+                    ASSERT_EQ(http.sent.size(), 2u);
+                    EXPECT_EQ(http.sent[1].headers, c.sameOrigin ? headers : withoutBearer);
+                    EXPECT_EQ(http.sent[1].body, bodyGoes ? request.body : "");
+                }
+            }
         }
     }
 }

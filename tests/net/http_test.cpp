@@ -279,6 +279,50 @@ TEST_F(HttpTest, DownloadWritesTheFileAndReportsProgress) {
     EXPECT_FALSE(std::filesystem::exists(dir / "g"));
 }
 
+TEST_F(HttpTest, RedirectToAnotherPortLeavesTheBearerAndTheBodyBehind) {
+    // Another port of this machine is another origin.
+    LocalServer other;
+    std::atomic<int> otherRequests{0};
+    other.server().Get("/headers", [&](const httplib::Request& req, httplib::Response& res) {
+        ++otherRequests;
+        res.set_content(
+            "auth=" + req.get_header_value("Authorization") + "|" + req.get_header_value("X-Test"),
+            "text/plain");
+    });
+    other.server().Post("/headers", [&](const httplib::Request&, httplib::Response& res) {
+        ++otherRequests;
+        res.set_content("posted", "text/plain");
+    });
+    ASSERT_TRUE(other.start());
+    const std::string target = other.url("/headers");
+    server.server().Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(target, 302);
+    });
+    server.server().Post("/away", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(target, 307);
+    });
+    const std::vector<std::pair<std::string, std::string>> headers = {
+        {"Authorization", "Bearer secret"}, {"X-Test", "kept"}};
+
+    HttpResponse response =
+        http->fetch(HttpRequest{.url = server.url("/away"), .headers = headers});
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "auth=|kept");
+    response = http->download(HttpRequest{.url = server.url("/away"), .headers = headers},
+                              dir / "d", 1000, ProgressFn());
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(testing::readFile(dir / "d"), "auth=|kept");
+
+    // A POST with a refresh token in its body is not sent on.
+    response = http->fetch(HttpRequest{.method = "POST",
+                                       .url = server.url("/away"),
+                                       .headers = headers,
+                                       .body = "refresh_token=secret"});
+    EXPECT_EQ(response.status, 0);
+    EXPECT_EQ(response.error, kHttpRedirectWithData);
+    EXPECT_EQ(otherRequests.load(), 2);
+}
+
 TEST_F(HttpTest, CancelStopsATransferInProgressAndEveryLaterOne) {
     std::promise<void> started;
     std::atomic<bool> signalled{false};
@@ -313,13 +357,10 @@ TEST_F(HttpTest, ClosedPortCannotConnect) {
 TEST_F(HttpTest, FullDiskFailsTheDownloadAndRemovesTheFile) {
     std::string url = "BW_TEST_FULL_DISK_URL=" + server.url("/file");
     std::string file = "BW_TEST_FULL_DISK_FILE=" + (dir / "full").string();
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    env.push_back(url.data());
-    env.push_back(file.data());
-    env.push_back(nullptr);
-    EXPECT_EQ(testing::runProgram({"/proc/self/exe"}, env.data()), 0);
+    EXPECT_EQ(testing::runProgram({"/proc/self/exe"}, {.outputPath = testing::kDiscard,
+                                                       .errorPath = testing::kDiscard,
+                                                       .addedEnvironment = {url, file}}),
+              0);
 }
 
 TEST(HttpTls, SelfSignedServerIsRefused) {

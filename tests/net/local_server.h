@@ -2,11 +2,7 @@
 // with the openssl tool.
 #pragma once
 
-#include <fcntl.h>
 #include <httplib.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/run_program.h"
 
 namespace launcher::testing {
 
@@ -60,32 +56,14 @@ private:
     int port_ = 0;
 };
 
-// Runs a program with an argument list and waits for it. Its exit code, or -1.
-inline int runProgram(const std::vector<std::string>& args, char** env = environ) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A self-signed certificate for 127.0.0.1 and its key, written into `folder`. False when the
 // openssl tool failed.
 inline bool makeSelfSignedCertificate(const std::filesystem::path& folder) {
     return runProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                        "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
                        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
-                       (folder / "key.pem").string(), "-out", (folder / "cert.pem").string()}) == 0;
+                       (folder / "key.pem").string(), "-out", (folder / "cert.pem").string()},
+                      {.outputPath = kDiscard, .errorPath = kDiscard}) == 0;
 }
 
 }  // namespace launcher::testing

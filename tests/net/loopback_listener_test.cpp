@@ -148,8 +148,8 @@ TEST(Listener, AnswersCallbacks) {
     const CallbackCase cases[] = {
         {"/callback?code=abc&state=s7a7e", "abc", ""},
         {"/callback?state=s7a7e&code=a%2Fb", "a/b", ""},
-        {"/callback?error=access_denied&state=wrong", "", "access_denied"},
-        {"/callback?error=access_denied", "", "access_denied"},
+        {"/callback?error=access_denied&state=s7a7e", "", "access_denied"},
+        {"/callback?state=s7a7e&error=access_denied&code=abc", "", "access_denied"},
         {"/callback?error=%01&state=s7a7e", "", "invalid_request"},
         {"/callback?state=s7a7e", "", "invalid_request"},
         {"/callback?code=a%20b&state=s7a7e", "", "invalid_request"},
@@ -181,6 +181,9 @@ TEST(Listener, OtherRequestsGetNotFoundAndTheWaitGoesOn) {
         "POST /callback?code=abc&state=s7a7e HTTP/1.1\r\n\r\n",
         get("/callback?code=abc&state=other"),
         get("/callback?code=abc&state=s7a7e%20"),
+        get("/callback?error=access_denied&state=wrong"),  // errors need the state too
+        get("/callback?error=access_denied"),
+        get("/callback?error=" + std::string(512, 'x') + "&error_description=gotcha"),
         "GET",
         "GET /callback?code=abc&state=s7a7e",  // the request line never ends: 2 s, then judged
     };

@@ -174,5 +174,25 @@ TEST(PercentEncode, UnreservedPassOthersEscapedUpperCase) {
         EXPECT_EQ(percentEncode(input), expected) << input;
 }
 
+TEST(PercentDecode, EscapesAndPlusDecodedBrokenEscapesKept) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"a%20b+c", "a b c"},
+        {"%2f%2F%C3%a9", "//\xc3\xa9"},
+        {"%00%ff", std::string("\0\xff", 2)},
+        {"100%", "100%"},
+        {"%4", "%4"},
+        {"%zz%4g", "%zz%4g"},
+        {"%%41", "%A"},
+        {"", ""},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(percentDecode(input), expected) << input;
+    // Every byte comes back from its encoding.
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    EXPECT_EQ(percentDecode(percentEncode(all)), all);
+}
+
 }  // namespace
 }  // namespace launcher

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "platform/single_instance.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -106,6 +108,39 @@ TEST_F(SingleInstanceTest, StaleSocketIsReplacedAndJunkIsNoRequest) {
     ASSERT_EQ(owner.tryAcquire(10, 0), InstanceClaim::owned);
     EXPECT_TRUE(platform::askRunningToShow(10));
     EXPECT_TRUE(waitForShow(owner));
+}
+
+// Without a usable XDG_RUNTIME_DIR the lock goes to the user's own cache folder, never to the
+// shared temporary folder, where another user could take it first.
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheLockStaysInTheUsersOwnFolder) {
+    testing::TempDir home;
+    testing::TempDir shared;
+    ::chmod(shared.path().c_str(), 01777);  // like /tmp: anyone may write there
+    testing::ScopedEnv noCache("XDG_CACHE_HOME", nullptr);
+    testing::ScopedEnv homeVariable("HOME", home.path().c_str());
+    testing::ScopedEnv temp("TMPDIR", shared.path().c_str());
+    for (const char* runtimeDir : {static_cast<const char*>(nullptr), "", shared.path().c_str()}) {
+        SCOPED_TRACE(runtimeDir ? runtimeDir : "(unset)");
+        testing::ScopedEnv variable("XDG_RUNTIME_DIR", runtimeDir);
+        SingleInstance owner;
+        ASSERT_EQ(owner.tryAcquire(12, 0), InstanceClaim::owned);
+        const std::filesystem::path folder = home / ".cache" / "brickwald-launcher";
+        EXPECT_TRUE(std::filesystem::exists(folder / "brickwald-000000000000000c.lock"));
+        EXPECT_TRUE(std::filesystem::is_empty(shared.path()));
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_TRUE(platform::askRunningToShow(12));
+        EXPECT_TRUE(waitForShow(owner));
+    }
+}
+
+TEST_F(SingleInstanceTest, NoPrivatePlaceRunsUnguarded) {
+    testing::ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+    testing::ScopedEnv noCache("XDG_CACHE_HOME", nullptr);
+    testing::ScopedEnv noHome("HOME", nullptr);
+    SingleInstance owner;
+    EXPECT_EQ(owner.tryAcquire(13, 0), InstanceClaim::unguarded);
 }
 
 TEST_F(SingleInstanceTest, UnusableRuntimeFolderRunsUnguarded) {

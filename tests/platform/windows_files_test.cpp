@@ -54,7 +54,8 @@ TEST(WindowsPaths, AtomicWriteAndLimitedReadUseTheWideName) {
     for (const NamePair& name : kNames) {
         SCOPED_TRACE(name.utf8);
         fs::path path = dir.path() / toPath(name.utf8) / toPath(name.utf8);
-        ASSERT_TRUE(writeFileAtomically(path, "bytes of " + name.utf8));
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(path, "bytes of " + name.utf8, error)) << error;
         // The file on disk carries exactly the UTF-16 name.
         fs::path wide = dir.path() / name.utf16 / name.utf16;
         EXPECT_TRUE(fs::is_regular_file(wide));

@@ -17,14 +17,18 @@
 #include "platform/names.h"
 #include "platform/open_external.h"
 #include "platform/random.h"
+#include "support/scoped_cwd.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace launcher {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::ScopedCwd;
 using testing::TempDir;
+using testing::waitFor;
 using testing::writeFile;
 
 // Sets (or, with a null value, removes) a variable of the process environment for the length of a
@@ -42,15 +46,6 @@ public:
 private:
     const wchar_t* name_;
     std::optional<std::wstring> old_;
-};
-
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const fs::path& path) : old_(fs::current_path()) { fs::current_path(path); }
-    ~ScopedCwd() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
 };
 
 TEST(WindowsDataDir, AppDataThenUserProfileThenWorkingDirectory) {
@@ -150,13 +145,6 @@ TEST(WindowsComputerName, GetComputerNameGivesAShortName) {
     std::string name = platform::computerName();
     EXPECT_FALSE(name.empty());
     EXPECT_LE(name.size(), 15u * 3);  // at most 15 UTF-16 units
-}
-
-bool waitFor(const fs::path& path) {
-    for (int i = 0; i < 1000 && !fs::exists(path); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return fs::exists(path);
 }
 
 TEST(WindowsOpenExternal, TargetIsTheFileNotACommandLine) {

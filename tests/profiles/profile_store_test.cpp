@@ -266,6 +266,41 @@ TEST(ProfileStore, TextFormRules) {
     EXPECT_TRUE(std::filesystem::exists(dir / "launcher_profiles.txt"));
 }
 
+// Many profiles, every tenth name given twice: each name is kept once, the first one. Both forms
+// load in one pass over the names (a name lookup per profile made loading quadratic: 150,000
+// profiles took a minute). The text form is read up to 1 MiB, which holds 40,000 of them.
+TEST(ProfileStore, ManyProfilesLoadWithTheirDuplicatesDropped) {
+    TempDir dir;
+    for (int count : {150000, 40000}) {
+        const bool textForm = count == 40000;
+        SCOPED_TRACE(textForm ? "text form" : "record file");
+        ProfileStore written;
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            Profile profile;
+            profile.name = "P" + std::to_string(i % 10 == 9 ? i - 1 : i);
+            profile.width = i % 1000;
+            written.profiles.push_back(profile);
+            text += "profile:" + profile.name + "\nwidth:" + std::to_string(profile.width) + "\n";
+        }
+        const std::filesystem::path path = dir / std::to_string(count) / "launcher_profiles.dat";
+        if (textForm) {
+            ASSERT_LT(text.size(), 1048576u);
+            writeFile(profilesTextPath(path), text);
+        } else {
+            LauncherLog log;
+            ASSERT_TRUE(written.saveProfiles(path, log));
+        }
+        ProfileStore store;
+        store.loadProfiles(path);
+        ASSERT_EQ(store.profiles.size(), static_cast<std::size_t>(count - count / 10));
+        EXPECT_EQ(store.profiles[8].name, "P8");
+        EXPECT_EQ(store.profiles[8].width, 8);  // the first of the two P8s
+        EXPECT_EQ(store.profiles[9].name, "P10");
+        EXPECT_EQ(store.profiles.back().name, "P" + std::to_string(count - 2));
+    }
+}
+
 TEST(ProfileStore, CurrentProfileRepairsTheSelection) {
     ProfileStore store;
     EXPECT_EQ(store.currentProfile().name, "Brickwald");

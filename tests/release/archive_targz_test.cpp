@@ -76,6 +76,12 @@ TEST_F(TarGzTest, UnpacksWhatTheToolsMade) {
     }
 }
 
+TEST_F(TarGzTest, RaisedCancelFlagStopsTheUnpacking) {
+    makeTree();
+    auto archive = tar({}, {"."});
+    testing::expectCancelStopsTheUnpacking(place, archive);
+}
+
 TEST_F(TarGzTest, UsesTheUstarPrefix) {
     std::string part(90, 'p');
     writeFile(work / "src" / part / part / "file.txt", "prefixed");

@@ -2,12 +2,10 @@
 // tar bytes for the cases no tool makes, and the check that an unpacking stayed in its folder.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,30 +14,15 @@
 #include <vector>
 
 #include "release/archive.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace launcher::testing {
 
 // Runs a program found on PATH with these arguments in `folder`; true when it exits with 0.
 // Its standard output is discarded.
 inline bool runTool(const std::vector<std::string>& args, const std::filesystem::path& folder) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runProgram(args, {.folder = folder, .outputPath = kDiscard}) == 0;
 }
 
 // Runs a Python program (Debian's interpreter, which has every standard module) in `folder`.
@@ -147,6 +130,20 @@ public:
 private:
     TempDir root_;
 };
+
+// A raised cancel flag stops the unpacking of `archive` with "Cancelled"; lowered again, the same
+// archive unpacks.
+inline void expectCancelStopsTheUnpacking(UnpackPlace& place,
+                                          const std::filesystem::path& archive) {
+    std::atomic<bool> cancel{true};
+    UnpackLimits limits = gameUnpackLimits();
+    limits.cancel = &cancel;
+    std::string error;
+    EXPECT_FALSE(place.unpack(archive, error, limits));
+    EXPECT_EQ(error, "Cancelled");
+    cancel = false;
+    EXPECT_TRUE(place.unpack(archive, error, limits)) << error;
+}
 
 // Relative path -> content of every file under `folder`, and "/" + path for folders.
 inline std::map<std::string, std::string> treeOf(const std::filesystem::path& folder) {

@@ -65,6 +65,13 @@ TEST_F(ZipTest, UnpacksWhatZipMade) {
     EXPECT_EQ(testing::treeOf(place.out()), testing::treeOf(work / "src"));
 }
 
+TEST_F(ZipTest, RaisedCancelFlagStopsTheUnpacking) {
+    writeFile(work / "src/build/game.bin", std::string(300000, 'g'));
+    writeFile(work / "src/build/data.txt", "data");
+    auto archive = zip({"-r", "build"});
+    testing::expectCancelStopsTheUnpacking(place, archive);
+}
+
 TEST_F(ZipTest, RefusesAStoredSymbolicLink) {
     writeFile(work / "src/dir/target.txt", "t");
     std::filesystem::create_symlink("../../../escaped", work / "src/dir/link");

@@ -66,7 +66,7 @@ public:
                                                version.substr(2, 1) + R"(T00:00:00Z"})");
         std::replace(command.begin(), command.end(), std::string("OUT"),
                      (folder / "files" / "linux-x64" / file).string());
-        if (runProgram(command) != 0) ok = false;
+        if (runProgram(command, {.outputPath = kDiscard, .errorPath = kDiscard}) != 0) ok = false;
     }
 
     TempDir dir;

@@ -34,7 +34,9 @@ TEST(ReleaseToolUnpack, UnpacksLikeTheLauncher) {
     writeFile(dir / "stage" / "game" / "brickwald", "program");
     writeFile(dir / "stage" / "game" / "data" / "a.txt", "aaaa");
     const std::string archive = (dir / "build.tar.gz").string();
-    ASSERT_EQ(runProgram({"tar", "-C", (dir / "stage").string(), "-czf", archive, "game"}), 0);
+    ASSERT_EQ(runProgram({"tar", "-C", (dir / "stage").string(), "-czf", archive, "game"},
+                         {.outputPath = kDiscard, .errorPath = kDiscard}),
+              0);
 
     // A missing folder is made.
     ToolRun ok = runTool(dir, {"unpack", archive, (dir / "out" / "new").string()});

@@ -14,6 +14,7 @@
 #include "base/files.h"
 #include "gfx/image.h"
 #include "screens/window_driver.h"
+#include "support/sample_releases.h"
 #include "ui/palette.h"
 
 namespace launcher {
@@ -28,14 +29,10 @@ protected:
     void serve(std::initializer_list<const char*> versions,
                std::initializer_list<const char*> rules = {},
                std::initializer_list<const char*> extra = {}) {
-        const std::string command = std::string("bash '") + SAMPLE_RELEASES_SCRIPT + "' '" +
-                                    toUtf8(dir / "all") + "' '" + SAMPLE_GAME_PATH + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        fs::create_directories(dir / "served");
+        ASSERT_TRUE(releases.make(dir.path()));
         for (const char* version : versions)
             publish(version);
-        std::vector<std::string> args = {"--releases", toUtf8(dir / "served"), "--key",
-                                         DEV_KEY_FILE};
+        std::vector<std::string> args = releases.serviceArgs();
         args.insert(args.end(), extra.begin(), extra.end());
         for (const char* rule : rules) {
             args.push_back("--misbehave");
@@ -43,10 +40,7 @@ protected:
         }
         ASSERT_TRUE(service.start(args));
     }
-    void publish(const std::string& version) {
-        fs::copy(dir / "all" / ("game-" + version), dir / "served" / ("game-" + version),
-                 fs::copy_options::recursive);
-    }
+    void publish(const std::string& version) { releases.publish(version); }
     void openOnline() {
         LauncherOptions options;
         options.apiBase = service.baseUrl();
@@ -68,6 +62,7 @@ protected:
         return nullptr;
     }
 
+    testing::SampleReleases releases;
     testing::ServiceProcess service;
 };
 

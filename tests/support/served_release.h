@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -23,5 +24,15 @@ inline std::string addServedRelease(const std::filesystem::path& releases,
     writeFile(base / "files" / platform / file, bytes);
     return bytes;
 }
+
+#if defined(SAMPLE_RELEASES_SCRIPT) && defined(SAMPLE_GAME_PATH)
+// The sample releases of the sample game (tools/account-service/make-sample-releases.sh), one
+// folder a release ("game-1.0.0", ...) in `out`. False when the script failed.
+inline bool makeSampleReleases(const std::filesystem::path& out) {
+    const std::string command = std::string("bash '") + SAMPLE_RELEASES_SCRIPT + "' '" +
+                                out.string() + "' '" + SAMPLE_GAME_PATH + "' >/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+#endif
 
 }  // namespace launcher::testing

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/run_program.h"
+
 namespace launcher::testing {
 
 class ServiceChild {
@@ -28,18 +30,13 @@ public:
     bool start(const std::vector<std::string>& args) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return false;
-        pid_ = fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            std::vector<std::string> all = {BRICKWALD_ACCOUNT_SERVICE};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (std::string& arg : all)
-                argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+        std::vector<std::string> all = {BRICKWALD_ACCOUNT_SERVICE};
+        all.insert(all.end(), args.begin(), args.end());
+        pid_ = startProgram(all, {.outputDescriptor = out[1]});
+        if (pid_ < 0) {
+            close(out[0]);
+            close(out[1]);
+            return false;
         }
         close(out[1]);
         output_ = out[0];

@@ -22,11 +22,13 @@ using testing::writeFile;
 
 using ToolResult = testing::ProgramRun;
 
-// Runs the release tool with an argument list; its output is caught in files of `dir`.
-ToolResult runTool(const TempDir& dir, const std::vector<std::string>& args) {
+// Runs the release tool with an argument list; its output is caught in files of `dir`, its
+// standard input comes from `input`.
+ToolResult runTool(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::string& input = "") {
     std::vector<std::string> all = {BRICKWALD_RELEASE_TOOL};
     all.insert(all.end(), args.begin(), args.end());
-    return testing::runProgramIn(dir.path(), all);
+    return testing::runProgramIn(dir.path(), all, input);
 }
 
 std::string lineValue(const std::string& text, const std::string& prefix) {
@@ -45,7 +47,9 @@ std::string entryJson(const std::string& version, const std::string& channel) {
 
 class ReleaseTool : public ::testing::Test {
 protected:
-    ToolResult run(const std::vector<std::string>& args) { return runTool(dir_, args); }
+    ToolResult run(const std::vector<std::string>& args, const std::string& input = "") {
+        return runTool(dir_, args, input);
+    }
     std::string path(const char* name) { return (dir_ / name).string(); }
     TempDir dir_;
 };
@@ -130,12 +134,19 @@ TEST_F(ReleaseTool, CompareAndIdentity) {
     EXPECT_EQ(run({"compare", "1.2", "1.2.0"}).out, "0\n");
     EXPECT_EQ(run({"compare", "1.0+b", "1.0"}).out, "1\n");
 
+    // The seed comes from standard input or a file, never from the command line, where other
+    // users see it.
     const std::string zeros(64, '0');
-    ToolResult fromSeed = run({"identity", zeros});
+    ToolResult fromSeed = run({"identity", "-"}, zeros + "\n");
     ASSERT_EQ(fromSeed.exitCode, 0) << fromSeed.err;
     EXPECT_EQ(fromSeed.out, "19d3d919475deed4696b5d13018151d1af88b2bd3bcff048b45031c1f36d1858\n");
     writeFile(path("identity.key"), zeros + "\n");
     EXPECT_EQ(run({"identity", path("identity.key")}).out, fromSeed.out);
+    ToolResult onCommandLine = run({"identity", zeros});
+    EXPECT_EQ(onCommandLine.exitCode, 2);
+    EXPECT_EQ(onCommandLine.out, "");
+    EXPECT_NE(onCommandLine.err.find("never taken from the command line"), std::string::npos)
+        << onCommandLine.err;
 }
 
 TEST_F(ReleaseTool, BadInputFailsWithOneLine) {
@@ -187,6 +198,7 @@ TEST_F(ReleaseTool, BadInputFailsWithOneLine) {
         {{"compare", "1", "1.0"}, "not a valid version"},
         {{"identity", "1234"}, "could not open"},
         {{"identity", path("short.key")}, "not 64 hex digits"},
+        {{"identity", "-"}, "not 64 hex digits"},
     };
     for (const auto& c : cases) {
         ToolResult r = run(c.args);

@@ -1,17 +1,14 @@
 // Replies, form and header parsing, secrets and file helpers shared by every part of the service.
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "crypto/random.h"
+#include "net/url.h"
 #include "service.h"
 
 namespace launcher::service {
@@ -89,33 +86,6 @@ bool readJsonObject(const httplib::Request& req, nlohmann::json& out) {
     return out.is_object();
 }
 
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string formDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::multimap<std::string, std::string> readForm(std::string_view body) {
     std::multimap<std::string, std::string> form;
     while (!body.empty()) {
@@ -123,8 +93,8 @@ std::multimap<std::string, std::string> readForm(std::string_view body) {
         const std::string_view piece = body.substr(0, amp);
         const std::size_t eq = piece.find('=');
         if (!piece.empty()) {
-            form.emplace(formDecode(piece.substr(0, eq)),
-                         eq == std::string_view::npos ? "" : formDecode(piece.substr(eq + 1)));
+            form.emplace(percentDecode(piece.substr(0, eq)),
+                         eq == std::string_view::npos ? "" : percentDecode(piece.substr(eq + 1)));
         }
         if (amp == std::string_view::npos) break;
         body.remove_prefix(amp + 1);
@@ -192,40 +162,6 @@ bool isLowerHex(std::string_view text, std::size_t length) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
-}
-
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string& error) {
-    const std::filesystem::path temporary = path.string() + ".tmp-" + randomHex();
-    // Owner-only: the state holds password hashes and the digests of live tokens.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "could not create " + temporary.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (ok)
-        error.clear();
-    else
-        error = "could not write " + temporary.string() + ": " + std::strerror(errno);
-    ::close(fd);
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "could not rename onto " + path.string() + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
 }
 
 bool readWholeFile(const std::filesystem::path& path, std::size_t maximum, std::string& out) {

@@ -3,9 +3,15 @@
 
 #include <sodium.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
 
+#include "base/files.h"
 #include "crypto/encoding.h"
 #include "keys.h"
 #include "misbehaviour.h"
@@ -18,13 +24,48 @@ namespace launcher::service {
 namespace {
 
 constexpr std::size_t kMaxRequestBody = 4 << 20;  // bytes; skins are 32 KiB, the rest is small
-constexpr std::size_t kWorkerThreads = 16;        // slow-reply rules hold a thread each
+// Connections served at once; one more waits for a free thread.
+constexpr int kMaxConnections = 512;
+// How long a connection may keep the server waiting for each part of a request (seconds).
+constexpr time_t kReadTimeoutSeconds = 2;
+
+// One thread per connection, so that slow or silent clients (and slow-reply rules, which hold
+// their connection's thread) never hold up the others, as they did with a fixed pool of 16
+// threads. shutdown() waits for the connections being served.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->room.wait(lock, [this] { return state_->running < kMaxConnections; });
+        ++state_->running;
+        // The thread keeps the state alive: it may still be unlocking when shutdown() returns.
+        std::thread([state = state_, fn = std::move(fn)] {
+            fn();
+            std::lock_guard<std::mutex> done(state->mutex);
+            --state->running;
+            state->room.notify_all();
+        }).detach();
+    }
+
+    void shutdown() override {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->room.wait(lock, [this] { return state_->running == 0; });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable room;
+        int running = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 bool writeCertificate(const std::filesystem::path& path, const std::string& pem,
                       std::string& error) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    return writeFileAtomically(path, pem, error);
+    return writeFileAtomically(path, pem, error, FileAccess::ownerOnly);
 }
 
 }  // namespace
@@ -108,7 +149,9 @@ bool AccountServer::start(const ServiceOptions& options, std::string& error) {
         error = "the server could not be set up";
         return false;
     }
-    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    server_->new_task_queue = [] { return new ConnectionThreads(); };
+    server_->set_read_timeout(kReadTimeoutSeconds, 0);
+    server_->set_keep_alive_timeout(kReadTimeoutSeconds);
     server_->set_payload_max_length(kMaxRequestBody);
     addAdminRoutes(*server_, service_);
     addOAuthRoutes(*server_, service_);

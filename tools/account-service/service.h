@@ -124,9 +124,6 @@ std::string isoTime(std::int64_t unixSeconds);
 // True when every byte is an ASCII letter, digit or one of `extra`.
 bool onlyChars(std::string_view text, std::string_view extra);
 bool isLowerHex(std::string_view text, std::size_t length);
-// Writes a file through a temporary sibling, flushed to disk and renamed over the old one.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string& error);
 bool readWholeFile(const std::filesystem::path& path, std::size_t maximum, std::string& out);
 
 }  // namespace launcher::service

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "base/files.h"
 #include "crypto/encoding.h"
 
 namespace launcher::service {
@@ -326,7 +327,8 @@ void Store::saveLocked() {
     std::string error;
     if (!writeFileAtomically(
             stateFile_,
-            toJsonLocked().dump(1, ' ', false, nlohmann::json::error_handler_t::replace), error)) {
+            toJsonLocked().dump(1, ' ', false, nlohmann::json::error_handler_t::replace), error,
+            FileAccess::ownerOnly)) {
         std::cerr << "account-service: could not save the state: " << error << std::endl;
     }
 }

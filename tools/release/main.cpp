@@ -28,6 +28,7 @@
 #include "data/registry.h"
 #include "net/http.h"
 #include "net/url.h"
+#include "platform/files.h"
 #include "platform/names.h"
 #include "release/archive.h"
 #include "release/release_entry.h"
@@ -61,7 +62,8 @@ constexpr const char* kUsageText =
     "         [--platform NAME] MANIFEST.json\n"
     "                                   print the accepted releases, then the problems\n"
     "  compare A B                      print -1, 0 or 1 (A older, equal, newer than B)\n"
-    "  identity SEED_HEX|identity.key   print the identity public key of a seed\n"
+    "  identity identity.key|-          print the identity public key of a seed read from a\n"
+    "                                   file, or from standard input with -\n"
     "  unpack ARCHIVE DIR [--max-file N] [--max-total N] [--max-entries N]\n"
     "                                   unpack a .zip or .tar.gz as the launcher does (game\n"
     "                                   limits by default) into DIR, made if missing, empty\n"
@@ -141,18 +143,6 @@ bool readInput(const std::string& path, std::string& out, std::string& problem) 
     return true;
 }
 
-bool parseKeyIdText(std::string_view text, int& keyId) {
-    if (text.empty() || text.size() > 3) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > 255) return false;
-    keyId = value;
-    return true;
-}
-
 void printPublic(int keyId, const std::array<std::uint8_t, 32>& publicKey) {
     std::cout << "key_id " << keyId << "\npublic " << toHex(Bytes(publicKey)) << "\n";
 }
@@ -162,7 +152,7 @@ int keygen(int argc, char** argv) {
     if (!args.problem.empty()) return error(args.problem, kUsage);
     if (args.positional.size() != 1) return error("keygen needs one output file", kUsage);
     int keyId = 1;
-    if (auto id = args.option("key-id"); id && !parseKeyIdText(*id, keyId)) {
+    if (auto id = args.option("key-id"); id && !rs::parseKeyId(*id, keyId)) {
         return error("the key id must be a number from 0 to 255", kUsage);
     }
     rs::SigningKey key;
@@ -198,7 +188,7 @@ int sign(int argc, char** argv) {
         return error("sign needs --key, --entry and --download", kUsage);
     }
     int keyId = -1;
-    if (auto id = args.option("key-id"); id && !parseKeyIdText(*id, keyId)) {
+    if (auto id = args.option("key-id"); id && !rs::parseKeyId(*id, keyId)) {
         return error("the key id must be a number from 0 to 255", kUsage);
     }
 
@@ -256,7 +246,7 @@ struct ManifestCheck {
 // code after the problem was printed.
 int readManifestCheck(const Arguments& args, ManifestCheck& check) {
     int keyId = 0;
-    if (!parseKeyIdText(*args.option("key-id"), keyId)) {
+    if (!rs::parseKeyId(*args.option("key-id"), keyId)) {
         return error("the key id must be a number from 0 to 255", kUsage);
     }
     const std::string publicHex = *args.option("public");
@@ -305,27 +295,47 @@ int compare(int argc, char** argv) {
     return 0;
 }
 
+// The identity key's seed is a secret: it is read from a file (identity.key) or standard input,
+// never taken from the command line, where other users of the machine can see it.
 int identity(int argc, char** argv) {
     Arguments args = parseArguments(argc, argv, {});
     if (!args.problem.empty()) return error(args.problem, kUsage);
-    if (args.positional.size() != 1) return error("identity needs a seed or a key file", kUsage);
+    if (args.positional.size() != 1) {
+        return error("identity needs a key file, or - to read the seed from standard input",
+                     kUsage);
+    }
     const std::string& source = args.positional[0];
-    std::string hex = source;
-    std::vector<std::uint8_t> seed;
-    if (!fromHex(hex, 32, seed)) {
-        // Not a seed: an identity.key file holding the seed as 64 hex digits.
-        std::string problem;
-        if (!readInput(source, hex, problem)) return error(problem);
-        while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r' || hex.back() == ' ')) {
-            hex.pop_back();
+    std::error_code ec;
+    if (source != "-" && !std::filesystem::exists(toPath(source), ec)) {
+        std::vector<std::uint8_t> probe;
+        const bool isSeed = fromHex(source, 32, probe);
+        wipe(probe.data(), probe.capacity());
+        if (isSeed) {
+            return error(
+                "a seed is never taken from the command line (other users can see it): "
+                "give a file, or - and the seed on standard input",
+                kUsage);
         }
-        bool ok = fromHex(hex, 32, seed);
-        wipe(hex.data(), hex.size());
-        if (!ok) return error(source + ": not 64 hex digits");
+    }
+    std::FILE* in = source == "-" ? stdin : platform::openFile(toPath(source), "rb");
+    if (in == nullptr) return error("could not open " + source);
+    std::string text;
+    const bool read = rs::readSecret(in, 4096, text);
+    if (in != stdin) std::fclose(in);
+    std::string_view hex = text;
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r' || hex.back() == ' ')) {
+        hex.remove_suffix(1);
+    }
+    std::vector<std::uint8_t> seed;
+    const bool ok = read && fromHex(hex, 32, seed);
+    wipe(text.data(), text.capacity());
+    if (!ok) {
+        wipe(seed.data(), seed.capacity());
+        return error(source + ": not 64 hex digits");
     }
     std::array<std::uint8_t, 32> seedBytes{};
     std::copy(seed.begin(), seed.end(), seedBytes.begin());
-    wipe(seed.data(), seed.size());
+    wipe(seed.data(), seed.capacity());
     KeyPair pair = makeKeyPair(seedBytes);
     wipe(seedBytes.data(), seedBytes.size());
     std::cout << toHex(Bytes(pair.publicKey)) << "\n";

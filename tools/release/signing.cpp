@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 #include "crypto/crypto.h"
@@ -37,18 +36,6 @@ bool nextLine(std::string_view& text, std::string_view& line) {
     return true;
 }
 
-bool parseKeyId(std::string_view digits, int& keyId) {
-    if (digits.empty() || digits.size() > 3) return false;
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > 255) return false;
-    keyId = value;
-    return true;
-}
-
 // The libsodium secret key (seed followed by public key) for one operation; wiped after it.
 struct SecretKey {
     std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> bytes{};
@@ -63,6 +50,18 @@ struct SecretKey {
 };
 
 }  // namespace
+
+bool parseKeyId(std::string_view digits, int& keyId) {
+    if (digits.empty() || digits.size() > 3) return false;
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 255) return false;
+    keyId = value;
+    return true;
+}
 
 SigningKey::~SigningKey() {
     wipe(seed.data(), seed.size());
@@ -79,10 +78,19 @@ std::array<std::uint8_t, 32> publicKeyOf(const SigningKey& key) {
 }
 
 std::string formatKeyFile(const SigningKey& key) {
-    std::string text(kKeyFileHeader);
-    text += "\nkey_id " + std::to_string(key.keyId) + "\nseed ";
-    text += toHex(Bytes(key.seed));
-    text += '\n';
+    // Sized once and the hex digits written in place: no copy of the seed is left behind in a
+    // temporary or a buffer given up by a reallocation.
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const std::string head =
+        std::string(kKeyFileHeader) + "\nkey_id " + std::to_string(key.keyId) + "\nseed ";
+    std::string text;
+    text.reserve(head.size() + key.seed.size() * 2 + 1);
+    text += head;
+    for (std::uint8_t byte : key.seed) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0x0F]);
+    }
+    text.push_back('\n');
     return text;
 }
 
@@ -99,20 +107,23 @@ bool parseKeyFile(std::string_view text, SigningKey& key, std::string& error) {
         return false;
     }
     std::vector<std::uint8_t> seed;
+    // fromHex may have filled part of its buffer before a bad digit: wipe all of it on every path.
+    auto wipeSeed = [&seed] { wipe(seed.data(), seed.capacity()); };
     if (!nextLine(text, line) || !line.starts_with("seed ") || !fromHex(line.substr(5), 32, seed)) {
+        wipeSeed();
         error = "the key file has no valid seed line (64 hex digits)";
         return false;
     }
     while (nextLine(text, line)) {
         if (!line.empty()) {
-            wipe(seed.data(), seed.size());
+            wipeSeed();
             error = "the key file has unexpected text after the seed";
             return false;
         }
     }
     key.keyId = keyId;
     std::copy(seed.begin(), seed.end(), key.seed.begin());
-    wipe(seed.data(), seed.size());
+    wipeSeed();
     return true;
 }
 
@@ -129,24 +140,38 @@ bool writeKeyFile(const std::filesystem::path& path, const SigningKey& key, std:
     return ok;
 }
 
+bool readSecret(std::FILE* in, std::size_t limit, std::string& out) {
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    out.assign(limit + 1, '\0');
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const std::size_t n = std::fread(out.data() + got, 1, out.size() - got, in);
+        if (n == 0) break;
+        got += n;
+    }
+    const bool ok = !std::ferror(in) && got <= limit;
+    out.resize(got);  // shrinking keeps the buffer: nothing is copied
+    return ok;
+}
+
 bool readKeyFile(const std::filesystem::path& path, SigningKey& key, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::FILE* in = platform::openFile(path, "rb");
+    if (in == nullptr) {
         error = "could not open the key file";
         return false;
     }
-    std::string text(kMaxKeyFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::string text;
+    const bool read = readSecret(in, kMaxKeyFileBytes, text);
+    std::fclose(in);
     bool ok = false;
-    if (in.bad()) {
+    if (!read && text.size() <= kMaxKeyFileBytes) {
         error = "could not read the key file";
-    } else if (text.size() > kMaxKeyFileBytes) {
+    } else if (!read) {
         error = "not a release signing key file";
     } else {
         ok = parseKeyFile(text, key, error);
     }
-    wipe(text.data(), text.size());
+    wipe(text.data(), text.capacity());
     return ok;
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -36,6 +37,10 @@ public:
     std::array<std::uint8_t, 32> seed{};
 };
 
+// A key id as written in key files and on the command line: 1 to 3 decimal digits, 0 to 255.
+// False, and `keyId` unchanged, for anything else.
+bool parseKeyId(std::string_view digits, int& keyId);
+
 // A new random key with the given id (0 to 255).
 void generateSigningKey(int keyId, SigningKey& key);
 
@@ -46,6 +51,11 @@ std::array<std::uint8_t, 32> publicKeyOf(const SigningKey& key);
 // deviation from the format above.
 std::string formatKeyFile(const SigningKey& key);
 bool parseKeyFile(std::string_view text, SigningKey& key, std::string& error);
+
+// Reads at most `limit` bytes of a secret (a key file, a seed) from an open stream with stdio's
+// buffer turned off, into `out` sized once, so that `out` is the only copy: the caller wipes it.
+// False on a read error or when the stream holds more than `limit` bytes.
+bool readSecret(std::FILE* in, std::size_t limit, std::string& out);
 
 // Writes a new key file readable by its owner only; fails when the file exists.
 bool writeKeyFile(const std::filesystem::path& path, const SigningKey& key, std::string& error);

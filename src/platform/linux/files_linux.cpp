@@ -1,4 +1,5 @@
-// File services on Linux: fsync for commits, a folder fsync so that a rename survives a power
+// File services on Linux: owner-only files and data folder, close-on-exec for descriptors made
+// elsewhere, fsync for commits, a folder fsync so that a rename survives a power
 // cut, and owner-only creation for secrets.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,14 +7,55 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "platform/files.h"
 
 namespace launcher::platform {
 
 std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
-    std::string withCloseOnExec = std::string(mode) + "e";  // glibc's O_CLOEXEC flag
-    return std::fopen(path.c_str(), withCloseOnExec.c_str());
+    const std::string_view text = mode;
+    const bool writes = text.find_first_of("wa") != std::string_view::npos;
+    if (!writes) {
+        std::string withCloseOnExec = std::string(mode) + "e";  // glibc's O_CLOEXEC flag
+        return std::fopen(path.c_str(), withCloseOnExec.c_str());
+    }
+    int flags = O_CREAT | O_CLOEXEC;
+    flags |= text.find('+') != std::string_view::npos ? O_RDWR : O_WRONLY;
+    flags |= text.find('a') != std::string_view::npos ? O_APPEND : O_TRUNC;
+    int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) return nullptr;
+    // A file an older launcher made with the usual mode becomes private too; a file of another
+    // user's cannot be changed, and is written as it is.
+    (void)::fchmod(fd, 0600);
+    std::FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
+PrivateFolder makePrivateFolder(const std::filesystem::path& folder, bool tightenExisting) {
+    std::error_code ec;
+    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        (void)::chmod(folder.c_str(), 0700);  // whatever the file-creation mask took away
+        return PrivateFolder::made;
+    }
+    struct stat info;
+    if (errno != EEXIST || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return PrivateFolder::failed;
+    }
+    if (info.st_uid != ::geteuid()) return PrivateFolder::notOwned;
+    if ((info.st_mode & 077) != 0 && !tightenExisting) return PrivateFolder::notOwned;
+    if ((info.st_mode & 077) == 0) return PrivateFolder::kept;
+    return ::chmod(folder.c_str(), info.st_mode & 0700) == 0 ? PrivateFolder::tightened
+                                                             : PrivateFolder::kept;
+}
+
+bool keepFromChildren(std::intptr_t handle) {
+    const int fd = static_cast<int>(handle);
+    const int flags = ::fcntl(fd, F_GETFD);
+    return flags >= 0 && ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0;
 }
 
 bool commitFile(std::FILE* file) {

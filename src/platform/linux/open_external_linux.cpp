@@ -1,5 +1,6 @@
 // Opening addresses and folders on Linux: xdg-open started with an argument list (never a shell),
-// standard input and output from /dev/null. A small detached thread reaps it, so no zombie stays.
+// standard input and output from /dev/null, no other descriptor of the launcher's. A small detached
+// thread reaps it, so no zombie stays.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +26,9 @@ bool openWithSystem(const std::string& target, std::string& error) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // Nothing else of the launcher's (the sign-in's listening port, connections, files) reaches
+    // the opener or the browser it starts, close-on-exec or not.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
     pid_t pid = 0;

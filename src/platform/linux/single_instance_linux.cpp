@@ -5,7 +5,8 @@
 // socket beside it (mode 0600) whose connections carry "show\n", and the client side that
 // connects and sends it. The lock file is never removed: removing it would let two launchers
 // lock two different files of the same name. The socket is removed by its owner on exit and
-// replaced on start (only the lock owner touches it).
+// replaced on start (only the lock owner touches it). Both live in a folder only this user can
+// write in ($XDG_RUNTIME_DIR, else ~/.cache/brickwald-launcher), never the shared /tmp.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -18,7 +19,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,14 +32,37 @@ namespace launcher::platform {
 
 namespace {
 
+// True when `folder` is a real folder (not a link) of this user's that nobody else can write in:
+// nobody else can then make, hold or replace the lock file and the socket there.
+bool isPrivateFolder(const std::filesystem::path& folder) {
+    struct stat info;
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+}
+
+// Where the lock and the socket live: $XDG_RUNTIME_DIR, else the user's cache folder
+// ($XDG_CACHE_HOME or ~/.cache) / "brickwald-launcher", made owner-only. Never the shared
+// temporary folder, where another user could hold the lock first. Empty when there is no such
+// place (the launcher then runs without the guard).
 std::filesystem::path runtimeFolder() {
     std::optional<std::string> runtime = environmentVariable("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    if (runtime && !runtime->empty() && std::filesystem::is_directory(*runtime, ec)) {
-        return *runtime;
+    if (runtime && !runtime->empty() && isPrivateFolder(*runtime)) return *runtime;
+
+    std::filesystem::path cache;
+    if (std::optional<std::string> xdg = environmentVariable("XDG_CACHE_HOME");
+        xdg && !xdg->empty() && (*xdg)[0] == '/') {
+        cache = *xdg;
+    } else if (std::optional<std::string> home = environmentVariable("HOME");
+               home && !home->empty() && (*home)[0] == '/') {
+        cache = std::filesystem::path(*home) / ".cache";
+    } else {
+        return {};
     }
-    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path("/tmp") : temp;
+    std::error_code ec;
+    std::filesystem::create_directories(cache, ec);
+    const std::filesystem::path folder = cache / "brickwald-launcher";
+    ::mkdir(folder.c_str(), 0700);
+    return isPrivateFolder(folder) ? folder : std::filesystem::path();
 }
 
 std::string keyName(std::uint64_t key, const char* suffix) {
@@ -103,6 +129,7 @@ SingleInstance::~SingleInstance() {
 InstanceClaim SingleInstance::tryAcquire(std::uint64_t key, int waitSeconds) {
     if (native_->lockFd >= 0) return InstanceClaim::owned;
     std::filesystem::path folder = runtimeFolder();
+    if (folder.empty()) return InstanceClaim::unguarded;
     std::filesystem::path lockPath = folder / keyName(key, ".lock");
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return InstanceClaim::unguarded;
@@ -168,8 +195,9 @@ bool SingleInstance::pollShowRequest() {
 }
 
 bool askRunningToShow(std::uint64_t key) {
+    const std::filesystem::path folder = runtimeFolder();
     sockaddr_un address;
-    if (!socketAddress(runtimeFolder() / keyName(key, ".sock"), address)) return false;
+    if (folder.empty() || !socketAddress(folder / keyName(key, ".sock"), address)) return false;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool sent = false;

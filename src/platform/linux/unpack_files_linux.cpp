@@ -1,7 +1,8 @@
 // Unpacked files on Linux.
 //
 // Implements: new files with open(O_CREAT | O_EXCL | O_NOFOLLOW), so an existing name or a
-// symbolic link is never opened; folders with mkdir and an lstat check of what was there.
+// symbolic link is never opened; folders with mkdir and an lstat check of what was there; an
+// unpacked tree made durable with one syncfs of its file system.
 // Leaves out: setting times or owners (the unpacked files belong to the launcher's user).
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +33,7 @@ bool makeFolder(const std::filesystem::path& path) {
 }
 
 NewFileStatus NewFile::create(const std::filesystem::path& path, bool executable) {
-    close();
+    discard();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     executable ? 0755 : 0644);
     if (fd < 0) return errno == EEXIST ? NewFileStatus::exists : NewFileStatus::failed;
@@ -61,6 +62,18 @@ bool NewFile::close() {
     int fd = static_cast<int>(handle_);
     handle_ = -1;
     return ::close(fd) == 0;
+}
+
+void NewFile::discard() {
+    close();
+}
+
+bool commitUnpackedTree(const std::filesystem::path& root) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace launcher::platform

@@ -1,8 +1,11 @@
 // File services on Windows:
 // - openFile: _wfopen with the UTF-16 path and the "N" flag, so started programs (the game) do
 //   not inherit the launcher's open files.
+// - keepFromChildren: SetHandleInformation without HANDLE_FLAG_INHERIT (sockets are handles).
 // - commitFile: the C runtime's _commit (FlushFileBuffers underneath).
 // - syncFolder: nothing; NTFS keeps a completed rename without a folder flush.
+// - makePrivateFolder: creates the folder; the user's profile folders (APPDATA) are private to
+//   the user already, so no access list is changed.
 // - writeOwnerOnlyFile: CreateFileW with CREATE_NEW and a protected DACL that grants the current
 //   user, and nobody else, access (no ACEs are inherited from the folder).
 #include <windows.h>
@@ -23,11 +26,22 @@ std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
     return ::_wfopen(path.c_str(), wideMode.c_str());
 }
 
+bool keepFromChildren(std::intptr_t handle) {
+    return ::SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0) != 0;
+}
+
 bool commitFile(std::FILE* file) {
     return ::_commit(::_fileno(file)) == 0;
 }
 
 void syncFolder(const std::filesystem::path&) {}
+
+PrivateFolder makePrivateFolder(const std::filesystem::path& folder, bool) {
+    std::error_code ec;
+    const bool made = std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder, ec)) return PrivateFolder::failed;
+    return made ? PrivateFolder::made : PrivateFolder::kept;
+}
 
 namespace {
 

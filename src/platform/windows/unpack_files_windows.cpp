@@ -4,6 +4,7 @@
 // CreateFileW(CREATE_NEW | FILE_FLAG_OPEN_REPARSE_POINT), so an existing name, a symbolic link or
 // a junction is never opened or replaced; folders with CreateDirectoryW and a check that what was
 // there is a real folder, not a reparse point.
+// Each file is flushed to the disk (FlushFileBuffers) as it is closed; NTFS journals the folders.
 // Leaves out: execute rights (Windows has none to set), times and owners.
 #include <windows.h>
 
@@ -44,7 +45,7 @@ bool makeFolder(const std::filesystem::path& path) {
 }
 
 NewFileStatus NewFile::create(const std::filesystem::path& path, bool) {
-    close();
+    discard();
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -74,7 +75,18 @@ bool NewFile::close() {
     if (handle_ < 0) return true;
     HANDLE file = reinterpret_cast<HANDLE>(handle_);
     handle_ = -1;
-    return ::CloseHandle(file) != 0;
+    const bool flushed = ::FlushFileBuffers(file) != 0;
+    return (::CloseHandle(file) != 0) && flushed;
+}
+
+void NewFile::discard() {
+    if (handle_ < 0) return;
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+bool commitUnpackedTree(const std::filesystem::path&) {
+    return true;
 }
 
 }  // namespace launcher::platform
