@@ -162,15 +162,17 @@ void LauncherApp::updateSelfInFrame(float dt) {
         }
     }
     if (self.state == SelfUpdateState::Ready) {
-        if (isLauncherIdle() && elapsed - self.readyAt > kRestartDelaySeconds) {
-            log.logInfo("Restarting into the new launcher");
-            self.restartPending = true;
-        }
+        if (isLauncherIdle() && elapsed - self.readyAt > kRestartDelaySeconds) askForRestart();
     } else if (self.state == SelfUpdateState::Idle || self.state == SelfUpdateState::Failed ||
                self.state == SelfUpdateState::CannotUpdate) {
         self.retryTimer -= dt;
         if (self.retryTimer <= 0) checkSelfUpdate();
     }
+}
+
+void LauncherApp::askForRestart() {
+    log.logInfo("Restarting into the new launcher");
+    selfUpdate.restartPending = true;
 }
 
 bool LauncherApp::restartLauncher() {

@@ -274,6 +274,8 @@ public:
     void cleanUpOldLaunchers();
     // Each frame: the clean-up timer, the restart when ready and idle, the retry timer.
     void updateSelfInFrame(float dt);
+    // Ends the frame loop so that shutDown starts the new launcher (state Ready).
+    void askForRestart();
     // Starts the new launcher with the same arguments; false (logged) when it could not start.
     bool restartLauncher();
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -42,12 +43,11 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b, ec) && !ec;
 }
 
+// Errors are ignored: the licence text is a courtesy beside the program, never a reason to fail.
 void writeFontLicence(const fs::path& folder) {
-    const fs::path path = folder / kFontLicenceName;
-    std::FILE* file = platform::openFile(path, "wb");
-    if (file == nullptr) return;
-    std::fwrite(kFontLicence, 1, kFontLicenceSize, file);
-    std::fclose(file);
+    const std::string_view text(reinterpret_cast<const char*>(kFontLicence), kFontLicenceSize);
+    std::string error;
+    writeFileAtomically(folder / kFontLicenceName, text, error);
 }
 
 // The environment the installed copy starts with: the promise of a version is kept only for a
@@ -195,10 +195,8 @@ std::optional<int> selfInstall(LauncherApp& app) {
         promised || platform::environmentVariable(kLauncherWaitVariable).has_value();
     if (promised) {
         // The launcher that started this one may still be ending beside it.
+        const fs::path old = oldLauncherPath(program);
         for (int round = 0; round < 20; ++round) {
-            const fs::path old =
-                program.parent_path() /
-                (program.stem().native() + fs::path(".old").native() + program.extension().native());
             if (!cleanUpOldLaunchers(program) || !fs::exists(old, ec)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -222,7 +220,7 @@ int uninstallLauncher(LauncherApp& app, bool ask) {
     }
     {
         platform::SingleInstance guard;
-        if (guard.tryAcquire(instanceKey(app.dataDir), 0) == platform::InstanceClaim::busy) {
+        if (guard.tryAcquire(instanceKey(resolvedFolder(app.dataDir)), 0) == platform::InstanceClaim::busy) {
             tellUninstall(app, ask,
                           "The Brickwald launcher is open: close it (and the game), then "
                           "uninstall it again.",

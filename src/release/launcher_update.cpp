@@ -149,6 +149,11 @@ bool canUpdateSelf(const fs::path& launcherPath, std::string& reason) {
     return true;
 }
 
+fs::path oldLauncherPath(const fs::path& launcherPath) {
+    return launcherPath.parent_path() / (launcherPath.stem().native() + fs::path(".old").native() +
+                                         launcherPath.extension().native());
+}
+
 bool replaceRunningLauncher(const fs::path& launcherPath, const fs::path& newFile,
                             std::string& error) {
     std::error_code ec;
@@ -159,7 +164,7 @@ bool replaceRunningLauncher(const fs::path& launcherPath, const fs::path& newFil
     const fs::path folder = launcherPath.parent_path();
     const fs::path stem = launcherPath.stem();
     const fs::path extension = launcherPath.extension();
-    const fs::path old = folder / (stem.native() + fs::path(".old").native() + extension.native());
+    const fs::path old = oldLauncherPath(launcherPath);
 
     if (fs::exists(fs::symlink_status(old, ec))) {
         ec.clear();

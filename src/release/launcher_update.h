@@ -40,6 +40,9 @@ bool extractLauncher(const std::filesystem::path& archive, const std::filesystem
 // probe file can be created in its folder. Otherwise `reason` says why.
 bool canUpdateSelf(const std::filesystem::path& launcherPath, std::string& reason);
 
+// stem + ".old" + extension beside the launcher at `launcherPath`: where a swap moves it.
+std::filesystem::path oldLauncherPath(const std::filesystem::path& launcherPath);
+
 // Moves the launcher `launcherPath` aside to its ".old" name and renames `newFile` into its
 // place; a failed last rename puts the old file back.
 bool replaceRunningLauncher(const std::filesystem::path& launcherPath,

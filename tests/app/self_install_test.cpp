@@ -153,9 +153,9 @@ TEST_F(SelfInstall, UninstallRemovesWhatItMadeAndNothingElse) {
     std::vector<std::string> after = listTree(root.path());
     std::erase_if(after, [](const std::string& name) {
         // The runs' own files: logs and profiles in the data folder, the single-instance lock
-        // in the runtime folder, the captured output.
+        // in the runtime folder, the captured input and output.
         return name.starts_with("data/launcher_") || name.starts_with("run/") ||
-               name == "program.out" || name == "program.err";
+               name == "program.in" || name == "program.out" || name == "program.err";
     });
     EXPECT_EQ(after, before);
 }

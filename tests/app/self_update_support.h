@@ -99,30 +99,7 @@ protected:
     LauncherProcess startLauncher(const fs::path& program, const std::vector<std::string>& args,
                                   const std::string& headlessSeconds,
                                   const std::vector<std::string>& extraEnvironment = {}) {
-        platform::ProcessSpec spec;
-        spec.args = {program.string()};
-        spec.args.insert(spec.args.end(), args.begin(), args.end());
-        // An extra entry replaces the inherited one of the same name.
-        auto overridden = [&extraEnvironment](const std::string& entry) {
-            const std::string name = entry.substr(0, entry.find('=') + 1);
-            for (const std::string& extra : extraEnvironment) {
-                if (extra.rfind(name, 0) == 0) return true;
-            }
-            return false;
-        };
-        for (const std::string& entry : platform::currentEnvironment()) {
-            if (entry.rfind("BRICKWALD_", 0) != 0 && !overridden(entry)) {
-                spec.environment.push_back(entry);
-            }
-        }
-        spec.environment.push_back("BRICKWALD_LAUNCHER_HEADLESS=" + headlessSeconds);
-        spec.environment.insert(spec.environment.end(), extraEnvironment.begin(),
-                                extraEnvironment.end());
-        std::string error;
-        LauncherProcess run;
-        run.process = platform::ChildProcess::start(spec, error);
-        EXPECT_TRUE(run.process) << error;
-        return run;
+        return startLauncherProgram(program, args, headlessSeconds, extraEnvironment);
     }
 
     // The launcher log of this run and the one before it.

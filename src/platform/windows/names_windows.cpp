@@ -22,7 +22,7 @@ const char* noInstallUsageSecond() {
 }
 
 bool isNativeProgram(std::span<const std::uint8_t> firstBytes) {
-    return firstBytes.size() >= 2 && firstBytes[0] == 'M' && firstBytes[1] == 'Z';
+    return firstBytes.size() >= 4 && firstBytes[0] == 'M' && firstBytes[1] == 'Z';
 }
 
 }  // namespace launcher::platform
