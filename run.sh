@@ -17,16 +17,20 @@
 # build setting stays the same from run to run.
 set -euo pipefail
 cd "$(dirname "$0")"
+. scripts/lib/fail-loudly.sh
 port=${BRICKWALD_DEMO_PORT:-47615}
 build=build/run
 
+step "installing the packages the launcher needs"
 scripts/setup.sh run
+step "building the launcher"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRICKWALD_TESTS=OFF \
   -DBRICKWALD_BENCH=OFF -DBRICKWALD_API_URL="http://127.0.0.1:$port" \
   -DBRICKWALD_WEB_URL="http://127.0.0.1:$port" -DBRICKWALD_WEB_NAME="127.0.0.1:$port"
 
 if [ "${1:-}" = --release-demo ]; then
   cmake --build "$build" --target brickwald-release
+  step "showing the release tool"
   exec scripts/release-demo.sh "$build/tools/release/brickwald-release"
 fi
 
@@ -44,6 +48,7 @@ fi
 
 cmake --build "$build" --target brickwald-launcher brickwald-account-service sample_game
 
+step "starting the account service with sample releases"
 releases="$PWD/$build/demo-releases"  # absolute: the script packs from other folders
 rm -rf "$releases"
 tools/account-service/make-sample-releases.sh "$releases" "$build/tools/sample-game/brickwald" \
@@ -84,6 +89,7 @@ if [ "$self_update" = 1 ]; then
   echo "Launcher 1.4.0 in $build/demo-app; it updates itself to 1.5.0 and restarts (see its log page)."
 fi
 
+step "running the launcher"
 status=0
 "$launcher" --dir "$build/demo-data" "${extra[@]}" "$@" || status=$?
 if [ "$self_update" = 1 ]; then

@@ -4,6 +4,7 @@
 # Not part of CI. Corpora are kept in build/fuzz/corpus/<target>; crashes land in build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/fail-loudly.sh
 scripts/setup.sh test
 if ! command -v clang++ >/dev/null; then
   apt-get install -y -qq clang libclang-rt-14-dev

@@ -3,6 +3,7 @@
 # small build file, a manifest, the launcher's check of it per channel, and a tampered copy.
 # Usage: scripts/release-demo.sh PATH/TO/brickwald-release
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/fail-loudly.sh"
 
 tool=${1:?usage: scripts/release-demo.sh PATH/TO/brickwald-release}
 tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")

@@ -2,6 +2,7 @@
 # Installs the Debian 12 packages the project needs, only those that are missing, so that a
 # machine that has them all stays offline. Usage: scripts/setup.sh run|test
 set -euo pipefail
+. "$(dirname "$0")/lib/fail-loudly.sh"
 
 # Building and running the launcher and its tools.
 run_packages=(
@@ -29,12 +30,12 @@ for p in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "Run as root or install sudo to install packages." >&2; exit 1; }
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+step "installing ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,18 +3,35 @@
 # test suite under Wine, the window tests on a virtual display (Xvfb). The cross-built libraries come from scripts/windows-deps.sh (built once
 # per package version, kept in a cache folder outside the checkout). Each run has its own Wine
 # prefix in a temporary folder, removed at the end. The WinHTTP tests talk to a small server on
-# 127.0.0.1 (tests/net/winhttp_server.py) that this script runs for them.
+# 127.0.0.1 (tests/net/winhttp_server.py) that this script runs for them. Last, the Windows
+# launcher's whole Play road (tests/windows/play_road_test.sh) against the stand-in account
+# service built for Linux: the test build's launcher talks to http://127.0.0.1:PORT.
 #
-# Environment: BRICKWALD_JOBS (parallel jobs, default 2).
+# Environment: BRICKWALD_JOBS (parallel jobs, default 2); BRICKWALD_WINDOWS_TEST_PORT (the
+# account service's port for the Play road, default 47619); BRICKWALD_HOST_SERVICE (a Linux
+# brickwald-account-service already built, such as test.sh's; otherwise one is built in
+# build/host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/fail-loudly.sh
 jobs=${BRICKWALD_JOBS:-2}
 
+# The WinHTTP tests are sent from 127.0.0.1 to "localhost", which Wine looks up through the
+# system's resolver (curl, on Linux, knows the name itself). A system without /etc/hosts (a bare
+# debootstrap tree) cannot find it: said now rather than as a failed test after the builds.
+if ! getent hosts localhost >/dev/null; then
+  echo "test-windows.sh: the name localhost does not resolve (getent hosts localhost finds" \
+       "nothing); the WinHTTP tests need it: add \"127.0.0.1 localhost\" to /etc/hosts" >&2
+  exit 1
+fi
+
+step "preparing the Windows toolchain and libraries"
 BRICKWALD_WINDOWS_DEPS=$(scripts/windows-deps.sh)
 export BRICKWALD_WINDOWS_DEPS
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/brickwald-wine.XXXXXX")
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX
+. scripts/lib/wine-env.sh
 server_pid=""
 xvfb_pid=""
 cleanup() {
@@ -24,6 +41,7 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+step "starting Wine and its virtual display"
 # The window tests draw on Wine's desktop, which lives on a virtual X display of their own.
 display_file="$WINEPREFIX/display"
 exec 3> >(cat >"$display_file")
@@ -40,8 +58,22 @@ export DISPLAY
 wineserver -p
 wine wineboot --init >/dev/null 2>&1 </dev/null
 
-cmake --preset windows
+port=${BRICKWALD_WINDOWS_TEST_PORT:-47619}
+service=${BRICKWALD_HOST_SERVICE:-}
+if [ -z "$service" ]; then
+  step "building the stand-in account service for Linux"
+  cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRICKWALD_TESTS=OFF \
+    -DBRICKWALD_BENCH=OFF >/dev/null
+  nice -n 10 cmake --build build/host -j "$jobs" --target brickwald-account-service
+  service=$PWD/build/host/tools/account-service/brickwald-account-service
+fi
+
+step "building the Windows programs"
+# The test build's launcher uses the stand-in service on 127.0.0.1 (a build setting).
+cmake --preset windows -DBRICKWALD_API_URL="http://127.0.0.1:$port" \
+  -DBRICKWALD_WEB_URL="http://127.0.0.1:$port" -DBRICKWALD_WEB_NAME="127.0.0.1:$port"
 nice -n 10 cmake --build --preset windows -j "$jobs"
+step "running the Windows tests under Wine"
 # The WinHTTP tests' server runs on Linux; the Windows programs reach it on 127.0.0.1.
 /usr/bin/python3 tests/net/winhttp_server.py "$WINEPREFIX/http-port" &
 server_pid=$!
@@ -52,3 +84,11 @@ export BRICKWALD_TEST_HTTP_PORT
 # Now and then Wine fails to start a program at all (it ends at once, with no output); such a
 # test is run once more, and only a test that fails twice counts as failed.
 ctest --preset windows -j "$jobs" --repeat until-pass:2
+
+step "the Windows launcher's Play road under Wine"
+shots=$PWD/build/windows/play-road-shots
+rm -rf "$shots"
+tests/windows/play_road_test.sh build/windows/src/app/brickwald-launcher.exe \
+  build/windows/tools/sample-game/brickwald.exe "$service" build/windows/dev-release.key "$port" \
+  "$shots"
+echo "Screenshots of the d3d11 and software renderers: $shots"

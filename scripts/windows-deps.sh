@@ -5,7 +5,10 @@
 #  3. cross-builds, as static libraries, the libraries Debian has no Windows build of, from
 #     Debian's own source packages: SDL2 (libsdl2), libsodium, ENet (enet) and minizip (zlib's
 #     contrib/minizip); the header-only libraries (nlohmann-json, stb) are copied from the Linux
-#     packages.
+#     packages. When this release's ENet source files cannot be had from the mirror, the upstream
+#     tarball of the next release's ENet source package is used instead, fetched by the checksum
+#     that release's signed source index lists. Without ENet the script fails: a Windows launcher
+#     without its loopback listener could not sign in.
 # The result is a prefix in a cache folder outside the checkout, named by a hash of the source
 # package versions, the compiler and this recipe, and built again only when one of them changes.
 # Prints the prefix on standard output (everything else goes to standard error) and points the
@@ -14,6 +17,7 @@
 # Environment: BRICKWALD_WINDOWS_DEPS_CACHE (default ${XDG_CACHE_HOME:-$HOME/.cache}/
 # brickwald-windows-deps), BRICKWALD_JOBS (parallel compile jobs, default 2).
 set -euo pipefail
+. "$(dirname "$0")/lib/fail-loudly.sh"
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache_root=${BRICKWALD_WINDOWS_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/brickwald-windows-deps}
@@ -26,7 +30,7 @@ recipe=1
 # Source packages built here, by their Debian source package names.
 sources=(libsdl2 libsodium enet zlib)
 
-log() { echo "windows-deps: $*" >&2; }
+log() { echo "windows-deps.sh: $*" >&2; }
 quiet() { nice -n 10 "$@" >&2; }
 
 sudo=()
@@ -40,8 +44,8 @@ apt_get() {
 
 # --- 1. Packages ---------------------------------------------------------------------------------
 packages=(
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb
-  dpkg-dev make autoconf automake libtool cmake ninja-build pkg-config
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xdotool x11-apps netpbm curl zip
+  dpkg-dev make autoconf automake libtool cmake ninja-build pkg-config xz-utils
   nlohmann-json3-dev libstb-dev googletest
 )
 missing=()
@@ -50,62 +54,73 @@ for p in "${packages[@]}"; do
   [ "$status" = "installed" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  log "installing ${missing[*]}"
+  step "installing ${missing[*]}"
   apt_get update -qq >&2
   apt_get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
 # --- 2. Source repositories ----------------------------------------------------------------------
-# Adds deb-src next to every enabled "deb" entry of this Debian release: in deb822 files the
-# stanza's "Types: deb" becomes "Types: deb deb-src"; one-line entries get a deb-src copy in a
-# file of their own.
+# Adds a deb-src entry for every enabled "deb" entry of this Debian release that has none, in two
+# files of our own (scripts/apt-deb-src.sh works out which): one-line entries in
+# brickwald-deb-src.list, deb822 stanzas in brickwald-deb-src.sources. The system's own files are
+# left as they are.
+own_list=/etc/apt/sources.list.d/brickwald-deb-src.list
+own_sources=/etc/apt/sources.list.d/brickwald-deb-src.sources
 enable_deb_src() {
-  local codename
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  local file
-  for file in /etc/apt/sources.list.d/*.sources; do
+  local files=() file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+              /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] || continue
-    local changed
-    changed=$(awk -v codename="$codename" '
-      BEGIN { RS = ""; ORS = "\n\n" }
-      {
-        if ($0 ~ /(^|\n)Types:[ \t]*deb[ \t]*(\n|$)/ && $0 ~ ("(^|\n)Suites:[^\n]*" codename) &&
-            $0 !~ /(^|\n)Enabled:[ \t]*no/) {
-          sub(/Types:[ \t]*deb[ \t]*\n/, "Types: deb deb-src\n")
-        }
-        print
-      }' "$file")
-    if [ "$changed" != "$(cat "$file")" ]; then
-      log "enabling deb-src in $file"
-      printf '%s\n' "$changed" | "${sudo[@]}" tee "$file.new" >/dev/null
-      "${sudo[@]}" mv "$file.new" "$file"
-    fi
+    # Ours are written again from the others.
+    case $file in "$own_list" | "$own_sources") continue ;; esac
+    files+=("$file")
   done
-  local list=/etc/apt/sources.list extra=/etc/apt/sources.list.d/brickwald-deb-src.list
-  if [ -f "$list" ]; then
-    local lines
-    lines=$(grep -E "^deb[ \t]+(\[[^]]*\][ \t]+)?[^ \t]+[ \t]+$codename(-[a-z]+)?[ \t]" "$list" |
-            sed -E 's/^deb([ \t])/deb-src\1/' || true)
-    if [ -n "$lines" ] && ! grep -qE '^deb-src[ \t]' "$list"; then
-      log "adding deb-src lines in $extra"
-      printf '%s\n' "$lines" | "${sudo[@]}" tee "$extra" >/dev/null
-    fi
+  local lines="" stanzas=""
+  if [ ${#files[@]} -gt 0 ]; then
+    lines=$("$here/scripts/apt-deb-src.sh" list "${files[@]}")
+    stanzas=$("$here/scripts/apt-deb-src.sh" sources "${files[@]}")
   fi
+  if [ -z "$lines" ] && [ -z "$stanzas" ]; then
+    log "no deb-src entry to add: apt's sources (${files[*]:-none}) have no enabled deb entry" \
+        "for $(. /etc/os-release && echo "${VERSION_CODENAME:-this release}") without one"
+    return 0
+  fi
+  local target content
+  for target in "$own_list" "$own_sources"; do
+    if [ "$target" = "$own_list" ]; then content=$lines; else content=$stanzas; fi
+    if [ -z "$content" ]; then
+      "${sudo[@]}" rm -f "$target"
+      continue
+    fi
+    log "adding deb-src entries in $target"
+    printf '# Source packages for the Windows build of Brickwald (scripts/windows-deps.sh).\n%s\n' \
+      "$content" | "${sudo[@]}" tee "$target.new" >/dev/null
+    "${sudo[@]}" mv "$target.new" "$target"
+  done
 }
 
-# The .dsc file name that "apt-get source" would fetch, e.g. libsodium_1.0.18-1.dsc.
+# The .dsc file name that "apt-get source" would fetch, e.g. libsodium_1.0.18-1.dsc; nothing
+# when apt offers no source package of that name.
 dsc_of() {
-  apt-get source --print-uris -qq "$1" 2>/dev/null | awk '$2 ~ /\.dsc$/ { print $2; exit }'
+  { apt-get source --print-uris -qq "$1" 2>/dev/null || true; } |
+    awk '$2 ~ /\.dsc$/ { print $2; exit }'
 }
 
+step "finding Debian's source packages"
 if [ -z "$(dsc_of libsodium)" ]; then
+  step "enabling Debian's source repositories"
   enable_deb_src
   apt_get update -qq >&2
+  step "finding Debian's source packages"
 fi
 dscs=()
 for s in "${sources[@]}"; do
   d=$(dsc_of "$s")
-  [ -n "$d" ] || { log "no source package $s (are the deb-src entries enabled?)"; exit 1; }
+  if [ -z "$d" ]; then
+    log "no source package $s (are deb-src entries enabled in /etc/apt/sources.list.d?); apt says:"
+    apt-get source --print-uris -qq "$s" >&2 || true
+    exit 1
+  fi
   dscs+=("$d")
 done
 
@@ -117,18 +132,24 @@ hash=$(printf '%s' "$key" | sha256sum | cut -c1-16)
 prefix=$cache_root/$hash
 stamp=$prefix/brickwald-deps.stamp
 
-if [ -f "$stamp" ] && [ "$(head -c ${#key} "$stamp")" = "$key" ]; then
+# A stamp with a note after the key is an older build that went on without a library (ENet):
+# the libraries it lacks are built into it now.
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then
   ln -sfn "$hash" "$cache_root/current"
   echo "$prefix"
   exit 0
 fi
+rm -f "$stamp"
 
-log "building the Windows libraries into $prefix"
+step "building the Windows libraries into $prefix"
 log "sources offered: ${dscs[*]}"
 # A build that was cut short goes on with the first library it did not finish.
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
 work=$(mktemp -d "$cache_root/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+# The exit status of a build whose source package could not be fetched.
+no_source=3
 
 # Unpacks a source package (Debian's patches applied) into its own folder and prints the folder;
 # the version apt offers first, then the older ones the source index still lists, for mirrors
@@ -175,7 +196,7 @@ PC
 # SDL2 with CMake, static only, without its tests and the input devices a launcher does not use.
 build_sdl2() {
   local src
-  src=$(fetch libsdl2) || return 1
+  src=$(fetch libsdl2) || exit $no_source
   quiet cmake -S "$src" -B "$work/sdl2-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
     -DBRICKWALD_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release \
@@ -188,7 +209,7 @@ build_sdl2() {
 # libsodium with its configure script (made by its autogen.sh: the source package has none).
 build_sodium() {
   local src
-  src=$(fetch libsodium) || return 1
+  src=$(fetch libsodium) || exit $no_source
   [ -x "$src/configure" ] || (cd "$src" && quiet ./autogen.sh -s)
   mkdir -p "$work/sodium-build"
   (cd "$work/sodium-build" &&
@@ -197,10 +218,60 @@ build_sodium() {
     quiet make -j "$jobs" && quiet make install)
 }
 
+# The release whose ENet source package stands in when this release's files are missing from the
+# mirror (bookworm's enet 1.3.17 files answer 404 on some mirrors), and its archive.
+enet_fallback_release=trixie
+enet_fallback_mirror=http://deb.debian.org/debian
+
+# Fetches the upstream tarball of the fallback release's ENet source package into its own folder
+# and prints the unpacked folder. apt reads that release's source index into a private state
+# folder (the system's sources and lists are left alone) and checks the index's signature with
+# the system's archive keyring; apt-helper then downloads the tarball and refuses it unless its
+# SHA-256 is the one the signed index lists. Only the upstream tarball is used: ENet needs none
+# of the packaging's patches to build its Winsock layer.
+fetch_enet_fallback() {
+  local state=$work/apt-$enet_fallback_release line url name sum
+  mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$work/src-enet-fallback"
+  echo "deb-src $enet_fallback_mirror $enet_fallback_release main" >"$state/sources.list"
+  local options=(-o Dir::Etc::SourceList="$state/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+                 -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache"
+                 -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
+                 -o APT::Sandbox::User="$(id -un)")
+  if ! apt-get "${options[@]}" update -qq >"$work/enet-fallback.log" 2>&1; then
+    log "could not read the signed source index of $enet_fallback_release:"
+    grep -E '^(E|W):' "$work/enet-fallback.log" >&2 || true
+    return 1
+  fi
+  # Lines of the form 'URL' NAME SIZE SHA256:HEX; the upstream tarball is the .orig.tar.* one.
+  line=$(apt-get "${options[@]}" source --print-uris -qq enet 2>>"$work/enet-fallback.log" |
+         awk '$2 ~ /\.orig\.tar\.[a-z0-9]+$/ && $4 ~ /^SHA256:[0-9a-f]+$/ { print; exit }')
+  if [ -z "$line" ]; then
+    log "the source index of $enet_fallback_release lists no ENet upstream tarball with a SHA-256"
+    return 1
+  fi
+  read -r url name _ sum <<<"$line"
+  url=${url//\'/}
+  if ! /usr/lib/apt/apt-helper download-file "$url" "$work/src-enet-fallback/$name" "$sum" \
+       >>"$work/enet-fallback.log" 2>&1; then
+    log "could not fetch $url with the listed $sum:"
+    grep -E '^(E|W):' "$work/enet-fallback.log" >&2 || true
+    return 1
+  fi
+  tar -xf "$work/src-enet-fallback/$name" -C "$work/src-enet-fallback"
+  local dir
+  dir=$(find "$work/src-enet-fallback" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  [ -n "$dir" ] && [ -f "$dir/include/enet/enet.h" ] || { log "$name holds no ENet sources"; return 1; }
+  echo "enet $name ($enet_fallback_release, $sum)" >>"$prefix/versions.txt"
+  echo "$dir"
+}
+
 # ENet: the portable files and its Winsock layer (win32.c), compiled directly.
 build_enet() {
   local src f
-  src=$(fetch enet) || return 1
+  if ! src=$(fetch enet); then
+    log "trying the ENet source package of $enet_fallback_release"
+    src=$(fetch_enet_fallback) || exit $no_source
+  fi
   mkdir -p "$work/enet-build" "$prefix/include/enet"
   for f in callbacks compress host list packet peer protocol win32; do
     quiet $cc -O2 -I"$src/include" -c "$src/$f.c" -o "$work/enet-build/$f.o"
@@ -214,7 +285,7 @@ build_enet() {
 # the file functions that take UTF-16 names.
 build_minizip() {
   local src f
-  src=$(fetch zlib) || return 1
+  src=$(fetch zlib) || exit $no_source
   src=$src/contrib/minizip
   mkdir -p "$work/minizip-build" "$prefix/include/minizip"
   for f in ioapi unzip zip mztools iowin32; do
@@ -234,17 +305,24 @@ build_headers() {
   cp -r "$(dirname "$config")" "$prefix/share/cmake/"
 }
 
-# ENet is left out, with a warning, when its source cannot be fetched: only the loopback listener
-# needs it. Every other library is required.
-missing_note=""
+# Every library is required; one that does not build stops the script, and the libraries built
+# so far are kept for the next run.
 for lib in headers sdl2 sodium minizip enet; do
   [ -f "$prefix/.built-$lib" ] && continue
-  log "building $lib"
-  if build_$lib; then
+  step "building $lib for Windows"
+  # Each build runs in a subshell of its own, started in the background and waited for: called
+  # as a condition ("if build_x") it would run with -e and the ERR trap off and go on after a
+  # failing command. It ends with $no_source when the source package could not be fetched.
+  status=0
+  build_$lib &
+  wait $! || status=$?
+  if [ $status = 0 ]; then
     touch "$prefix/.built-$lib"
-  elif [ "$lib" = enet ]; then
-    log "WARNING: ENet's source package could not be fetched; the Windows build goes on without it"
-    missing_note="enet not built"
+  elif [ "$lib" = enet ] && [ $status = $no_source ]; then
+    log "ENet's source could be fetched neither from $(. /etc/os-release && echo "$VERSION_CODENAME")" \
+        "nor from $enet_fallback_release (see above); without it the Windows launcher would have no" \
+        "loopback listener and could not sign in, so the Windows build stops here"
+    exit 1
   else
     log "building $lib failed"
     exit 1
@@ -252,7 +330,6 @@ for lib in headers sdl2 sodium minizip enet; do
 done
 
 printf '%s' "$key" >"$stamp"
-[ -z "$missing_note" ] || printf '\n%s' "$missing_note" >>"$stamp"
 ln -sfn "$hash" "$cache_root/current"
 # Older builds are no longer used.
 for old in "$cache_root"/*; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the cross build under Wine: the emulator of the Windows toolchain, so
-# that ctest and GoogleTest's test discovery work unchanged. Wine stays quiet (WINEDEBUG=-all)
-# and never offers to install Mono or Gecko.
+# that ctest and GoogleTest's test discovery work unchanged, in the environment of
+# scripts/lib/wine-env.sh (Wine quiet, a UTF-8 locale).
 #
 # The program's output is collected in files and written out when it ends, with "\r\n" turned
 # into "\n" (test lists then read as on Linux): Wine's background processes (services, the
@@ -10,10 +10,10 @@
 #
 # Uses $WINEPREFIX when set (scripts/test-windows.sh makes one per run and keeps its wineserver
 # up); otherwise a fresh prefix in a temporary folder, removed when the program ends.
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/fail-loudly.sh"
 
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+. "$(dirname "${BASH_SOURCE[0]}")/lib/wine-env.sh"
 output=$(mktemp -d "${TMPDIR:-/tmp}/brickwald-wine-out.XXXXXX")
 own_prefix=""
 if [ -z "${WINEPREFIX:-}" ]; then
@@ -22,15 +22,16 @@ if [ -z "${WINEPREFIX:-}" ]; then
 fi
 cleanup() {
   if [ -n "$own_prefix" ]; then
-    wineserver -k 2>/dev/null
+    wineserver -k 2>/dev/null || true
     rm -rf "$own_prefix"
   fi
   rm -rf "$output"
 }
 trap cleanup EXIT
 
-wine "$@" >"$output/out" 2>"$output/err" </dev/null
-status=$?
+# The program's own exit status, failure included, is this script's.
+status=0
+wine "$@" >"$output/out" 2>"$output/err" </dev/null || status=$?
 tr -d '\r' <"$output/out"
 tr -d '\r' <"$output/err" >&2
 exit $status

@@ -1,8 +1,10 @@
-// Starts the sample game (tools/sample-game) as a real child process.
+// Starts the sample game (tools/sample-game) as a real child process: on Linux through
+// posix_spawn, on Windows through CreateProcess (under Wine in the Windows suite).
+#ifndef _WIN32
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "launch/game_launch.h"
 #include "platform/names.h"
 #include "platform/process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -32,8 +35,13 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
         std::filesystem::create_directories(versionFolder());
+#ifdef _WIN32
+        // Symbolic links need a privilege on Windows; a copy is the same program.
+        std::filesystem::copy_file(SAMPLE_GAME_PATH, versionFolder() / platform::gameProgramName());
+#else
         std::filesystem::create_symlink(SAMPLE_GAME_PATH,
                                         versionFolder() / platform::gameProgramName());
+#endif
         request.versionsDir = dir / "versions";
         request.dataDir = dir.path();
         request.version = "1.3.0";
@@ -157,6 +165,7 @@ TEST_F(GameProcessTest, NonZeroExitIsACrashWithTheLastTwelveLines) {
     EXPECT_EQ(state.crashReport.lastLines, expected);
 }
 
+#ifndef _WIN32
 TEST_F(GameProcessTest, KilledBySignalCountsAsCrash) {
     request.profile.args = "--lines 2 --signal 15";
     state.quitWhenGameEnds = true;
@@ -170,14 +179,27 @@ TEST_F(GameProcessTest, KilledBySignalCountsAsCrash) {
     EXPECT_EQ(launcherLines().back(), "E Brickwald crashed (exit code 143)");
     EXPECT_NE(state.crashReport.lastLines.find("line 2\n"), std::string::npos);
 }
+#else
+// 259 is what Windows answers for a process that is still running: a game that ends with that
+// code has ended all the same, and it is a crash like any other non-zero code.
+TEST_F(GameProcessTest, ExitCode259IsAnEndNotARunningGame) {
+    request.profile.args = "--lines 2 --exit 259";
+    ASSERT_EQ(startGame(state, request, log), GameStart::keep);
+    GameEnd end = watchUntilEnd();
+    EXPECT_TRUE(end.ended);
+    EXPECT_TRUE(end.crashed);
+    EXPECT_EQ(state.gameProcess.exitCode, 259);
+    EXPECT_EQ(launcherLines().back(), "E Brickwald crashed (exit code 259)");
+    EXPECT_NE(state.crashReport.lastLines.find("line 2\n"), std::string::npos);
+}
+#endif
 
 TEST_F(GameProcessTest, EnvironmentIsFiltered) {
-    ::setenv("BRICKWALD_LAUNCHER_WAIT", "1", 1);
-    ::setenv("BRICKWALD_LAUNCHER_UPDATED_TO", "9.9.9", 1);
-    ::setenv("BRICKWALD_CERT", "stale", 1);
-    ::setenv("BRICKWALD_SOCIAL", "stale", 1);
-    ::setenv("BRICKWALD_API", "stale", 1);
-    ::setenv("BRICKWALD_TEST_MARK", "x", 1);
+    const testing::ScopedEnv set[] = {
+        {"BRICKWALD_LAUNCHER_WAIT", "1"}, {"BRICKWALD_LAUNCHER_UPDATED_TO", "9.9.9"},
+        {"BRICKWALD_CERT", "stale"},      {"BRICKWALD_SOCIAL", "stale"},
+        {"BRICKWALD_API", "stale"},       {"BRICKWALD_TEST_MARK", "x"},
+    };
 
     struct Case {
         std::string certificate, social;
@@ -205,11 +227,6 @@ TEST_F(GameProcessTest, EnvironmentIsFiltered) {
             EXPECT_EQ(line.text.find("stale"), std::string::npos);
         }
         EXPECT_EQ(names, c.names) << c.certificate << "/" << c.social;
-    }
-    for (const char* name :
-         {"BRICKWALD_LAUNCHER_WAIT", "BRICKWALD_LAUNCHER_UPDATED_TO", "BRICKWALD_CERT",
-          "BRICKWALD_SOCIAL", "BRICKWALD_API", "BRICKWALD_TEST_MARK"}) {
-        ::unsetenv(name);
     }
 }
 
@@ -247,8 +264,9 @@ TEST_F(GameProcessTest, GameFolderFromTheProfile) {
 
 TEST_F(GameProcessTest, CloseVisibilityLetsTheGameRunOn) {
     request.profile.visibility = LauncherVisibility::close;
+    // Single quotes: inside them a backslash (a Windows path's separator) is an ordinary character.
     request.profile.args =
-        "--wait-for \"" + toUtf8(dir / "go") + "\" --touch \"" + toUtf8(dir / "alive") + "\"";
+        "--wait-for '" + toUtf8(dir / "go") + "' --touch '" + toUtf8(dir / "alive") + "'";
     EXPECT_EQ(startGame(state, request, log), GameStart::quit);
     EXPECT_EQ(state.launchState, LaunchPhase::running);
     EXPECT_FALSE(state.gameProcess.process);  // let go
@@ -263,6 +281,7 @@ TEST_F(GameProcessTest, CloseVisibilityLetsTheGameRunOn) {
     EXPECT_TRUE(std::filesystem::exists(dir / "alive"));
 }
 
+#ifndef _WIN32
 // The launcher process itself goes away (a forked stand-in that starts the game and exits at
 // once); the game finishes its work regardless.
 TEST_F(GameProcessTest, GameOutlivesTheLauncher) {
@@ -323,6 +342,8 @@ TEST(ChildProcess, InheritsNoOtherDescriptorsAndRunsInItsOwnSession) {
     EXPECT_EQ(exitCode, 0);
 }
 
+#endif  // !_WIN32
+
 TEST(ChildProcess, StartFailures) {
     std::string error;
     platform::ProcessSpec spec;
@@ -331,7 +352,10 @@ TEST(ChildProcess, StartFailures) {
     spec.args = {"/nonexistent/brickwald"};
     error.clear();
     EXPECT_FALSE(platform::ChildProcess::start(spec, error));
+    EXPECT_FALSE(error.empty());
+#ifndef _WIN32
     EXPECT_EQ(error, "No such file or directory");
+#endif
     // Not searched in PATH, and never through a shell.
     spec.args = {"true"};
     EXPECT_FALSE(platform::ChildProcess::start(spec, error));

@@ -1,12 +1,8 @@
 // The loopback listener against real TCP clients.
 #include "net/loopback_listener.h"
 
-#include <arpa/inet.h>
+#include <enet/enet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -23,21 +19,31 @@ constexpr std::string_view kNotFound =
     "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n"
     "Connection: close\r\n\r\nNot found\n";
 
-// A plain TCP client of 127.0.0.1:port.
+// The socket layer for the test's own clients, started once for the whole program (on Windows,
+// Winsock; the listener starts and releases its own use of it).
+const bool socketLayerStarted = enet_initialize() == 0;
+
+// A plain TCP client of 127.0.0.1:port, on ENet's portable socket calls so that the same test
+// runs on BSD sockets and on Winsock.
 class Client {
 public:
-    explicit Client(std::uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    explicit Client(std::uint16_t port) : socket_(enet_socket_create(ENET_SOCKET_TYPE_STREAM)) {
+        if (!socketLayerStarted || socket_ == ENET_SOCKET_NULL) return;
+        ENetAddress address{};
+        address.host = ENET_HOST_TO_NET_32(0x7F000001);  // 127.0.0.1
+        address.port = port;
+        connected_ = enet_socket_connect(socket_, &address) == 0;
     }
-    ~Client() { close(fd_); }
+    ~Client() {
+        if (socket_ != ENET_SOCKET_NULL) enet_socket_destroy(socket_);
+    }
     bool connected() const { return connected_; }
     void write(std::string_view bytes) {
         while (!bytes.empty()) {
-            ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            ENetBuffer buffer{};
+            buffer.data = const_cast<char*>(bytes.data());
+            buffer.dataLength = bytes.size();
+            int sent = enet_socket_send(socket_, nullptr, &buffer, 1);
             if (sent <= 0) return;
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
@@ -45,18 +51,25 @@ public:
     // Everything the listener sends until it closes the connection (at most 10 s).
     std::string readAll() {
         std::string out;
-        char buffer[4096];
-        pollfd p{fd_, POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0) {
-            ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) break;
-            out.append(buffer, static_cast<std::size_t>(got));
+        char bytes[4096];
+        for (;;) {
+            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+            if (enet_socket_wait(socket_, &condition, 10000) != 0 ||
+                (condition & ENET_SOCKET_WAIT_RECEIVE) == 0) {
+                break;
+            }
+            ENetBuffer buffer{};
+            buffer.data = bytes;
+            buffer.dataLength = sizeof bytes;
+            int got = enet_socket_receive(socket_, nullptr, &buffer, 1);
+            if (got <= 0) break;  // 0 after a wait that said readable: the listener closed
+            out.append(bytes, static_cast<std::size_t>(got));
         }
         return out;
     }
 
 private:
-    int fd_;
+    ENetSocket socket_;
     bool connected_ = false;
 };
 
@@ -121,14 +134,10 @@ TEST(Listener, OpensOnLoopbackOnlyAndClosesTwice) {
     ASSERT_TRUE(listener);
     EXPECT_TRUE(listener->isOpen);
     EXPECT_NE(listener->port, 0);
-    sockaddr_in bound{};
-    socklen_t length = sizeof bound;
-    ASSERT_EQ(getsockname(static_cast<int>(listener->socket), reinterpret_cast<sockaddr*>(&bound),
-                          &length),
-              0);
-    EXPECT_EQ(bound.sin_family, AF_INET);
-    EXPECT_EQ(ntohl(bound.sin_addr.s_addr), INADDR_LOOPBACK);
-    EXPECT_EQ(ntohs(bound.sin_port), listener->port);
+    ENetAddress bound{};
+    ASSERT_EQ(enet_socket_get_address(static_cast<ENetSocket>(listener->socket), &bound), 0);
+    EXPECT_EQ(ENET_NET_TO_HOST_32(bound.host), 0x7F000001u);  // 127.0.0.1
+    EXPECT_EQ(bound.port, listener->port);
 
     std::uint16_t port = listener->port;
     closeListener(*listener);

@@ -6,6 +6,7 @@
 #
 # Usage: xdotool_test.sh LAUNCHER SAMPLE_GAME
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/fail-loudly.sh"
 launcher=$1
 game=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/bw-xdotool.XXXXXX")
@@ -53,7 +54,7 @@ wait_log() {
   fail "the log never said: $1"
 }
 
-window=$(timeout 30 xdotool search --sync --name "Brickwald Launcher" | head -n1)
+window=$(timeout 30 xdotool search --sync --name "Brickwald Launcher" | head -n1 || true)
 [ -n "$window" ] || fail "no launcher window"
 # The window exists before its renderer and first state are ready (seconds on a busy machine):
 # a click before the first frame would land on nothing.

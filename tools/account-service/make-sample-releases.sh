@@ -8,16 +8,28 @@
 # installable builds give PROGRAM, a native program packed as "brickwald" in place of the script
 # (the sample game: build/dev/tools/sample-game/brickwald).
 #
-# Usage: make-sample-releases.sh OUTPUT_DIR [PROGRAM]
+# PLATFORM (default linux-x64) names the release files' platform; for windows-x64 PROGRAM is
+# required (the Windows sample game, brickwald.exe) and is packed as "brickwald.exe".
+#
+# Usage: make-sample-releases.sh OUTPUT_DIR [PROGRAM [PLATFORM]]
 # Then:  brickwald-account-service --releases OUTPUT_DIR [--key FILE]
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/fail-loudly.sh"
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: $0 OUTPUT_DIR [PROGRAM]" >&2
+if [ $# -lt 1 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 OUTPUT_DIR [PROGRAM [PLATFORM]]" >&2
   exit 2
 fi
 out=$1
 program=${2:-}
+platform=${3:-linux-x64}
+case $platform in
+  linux-x64) game=brickwald ;;
+  windows-x64)
+    game=brickwald.exe
+    [ -n "$program" ] || { echo "$0: windows-x64 releases need PROGRAM (a Windows program)" >&2; exit 2; } ;;
+  *) echo "$0: unknown platform $platform (linux-x64 or windows-x64)" >&2; exit 2 ;;
+esac
 for tool in zip tar; do
   command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 1; }
 done
@@ -40,11 +52,11 @@ for line in "${releases[@]}"; do
   title=${title//_/ }
   folder="$out/game-$version"
   rm -rf "$folder"
-  mkdir -p "$folder/files/linux-x64"
+  mkdir -p "$folder/files/$platform"
 
   stage="$work/brickwald-$version"
   mkdir -p "$stage"
-  cat >"$stage/brickwald" <<EOF
+  cat >"$stage/$game" <<EOF
 #!/bin/sh
 # Placeholder Brickwald $version: shows how it was started.
 echo "Brickwald $version (placeholder)"
@@ -53,15 +65,15 @@ for arg in "\$@"; do echo "argument: \$arg"; done
 [ -n "\${BRICKWALD_SOCIAL:-}" ] && echo "with a friends-and-chat login"
 exit 0
 EOF
-  [ -n "$program" ] && cp "$program" "$stage/brickwald"
-  chmod 755 "$stage/brickwald"
+  [ -z "$program" ] || cp "$program" "$stage/$game"
+  chmod 755 "$stage/$game"
   echo "Placeholder build of Brickwald $version." >"$stage/README.txt"
 
-  name="brickwald-$version-linux-x64.$packing"
+  name="brickwald-$version-$platform.$packing"
   if [ "$packing" = zip ]; then
-    (cd "$stage" && zip -q -X "$folder/files/linux-x64/$name" brickwald README.txt)
+    (cd "$stage" && zip -q -X "$folder/files/$platform/$name" "$game" README.txt)
   else
-    tar -C "$work" -czf "$folder/files/linux-x64/$name" "brickwald-$version"
+    tar -C "$work" -czf "$folder/files/$platform/$name" "brickwald-$version"
   fi
 
   cat >"$folder/release.json" <<EOF

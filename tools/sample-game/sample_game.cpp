@@ -30,6 +30,8 @@
 #if defined(__linux__)
 #include <fcntl.h>
 extern char** environ;
+#elif defined(_WIN32)
+#define environ _environ  // the C runtime's copy of the environment block
 #endif
 
 namespace {
@@ -42,18 +44,11 @@ void printLine(const std::string& text) {
 
 std::vector<std::string> brickwaldVariables() {
     std::vector<std::string> names;
-#if defined(__linux__)
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string text = *entry;
         std::string name = text.substr(0, text.find('='));
         if (name.rfind("BRICKWALD_", 0) == 0) names.push_back(name);
     }
-#else
-    for (const char* name : {"BRICKWALD_CERT", "BRICKWALD_SOCIAL", "BRICKWALD_API",
-                             "BRICKWALD_LAUNCHER_WAIT", "BRICKWALD_LAUNCHER_UPDATED_TO"}) {
-        if (std::getenv(name)) names.push_back(name);
-    }
-#endif
     std::sort(names.begin(), names.end());
     return names;
 }
