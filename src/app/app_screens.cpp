@@ -338,8 +338,7 @@ void LauncherApp::applyRequests(const ScreenRequests& r) {
     }
     if (r.dismissCrash) game.crashReport.crashed = false;
     if (r.restart && selfUpdate.state == SelfUpdateState::Ready && isLauncherIdle()) {
-        log.logInfo("Restarting into the new launcher");
-        selfUpdate.restartPending = true;
+        askForRestart();
     }
     if (r.playOffline) {
         const Resolution resolution = resolveSelected();

@@ -157,24 +157,7 @@ void LauncherApp::frame(float dt) {
         requestClose();
     }
 
-    if (!selfUpdate.launcherPath.empty()) {
-        selfUpdate.cleanupTimer -= dt;
-        if (selfUpdate.cleanupTimer <= 0) {
-            selfUpdate.cleanupTimer = 30;
-            cleanUpOldLaunchers();
-        }
-    }
-    if (selfUpdate.state == SelfUpdateState::Ready) {
-        if (!workers.installs.busy() && elapsed - selfUpdate.readyAt > 1.5) {
-            log.logInfo("Restarting into the new launcher");
-            selfUpdate.restartPending = true;
-        }
-    } else if (selfUpdate.state == SelfUpdateState::Idle ||
-               selfUpdate.state == SelfUpdateState::Failed ||
-               selfUpdate.state == SelfUpdateState::CannotUpdate) {
-        selfUpdate.retryTimer -= dt;
-        if (selfUpdate.retryTimer <= 0) checkSelfUpdate();
-    }
+    updateSelfInFrame(dt);
     if (!options.offline) updateInBackground(dt);
 
     if (selfUpdate.restartPending) {

@@ -15,6 +15,7 @@
 //   app_sign_in.cpp    the saved login, its refresh, the browser sign-in and sign-out
 //                      (`SignInSession`)
 //   app_news.cpp       the news (`NewsState`)
+//   app_self_update.cpp the launcher's own update and restart (`SelfUpdate`)
 //
 // Headless mode (no window and no renderer) runs every frame's logic and skips the drawing, so
 // tests can drive the whole application without a display.
@@ -174,15 +175,15 @@ struct FramePacing {
     Image captured;
 };
 
-// The launcher's own update (not built yet: stays Disabled). Written by startup.cpp.
+// The launcher's own update. Written by app_self_update.cpp.
 struct SelfUpdate {
-    std::string launcherVersion;
+    std::string launcherVersion;  // launcherVersion(): a release version or "dev"
     SelfUpdateState state = SelfUpdateState::Disabled;
-    float retryTimer = 0;
-    double readyAt = 0;
-    std::shared_ptr<InstallProgress> progress;
-    std::filesystem::path launcherPath;
-    float cleanupTimer = 30;
+    float retryTimer = 0;  // seconds until the next check (Idle, Failed, CannotUpdate)
+    double readyAt = 0;    // `elapsed` when the state became Ready
+    std::shared_ptr<InstallProgress> progress;  // the running or last update's
+    std::filesystem::path launcherPath;  // the running program; empty when unknown
+    float cleanupTimer = 30;  // seconds until the next clean-up of old launcher files
     bool restartPending = false;
     std::string newVersion;  // the newer launcher found
     std::string reason;      // why the last install failed or can't happen
@@ -208,7 +209,8 @@ public:
     // Refuses an unsafe account server address (logged; false), else loads the trusted keys and
     // creates the HTTP and account service clients; an unusable HTTP client means offline.
     bool setUpServices();
-    // Notes where the launcher runs from and what a previous update left (nothing yet).
+    // Notes where the launcher runs from, settles what a previous update left and sets the
+    // self-update state (app_self_update.cpp).
     void initSelfUpdate();
     // Starts SDL, the window and the renderer, loads the art. False (logged) on failure. Not
     // called in headless mode.
@@ -323,9 +325,20 @@ public:
     // The account server's address (the built-in one when there is no client).
     std::string accountBase() const;
 
-    // --- Self-update hooks (startup.cpp; filled in by their own subsystem) ---
+    // --- The launcher's own update (app_self_update.cpp) ---
+    // Posts the update query (only online, in Idle, Failed or CannotUpdate).
     void checkSelfUpdate();
+    void handleSelfUpdateCheck(const ApiError& outcome, const Manifest& manifest);
+    // Posts the job that downloads `release` and swaps it for the running program.
+    void installSelf(const Release& release);
+    // Deletes old launcher files beside the running program (not those an update still uses).
     void cleanUpOldLaunchers();
+    // Each frame: the clean-up timer, the restart when ready and idle, the retry timer.
+    void updateSelfInFrame(float dt);
+    // Ends the frame loop so that shutDown starts the new launcher (state Ready).
+    void askForRestart();
+    // Starts the new launcher with the same arguments; false (logged) when it could not start.
+    bool restartLauncher();
 
     // Options and paths.
     LauncherOptions options;

@@ -1,5 +1,5 @@
 // Start-up steps, the window, the first state and the shutdown of LauncherApp, and the hooks of
-// the launcher's own update, which is not built yet.
+// Start-up steps, the window, the first state and the shutdown of LauncherApp.
 #include <SDL.h>
 
 #include <system_error>
@@ -55,12 +55,6 @@ bool LauncherApp::setUpServices() {
     }
     return true;
 }
-
-// The launcher's own update is not built yet: the state stays Disabled, so no check, retry or
-// restart ever runs, and the program path stays unknown, so no clean-up runs either.
-void LauncherApp::initSelfUpdate() {}
-void LauncherApp::checkSelfUpdate() {}
-void LauncherApp::cleanUpOldLaunchers() {}
 
 bool LauncherApp::openWindow() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -147,7 +141,7 @@ int LauncherApp::shutDown() {
     if (verify.progress) verify.progress->cancel = true;
     if (http) http->cancel();
     profiles.saveProfiles(profilesFile, log);
-    // A restart into a new launcher is never due while the self-update is not built.
+    if (selfUpdate.restartPending && !restartLauncher()) return 1;
     return 0;
 }
 

@@ -1,19 +1,20 @@
-// The launcher's own version text. Kept apart from the other file helpers so that programs which
-// never ask for it do not pull in the version rules.
+// The launcher's own version text, from the build setting BRICKWALD_LAUNCHER_VERSION. Kept apart
+// from the other file helpers so that a program can be built with another version from the same
+// sources (see src/base/CMakeLists.txt).
 #include "base/files.h"
 #include "base/version.h"
 
+#ifndef BRICKWALD_LAUNCHER_VERSION
+#define BRICKWALD_LAUNCHER_VERSION "dev"
+#endif
+
 namespace launcher {
 
-namespace {
-
-constexpr const char* kBuiltInVersion = "1.4.0";
-
-}  // namespace
-
 const std::string& launcherVersion() {
-    // A function-local static: initialised once, and thread-safe by the language's rules.
-    static const std::string version = isValidVersion(kBuiltInVersion) ? kBuiltInVersion : "dev";
+    // A function-local static: initialised once, and thread-safe by the language's rules. Any
+    // text that is not a valid version marks a development build.
+    static const std::string version =
+        isValidVersion(BRICKWALD_LAUNCHER_VERSION) ? BRICKWALD_LAUNCHER_VERSION : "dev";
     return version;
 }
 

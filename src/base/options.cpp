@@ -39,9 +39,8 @@ std::string usageText() {
     addUsageLine(out, "--size W H", "the window's size");
     addUsageLine(out, "--gui N", "GUI scale (default: automatic)");
     addUsageLine(out, "--profile NAME", "the profile to select");
-    addUsageLine(out, "--no-install", "run from where it is (on Windows a release build installs");
-    out += std::string(kDescriptionColumn, ' ') +
-           "itself in %LOCALAPPDATA%\\Programs\\Brickwald on its first run)\n";
+    addUsageLine(out, "--no-install", platform::noInstallUsageFirst());
+    out += std::string(kDescriptionColumn, ' ') + platform::noInstallUsageSecond() + "\n";
     addUsageLine(out, "--install", "install, or bring the install up to date, and exit");
     addUsageLine(out, "--uninstall [--yes]",
                  "remove the installed launcher (--yes: without asking)");

@@ -15,6 +15,10 @@ const char* gameProgramName();
 const char* launcherProgramName();
 // How the usage text names the default data folder: "~/.brickwald" / "%APPDATA%\\.brickwald".
 const char* defaultDataDirHint();
+// The two parts of the usage text's --no-install description: its first line's text after the
+// option, and the second line's text (indented by the caller).
+const char* noInstallUsageFirst();
+const char* noInstallUsageSecond();
 // True when the first bytes of a file start a native program (ELF / "MZ").
 bool isNativeProgram(std::span<const std::uint8_t> firstBytes);
 

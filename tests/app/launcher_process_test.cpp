@@ -11,6 +11,7 @@
 
 #include "base/files.h"
 #include "platform/process.h"
+#include "support/launcher_process.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -22,48 +23,13 @@ using testing::TempDir;
 
 namespace fs = std::filesystem;
 
-struct LauncherRun {
-    std::unique_ptr<platform::ChildProcess> process;
-    std::string output;
-    int exitCode = -1;
-
-    // Reads the output until the process ends (at most `seconds`). False on a time-out.
-    bool wait(double seconds = 30) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-        while (std::chrono::steady_clock::now() < deadline) {
-            pump();
-            if (process->hasEnded(exitCode)) {
-                pump();
-                return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    void pump() {
-        while (process->readOutput(output, 8192) == platform::ReadResult::data) {
-        }
-    }
-};
+using LauncherRun = testing::LauncherProcess;
 
 // Starts the launcher with `args`; `headlessSeconds` is how long it runs; extra "NAME=value"s.
 LauncherRun startLauncher(const std::vector<std::string>& args, const std::string& headlessSeconds,
                           const std::vector<std::string>& extraEnvironment = {}) {
-    platform::ProcessSpec spec;
-    spec.args = {BRICKWALD_LAUNCHER_PATH};
-    spec.args.insert(spec.args.end(), args.begin(), args.end());
-    for (const std::string& entry : platform::currentEnvironment()) {
-        if (entry.rfind("BRICKWALD_", 0) != 0) spec.environment.push_back(entry);
-    }
-    spec.environment.push_back("BRICKWALD_LAUNCHER_HEADLESS=" + headlessSeconds);
-    spec.environment.insert(spec.environment.end(), extraEnvironment.begin(),
-                            extraEnvironment.end());
-    std::string error;
-    LauncherRun run;
-    run.process = platform::ChildProcess::start(spec, error);
-    EXPECT_TRUE(run.process) << error;
-    return run;
+    return testing::startLauncherProgram(BRICKWALD_LAUNCHER_PATH, args, headlessSeconds,
+                                         extraEnvironment);
 }
 
 // Waits until the launcher on `dataDir` has written `text` into its log.
@@ -92,13 +58,19 @@ TEST(LauncherProgram, ExitCodes) {
         {{"--bogus", "-h"}, 0, "brickwald-launcher [options]", ""},
         {{"--gui"}, 2, "missing value for --gui", ""},
         {{"--dir", data, "--offline"}, 0, "", ""},
+        // Nothing is installed in the temporary home: the uninstall has nothing to remove.
         {{"--dir", data, "--uninstall", "--yes"},
-         1,
-         "Can't tell where the launcher is installed",
+         0,
+         "The Brickwald launcher is uninstalled",
          ""},
     };
+    // The user's own folders are never touched: installs and uninstalls go to a temporary home.
+    const std::vector<std::string> home = {
+        "HOME=" + (dir / "home").string(),
+        "XDG_DATA_HOME=" + (dir / "home" / ".local" / "share").string(),
+        "XDG_CONFIG_HOME=" + (dir / "home" / ".config").string()};
     for (const ExitCase& c : cases) {
-        LauncherRun run = startLauncher(c.args, "0.3");
+        LauncherRun run = startLauncher(c.args, "0.3", home);
         ASSERT_TRUE(run.wait()) << c.args[0];
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
         // Standard error shares the pipe with standard output.

@@ -110,18 +110,28 @@ TEST(Options, HelpPrintsUsageAfterEarlierWarnings) {
 }
 
 TEST(Options, UsageText) {
+    // Each build names its own places: the Windows build prints the Windows folders (and both
+    // data folder forms), the Linux build its data folder and install folder.
+#if defined(_WIN32)
+    const std::string dirLine =
+        "  --dir PATH            the data folder (default %APPDATA%\\.brickwald or ~/.brickwald)\n";
+    const std::string noInstallLines =
+        "  --no-install          run from where it is (on Windows a release build installs\n"
+        "                        itself in %LOCALAPPDATA%\\Programs\\Brickwald on its first run)\n";
+#else
+    const std::string dirLine = "  --dir PATH            the data folder (default ~/.brickwald)\n";
+    const std::string noInstallLines =
+        "  --no-install          run from where it is (a release build installs\n"
+        "                        itself in ~/.local/share/brickwald-launcher on its first run)\n";
+#endif
     const std::string expected =
-        "brickwald-launcher [options]\n"
-        "  --dir PATH            the data folder (default " +
-        std::string(platform::defaultDataDirHint()) +
-        ")\n"
+        "brickwald-launcher [options]\n" + dirLine +
         "  --offline             never go online\n"
         "  --renderer NAME       d3d11, vulkan or opengl\n"
         "  --size W H            the window's size\n"
         "  --gui N               GUI scale (default: automatic)\n"
-        "  --profile NAME        the profile to select\n"
-        "  --no-install          run from where it is (on Windows a release build installs\n"
-        "                        itself in %LOCALAPPDATA%\\Programs\\Brickwald on its first run)\n"
+        "  --profile NAME        the profile to select\n" +
+        noInstallLines +
         "  --install             install, or bring the install up to date, and exit\n"
         "  --uninstall [--yes]   remove the installed launcher (--yes: without asking)\n";
     EXPECT_EQ(usageText(), expected);

@@ -130,10 +130,11 @@ TEST(Version, ReleaseOrder) {
 namespace launcher {
 namespace {
 
-TEST(Version, LauncherVersionIsTheBuiltInReleaseText) {
-    // A valid built-in text is reported as it is; "dev" would mark a development build.
-    EXPECT_EQ(launcherVersion(), "1.4.0");
-    EXPECT_TRUE(isValidVersion(launcherVersion()));
+TEST(Version, LauncherVersionIsTheBuildSetting) {
+    // A valid build setting is reported as it is; anything else marks a development build.
+    const std::string setting = BRICKWALD_LAUNCHER_VERSION_SETTING;
+    EXPECT_EQ(launcherVersion(), isValidVersion(setting) ? setting : std::string("dev"));
+    EXPECT_TRUE(launcherVersion() == "dev" || isValidVersion(launcherVersion()));
     EXPECT_EQ(&launcherVersion(), &launcherVersion());  // computed once
 }
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/spawn_session.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -103,18 +104,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ProcessSpec& spec, std::
         rc = posix_spawn_file_actions_addchdir_np(actions.get(), spec.workingDirectory.c_str());
     }
 
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    if (rc == 0) rc = posix_spawnattr_setsigmask(attributes.get(), &noSignals);
-    if (rc == 0) rc = posix_spawnattr_setsigdefault(attributes.get(), &defaults);
-    if (rc == 0) {
-        rc = posix_spawnattr_setflags(
-            attributes.get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
+    if (rc == 0) rc = setNewSessionAttributes(attributes.get());
     if (rc != 0) {
         closePipe();
         error = std::strerror(rc);

@@ -18,6 +18,7 @@
 
 #include "platform/process.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/win_system.h"
 
 namespace launcher::platform {
 
@@ -30,50 +31,6 @@ struct ChildProcess::Native {
 };
 
 namespace {
-
-std::string systemMessage(DWORD code) {
-    wchar_t* text = nullptr;
-    DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message;
-    if (length > 0 && text) {
-        std::wstring wide(text, length);
-        while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' ||
-                                 wide.back() == L' ' || wide.back() == L'.')) {
-            wide.pop_back();
-        }
-        message = fromWide(wide);
-    }
-    if (text) ::LocalFree(text);
-    return message.empty() ? "Windows error " + std::to_string(code) : message;
-}
-
-// One argument as the C runtime's command-line parser reads it back: in quotes when needed,
-// backslashes doubled only before a quote, quotes escaped.
-void appendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
 
 class Handle {
 public:
@@ -107,7 +64,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ProcessSpec& spec, std::
     std::wstring commandLine;
     for (std::size_t i = 0; i < spec.args.size(); ++i) {
         if (i > 0) commandLine += L' ';
-        appendQuoted(commandLine, toWide(spec.args[i]));
+        commandLine += quoteArgument(toWide(spec.args[i]));
     }
     std::wstring environment;
     for (const std::string& entry : spec.environment) {

@@ -1,0 +1,216 @@
+// The launcher's installation on Windows, per user, without administrator rights.
+//
+// Implemented: the install folder FOLDERID_UserProgramFiles\Brickwald, the Start Menu shortcut
+// FOLDERID_Programs\Brickwald.lnk and the desktop one (FOLDERID_Desktop; known folders asked for
+// with KF_FLAG_CREATE), the Apps entry under HKEY_CURRENT_USER in
+// Software\Microsoft\Windows\CurrentVersion\Uninstall\Brickwald (its values in a fixed order, InstallDate written once),
+// COM shell links (IShellLinkW saved through IPersistFile), the removal of both shortcuts and
+// the key (RegDeleteTreeW), the removal of the install folder (a waiting cmd.exe loop when the
+// running program lives in it) and the Zone.Identifier stream of a downloaded copy.
+// Left out: nothing.
+#include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <ctime>
+#include <cwchar>
+#include <string>
+#include <system_error>
+
+#include "platform/system_install.h"
+#include "platform/windows/wide_text.h"
+#include "platform/windows/win_system.h"
+
+namespace launcher::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const wchar_t* kAppsKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brickwald";
+
+fs::path knownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    fs::path result;
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path)) && path) {
+        result = fs::path(std::wstring(path));
+    }
+    if (path) ::CoTaskMemFree(path);
+    return result;
+}
+
+bool setText(HKEY key, const wchar_t* name, const std::wstring& value) {
+    const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
+    return ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                            bytes) == ERROR_SUCCESS;
+}
+
+bool setNumber(HKEY key, const wchar_t* name, DWORD value) {
+    return ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                            sizeof value) == ERROR_SUCCESS;
+}
+
+bool createShortcut(const fs::path& path, const fs::path& target, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    const HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    IShellLinkW* link = nullptr;
+    HRESULT hr = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    reinterpret_cast<void**>(&link));
+    if (SUCCEEDED(hr)) {
+        const std::wstring program = target.wstring();
+        const std::wstring folder = target.parent_path().wstring();
+        hr = link->SetPath(program.c_str());
+        if (SUCCEEDED(hr)) hr = link->SetWorkingDirectory(folder.c_str());
+        if (SUCCEEDED(hr)) hr = link->SetDescription(L"Play Brickwald");
+        if (SUCCEEDED(hr)) hr = link->SetIconLocation(program.c_str(), 0);
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(hr)) {
+            hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+        }
+        if (SUCCEEDED(hr)) {
+            hr = file->Save(path.wstring().c_str(), TRUE);
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(init)) ::CoUninitialize();
+    if (FAILED(hr)) {
+        error = "Could not make the shortcut " + fromWide(path.wstring()) + ": " +
+                systemMessage(static_cast<unsigned long>(hr));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+InstallPaths installPaths() {
+    InstallPaths paths;
+    const fs::path programs = knownFolder(FOLDERID_UserProgramFiles);
+    const fs::path startMenu = knownFolder(FOLDERID_Programs);
+    if (programs.empty() || startMenu.empty()) return paths;
+    paths.installFolder = programs / L"Brickwald";
+    paths.installedProgram = paths.installFolder / L"brickwald-launcher.exe";
+    paths.menuEntry = startMenu / L"Brickwald.lnk";
+    const fs::path desktop = knownFolder(FOLDERID_Desktop);
+    if (!desktop.empty()) paths.desktopEntry = desktop / L"Brickwald.lnk";
+    return paths;
+}
+
+std::string installedVersion(const InstallPaths& /*paths*/) {
+    wchar_t buffer[256];
+    DWORD bytes = sizeof buffer;
+    if (::RegGetValueW(HKEY_CURRENT_USER, kAppsKey, L"DisplayVersion", RRF_RT_REG_SZ, nullptr,
+                       buffer, &bytes) != ERROR_SUCCESS) {
+        return {};
+    }
+    return fromWide(buffer);
+}
+
+bool registerApp(const InstallPaths& paths, const std::string& version, bool firstInstall,
+                 const std::string& webSite, std::string& error) {
+    HKEY key = nullptr;
+    const LSTATUS created =
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, kAppsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key, nullptr);
+    if (created != ERROR_SUCCESS) {
+        error = "Could not write the launcher's entry in Apps: " +
+                systemMessage(static_cast<unsigned long>(created));
+        return false;
+    }
+    const std::wstring program = paths.installedProgram.wstring();
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(paths.installedProgram, ec);
+    const DWORD kibibytes = ec ? 0 : static_cast<DWORD>(size / 1024);
+    bool ok = setText(key, L"DisplayName", L"Brickwald") &&
+              setText(key, L"DisplayVersion", toWide(version)) &&
+              setText(key, L"Publisher", L"Brickwald") &&
+              setText(key, L"DisplayIcon", program + L",0") &&
+              setText(key, L"InstallLocation", paths.installFolder.wstring()) &&
+              setText(key, L"UninstallString", L"\"" + program + L"\" --uninstall") &&
+              setText(key, L"QuietUninstallString", L"\"" + program + L"\" --uninstall --yes") &&
+              setText(key, L"URLInfoAbout", toWide(webSite)) && setNumber(key, L"NoModify", 1) &&
+              setNumber(key, L"NoRepair", 1) && setNumber(key, L"EstimatedSize", kibibytes);
+    if (ok && ::RegQueryValueExW(key, L"InstallDate", nullptr, nullptr, nullptr, nullptr) ==
+                  ERROR_FILE_NOT_FOUND) {
+        SYSTEMTIME now{};
+        ::GetLocalTime(&now);
+        wchar_t date[16];
+        std::swprintf(date, 16, L"%04u%02u%02u", static_cast<unsigned>(now.wYear),
+                      static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wDay));
+        ok = setText(key, L"InstallDate", date);
+    }
+    ::RegCloseKey(key);
+    if (!ok) {
+        error = "Could not write the launcher's entry in Apps";
+        return false;
+    }
+    if (!fs::exists(paths.menuEntry, ec) &&
+        !createShortcut(paths.menuEntry, paths.installedProgram, error)) {
+        return false;
+    }
+    if (firstInstall && !paths.desktopEntry.empty() &&
+        !createShortcut(paths.desktopEntry, paths.installedProgram, error)) {
+        return false;
+    }
+    return true;
+}
+
+bool unregisterApp(const InstallPaths& paths, std::string& error) {
+    ::DeleteFileW(paths.menuEntry.wstring().c_str());
+    if (!paths.desktopEntry.empty()) ::DeleteFileW(paths.desktopEntry.wstring().c_str());
+    const LSTATUS deleted = ::RegDeleteTreeW(HKEY_CURRENT_USER, kAppsKey);
+    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) {
+        error = "Could not remove the launcher's entry in Apps: " +
+                systemMessage(static_cast<unsigned long>(deleted));
+        return false;
+    }
+    return true;
+}
+
+bool removeInstallFolder(const fs::path& folder, bool runningInside, std::string& error) {
+    const std::string folderText = fromWide(folder.wstring());
+    if (!runningInside) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (ec) {
+            error = "Could not remove " + folderText + ": " + ec.message();
+            return false;
+        }
+        return true;
+    }
+    // The running program cannot be deleted: a hidden command retries the removal about once a
+    // second for about ten minutes, so it succeeds soon after this process has ended.
+    wchar_t system[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        error = "Could not find cmd.exe";
+        return false;
+    }
+    const std::wstring systemFolder(system, length);
+    const std::wstring quoted = L"\"" + folder.wstring() + L"\"";
+    std::wstring commandLine = L"\"" + systemFolder +
+                               L"\\cmd.exe\" /d /s /c \"for /l %i in (1,1,600) do @if exist " +
+                               quoted + L" (rmdir /s /q " + quoted +
+                               L" 2>nul & ping -n 2 127.0.0.1 >nul)\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, systemFolder.c_str(), &startup, &info)) {
+        error = "Could not remove " + folderText + ": " + systemMessage(::GetLastError());
+        return false;
+    }
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return true;
+}
+
+void removeDownloadMark(const fs::path& file) {
+    ::DeleteFileW((file.wstring() + L":Zone.Identifier").c_str());
+}
+
+}  // namespace launcher::platform

@@ -1,0 +1,277 @@
+// The launcher's self-update on the file level: the candidate, the extraction, the write check,
+// the swap, the clean-up and the update job that strings them together.
+#include "release/launcher_update.h"
+
+#include <cstdint>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "base/files.h"
+#include "base/log.h"
+#include "base/version.h"
+#include "crypto/random.h"
+#include "platform/files.h"
+#include "platform/names.h"
+#include "platform/self_program.h"
+#include "release/archive.h"
+
+namespace launcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes a file or folder with everything in it; errors are ignored.
+void removeQuietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+// The first bytes of a file (at most `count`); fewer when the file is shorter or unreadable.
+std::vector<std::uint8_t> firstBytes(const fs::path& path, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    std::FILE* file = platform::openFile(path, "rb");
+    if (file == nullptr) return {};
+    bytes.resize(std::fread(bytes.data(), 1, count, file));
+    std::fclose(file);
+    return bytes;
+}
+
+// True when a normalized archive path names the launcher program at the top or inside one
+// folder. The name must match exactly, letter case included.
+bool isLauncherMember(std::string_view path) {
+    const std::string_view name = platform::launcherProgramName();
+    const std::size_t slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (last != name) return false;
+    if (slash == std::string_view::npos) return true;
+    return path.substr(0, slash).find('/') == std::string_view::npos;
+}
+
+// stem + ".old" + ext, or stem + ".old-" + 12 hex digits + ext: the names the swap gives old
+// launchers. Nothing else that merely starts alike is taken for one.
+bool isOldLauncherName(const std::string& name, const std::string& oldPrefix,
+                       const std::string& extension) {
+    if (!name.starts_with(oldPrefix) || !name.ends_with(extension) ||
+        name.size() < oldPrefix.size() + extension.size()) {
+        return false;
+    }
+    const std::string middle =
+        name.substr(oldPrefix.size(), name.size() - oldPrefix.size() - extension.size());
+    if (middle.empty()) return true;
+    if (middle.size() != 13 || middle[0] != '-') return false;
+    for (std::size_t i = 1; i < middle.size(); ++i) {
+        const char c = middle[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Release> findLauncherCandidate(const Manifest& manifest,
+                                             const std::string& ownVersion) {
+    if (!isValidVersion(ownVersion)) return std::nullopt;
+    std::optional<Release> best;
+    for (const Release& release : manifest.releases) {
+        if (release.kind != "launcher") continue;
+        if (compareVersions(release.version, ownVersion) <= 0) continue;
+        if (!best || isNewerRelease(release, *best)) best = release;
+    }
+    return best;
+}
+
+bool extractLauncher(const fs::path& archive, const fs::path& target, std::string& error) {
+    const std::string programName = platform::launcherProgramName();
+    const fs::path unpackFolder =
+        target.parent_path() / (std::string(kLauncherUpdatePrefix) + "unpack-" + randomHex());
+    std::error_code ec;
+    if (!fs::create_directory(unpackFolder, ec)) {
+        error = "Could not create the unpack folder: " + ec.message();
+        return false;
+    }
+
+    std::vector<std::string> accepted;
+    UnpackLimits limits = launcherUnpackLimits([&accepted](std::string_view path) {
+        if (!isLauncherMember(path)) return false;
+        accepted.emplace_back(path);
+        return true;
+    });
+    bool ok = unpackArchive(archive, unpackFolder, error, limits);
+    if (ok && accepted.empty()) {
+        error = "The archive has no " + programName;
+        ok = false;
+    } else if (ok && accepted.size() > 1) {
+        error = "The archive has more than one " + programName;
+        ok = false;
+    }
+    if (ok) {
+        const fs::path extracted = unpackFolder / toPath(accepted.front());
+        if (!platform::isNativeProgram(firstBytes(extracted, 4))) {
+            error = "The archive's launcher is not a program for this system";
+            ok = false;
+        } else {
+            // Archives do not always carry the execute rights; the launcher needs them where
+            // the system has them.
+            fs::permissions(extracted,
+                            fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, ec);
+            ec.clear();
+            fs::remove(target, ec);
+            ec.clear();
+            fs::rename(extracted, target, ec);
+            if (ec) {
+                error = "Could not move the new launcher next to the old one: " + ec.message();
+                ok = false;
+            }
+        }
+    }
+    removeQuietly(unpackFolder);
+    return ok;
+}
+
+bool canUpdateSelf(const fs::path& launcherPath, std::string& reason) {
+    std::error_code ec;
+    if (launcherPath.empty() || !fs::is_regular_file(launcherPath, ec)) {
+        reason = "can't tell where the launcher is";
+        return false;
+    }
+    const fs::path folder = launcherPath.parent_path();
+    const fs::path probe = folder / (std::string(kLauncherUpdatePrefix) + "probe-" + randomHex());
+    std::FILE* file = platform::openFile(probe, "wb");
+    if (file == nullptr) {
+        reason = "its folder (" + toUtf8(folder) + ") is read-only";
+        return false;
+    }
+    std::fclose(file);
+    fs::remove(probe, ec);
+    return true;
+}
+
+fs::path oldLauncherPath(const fs::path& launcherPath) {
+    return launcherPath.parent_path() / (launcherPath.stem().native() + fs::path(".old").native() +
+                                         launcherPath.extension().native());
+}
+
+bool replaceRunningLauncher(const fs::path& launcherPath, const fs::path& newFile,
+                            std::string& error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(newFile, ec) || fs::file_size(newFile, ec) == 0 || ec) {
+        error = "The new launcher is missing";
+        return false;
+    }
+    const fs::path folder = launcherPath.parent_path();
+    const fs::path stem = launcherPath.stem();
+    const fs::path extension = launcherPath.extension();
+    const fs::path old = oldLauncherPath(launcherPath);
+
+    if (fs::exists(fs::symlink_status(old, ec))) {
+        ec.clear();
+        if (!fs::remove_all(old, ec) || ec) {
+            // Typically the launcher before last still runs from it: move it out of the way.
+            const fs::path aside = folder / (stem.native() + toPath(".old-" + randomHex()).native() +
+                                             extension.native());
+            ec.clear();
+            fs::rename(old, aside, ec);
+            if (ec) {
+                error = "Could not clear " + toUtf8(old.filename()) + ": " + ec.message();
+                return false;
+            }
+        }
+    }
+    if (platform::canReplaceRunningProgram()) {
+        // Keep the running launcher under the ".old" name by a second link, then let the new
+        // file take the launcher's name in one rename: the name never points at nothing, even
+        // when the process is killed between the steps.
+        fs::create_hard_link(launcherPath, old, ec);
+        if (!ec) {
+            fs::rename(newFile, launcherPath, ec);
+            if (!ec) {
+                platform::syncFolder(folder);
+                return true;
+            }
+            error = "Could not put the new launcher in place: " + ec.message();
+            std::error_code undo;
+            fs::remove(old, undo);
+            return false;
+        }
+        ec.clear();
+    }
+    fs::rename(launcherPath, old, ec);
+    if (ec) {
+        error = "Could not move the running launcher aside: " + ec.message();
+        return false;
+    }
+    fs::rename(newFile, launcherPath, ec);
+    if (ec) {
+        error = "Could not put the new launcher in place: " + ec.message();
+        std::error_code undo;
+        fs::rename(old, launcherPath, undo);
+        return false;
+    }
+    platform::syncFolder(folder);
+    return true;
+}
+
+bool cleanUpOldLaunchers(const fs::path& launcherPath, bool keepUpdateFiles) {
+    const fs::path folder = launcherPath.parent_path();
+    const std::string oldPrefix = toUtf8(launcherPath.stem()) + ".old";
+    const std::string extension = toUtf8(launcherPath.extension());
+    const std::string ownName = toUtf8(launcherPath.filename());
+    bool found = false;
+    std::error_code ec;
+    std::vector<fs::path> doomed;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path entry = it->path();
+        const std::string name = toUtf8(entry.filename());
+        if (name == ownName) continue;
+        if (isOldLauncherName(name, oldPrefix, extension)) {
+            doomed.push_back(entry);
+            found = true;
+        } else if (name.starts_with(kLauncherUpdatePrefix) && !keepUpdateFiles) {
+            doomed.push_back(entry);
+        }
+    }
+    for (const fs::path& path : doomed) removeQuietly(path);
+    return found;
+}
+
+LauncherUpdateResult runLauncherUpdateTask(Http& http, const Release& release,
+                                           const fs::path& launcherPath,
+                                           std::shared_ptr<InstallProgress> progress,
+                                           LauncherLog& log) {
+    LauncherUpdateResult result;
+    result.version = release.version;
+    std::string reason;
+    if (!canUpdateSelf(launcherPath, reason)) {
+        result.error = "The launcher can't update itself: " + reason;
+        return result;
+    }
+    const fs::path folder = launcherPath.parent_path();
+    const std::string hex = randomHex();
+    const fs::path download =
+        folder / toPath(std::string(kLauncherUpdatePrefix) + hex + "-" + release.file.name);
+    const fs::path newFile = folder / toPath(std::string(kLauncherUpdatePrefix) + hex + "-new");
+    auto fail = [&](std::string text) {
+        removeQuietly(download);
+        removeQuietly(newFile);
+        result.error = std::move(text);
+        return result;
+    };
+
+    std::string error;
+    if (!downloadVerified(http, release, download, *progress, error,
+                          [&log](const std::string& text) { log.logInfo(text); })) {
+        return fail(error);
+    }
+    progress->phase = InstallPhase::unpacking;
+    if (!extractLauncher(download, newFile, error)) return fail(error);
+    if (!replaceRunningLauncher(launcherPath, newFile, error)) return fail(error);
+    log.logInfo("Installed launcher " + release.version + " as " + toUtf8(launcherPath));
+    removeQuietly(download);
+    result.success = true;
+    return result;
+}
+
+}  // namespace launcher

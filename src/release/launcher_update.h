@@ -1,0 +1,71 @@
+// The launcher's update of its own program file: choosing the launcher release to install,
+// taking the launcher program out of a verified archive, and swapping it for the running file by
+// renames, which every supported system allows while the program runs.
+//
+// Files beside the launcher (stem and extension from the running program's file name, h a
+// randomHex): stem + ".old" + ext (the previous launcher), stem + ".old-" + h + ext (an older one
+// that could not be deleted), and everything whose name begins with kLauncherUpdatePrefix (a
+// download, the extracted new program, the unpack folder, the write probe). The running file is
+// replaced only by the last rename, and a failed last rename is undone.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "release/release_entry.h"
+#include "release/verified_download.h"
+
+namespace launcher {
+
+class Http;
+class LauncherLog;
+
+inline constexpr const char* kLauncherUpdatePrefix = ".brickwald-launcher-update-";
+
+// Among the manifest's releases of kind "launcher" newer than `ownVersion` (by version alone),
+// the one isNewerRelease puts first. Nothing when there is none or `ownVersion` is not valid.
+std::optional<Release> findLauncherCandidate(const Manifest& manifest,
+                                             const std::string& ownVersion);
+
+// Unpacks `archive` (zip or tar.gz) with the launcher limits into a fresh unpack folder beside
+// `target`, takes exactly one launcher program (platform::launcherProgramName(), at the top or in
+// one folder), checks that it is a native program of this system and renames it to `target`.
+// The unpack folder is removed whatever the outcome.
+bool extractLauncher(const std::filesystem::path& archive, const std::filesystem::path& target,
+                     std::string& error);
+
+// True when the launcher at `launcherPath` can replace its own file: it is a regular file and a
+// probe file can be created in its folder. Otherwise `reason` says why.
+bool canUpdateSelf(const std::filesystem::path& launcherPath, std::string& reason);
+
+// stem + ".old" + extension beside the launcher at `launcherPath`: where a swap moves it.
+std::filesystem::path oldLauncherPath(const std::filesystem::path& launcherPath);
+
+// Moves the launcher `launcherPath` aside to its ".old" name and renames `newFile` into its
+// place; a failed last rename puts the old file back.
+bool replaceRunningLauncher(const std::filesystem::path& launcherPath,
+                            const std::filesystem::path& newFile, std::string& error);
+
+// Deletes the old launchers beside `launcherPath` (true when one was found) and, unless
+// `keepUpdateFiles` (an update is running and uses them), every leftover of an update. Errors
+// are ignored: a file still in use goes at a later call.
+bool cleanUpOldLaunchers(const std::filesystem::path& launcherPath, bool keepUpdateFiles = false);
+
+// What the launcher update job hands back.
+struct LauncherUpdateResult {
+    bool success = false;
+    std::string error;    // why it failed; empty on success
+    std::string version;  // the release's version
+};
+
+// The update job (installs worker): checks the folder again, downloads and verifies the build
+// beside the launcher, extracts the program and swaps it in. Status texts go to `log` as info
+// lines; the outcome is not logged here.
+LauncherUpdateResult runLauncherUpdateTask(Http& http, const Release& release,
+                                           const std::filesystem::path& launcherPath,
+                                           std::shared_ptr<InstallProgress> progress,
+                                           LauncherLog& log);
+
+}  // namespace launcher

@@ -1,0 +1,164 @@
+// The launcher's installation of itself with real processes in a temporary home: the first start
+// from a download folder installs and starts the installed copy, an older copy hands over to a
+// newer installed one, --install's exit codes, and --uninstall --yes removes exactly what the
+// install made.
+#include <gtest/gtest.h>
+
+#include "app/self_update_support.h"
+#include "base/files.h"
+#include "platform/single_instance.h"
+
+namespace launcher {
+namespace {
+
+using namespace testing;
+
+class SelfInstall : public LauncherHome {
+protected:
+    fs::path installFolder() const { return home / ".local/share/brickwald-launcher"; }
+    fs::path installed() const { return installFolder() / "brickwald-launcher"; }
+    fs::path menuEntry() const {
+        return home / ".local/share/applications/brickwald-launcher.desktop";
+    }
+    fs::path desktopEntry() const { return home / "Desktop/brickwald-launcher.desktop"; }
+
+    bool waitForNoLauncher(int seconds = 60) {
+        platform::SingleInstance guard;
+        return guard.tryAcquire(instanceKey(dataDir), seconds) == platform::InstanceClaim::owned;
+    }
+    // Every launcher of these tests is offline: the install needs no service.
+    std::vector<std::string> args() const { return {"--dir", dataDir.string(), "--offline"}; }
+};
+
+TEST_F(SelfInstall, FirstStartInstallsAndStartsTheInstalledCopy) {
+    fs::create_directories(home / "Desktop");
+    const fs::path download = root / "Downloads" / "brickwald-launcher";
+    placeProgram(LAUNCHER_1_4_0, download);
+
+    LauncherProcess first = startLauncher(download, args(), "3");
+    ASSERT_TRUE(first.wait());
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    ASSERT_TRUE(waitForLog("Data folder: "));  // the installed copy runs
+    ASSERT_TRUE(waitForNoLauncher());
+
+    EXPECT_EQ(readFile(installed()), readFile(LAUNCHER_1_4_0));
+    EXPECT_TRUE(fs::exists(installFolder() / "Brickfont-OFL.txt"));
+    EXPECT_NE(readFile(installFolder() / "Brickfont-OFL.txt").find("SIL OPEN FONT LICENSE"),
+              std::string::npos);
+    const std::string entry = readFile(menuEntry());
+    EXPECT_NE(entry.find("X-Brickwald-Version=1.4.0\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Exec=\"" + installed().string() + "\"\n"), std::string::npos) << entry;
+    EXPECT_EQ(readFile(desktopEntry()), entry);
+    // The copy that ran is the installed one.
+    EXPECT_NE(logs().find("Brickwald Launcher 1.4.0 (linux-x64)"), std::string::npos);
+
+    // The installed copy started itself: it only refreshes its entry. A removed desktop entry
+    // stays removed, a removed menu entry comes back.
+    fs::remove(desktopEntry());
+    fs::remove(menuEntry());
+    const ProgramRun again = runProgramIn(root.path(), {installed().string(), "--install",
+                                                        "--dir", dataDir.string()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(fs::exists(menuEntry()));
+    EXPECT_FALSE(fs::exists(desktopEntry()));
+}
+
+TEST_F(SelfInstall, AnOlderCopyHandsOverToANewerInstalledOne) {
+    const ProgramRun install =
+        runProgramIn(root.path(), {LAUNCHER_1_5_0, "--install", "--dir", dataDir.string()});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    ASSERT_EQ(readFile(installed()), readFile(LAUNCHER_1_5_0));
+
+    const fs::path download = root / "Downloads" / "brickwald-launcher";
+    placeProgram(LAUNCHER_1_4_0, download);
+    LauncherProcess older = startLauncher(download, args(), "2");
+    ASSERT_TRUE(older.wait());
+    EXPECT_EQ(older.exitCode, 0);
+    ASSERT_TRUE(waitForLog("Brickwald Launcher 1.5.0 (linux-x64)")) << logs();
+    ASSERT_TRUE(waitForNoLauncher());
+    // Nothing changed in the install.
+    EXPECT_EQ(readFile(installed()), readFile(LAUNCHER_1_5_0));
+    EXPECT_NE(readFile(menuEntry()).find("X-Brickwald-Version=1.5.0"), std::string::npos);
+
+    // A newer copy updates the older install instead.
+    const ProgramRun downgrade =
+        runProgramIn(root.path(), {LAUNCHER_1_4_0, "--install", "--dir", dataDir.string()});
+    EXPECT_EQ(downgrade.exitCode, 0);
+    EXPECT_EQ(readFile(installed()), readFile(LAUNCHER_1_5_0));
+}
+
+TEST_F(SelfInstall, InstallExitCodes) {
+    struct Case {
+        std::string program;
+        std::string extraEnvironment;
+        int exitCode;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {BRICKWALD_DEV_LAUNCHER, "", 2, "This launcher's version isn't one: it won't install"},
+        {LAUNCHER_1_4_0, "HOME=relative", 1,
+         "Can't tell where to install the launcher: it runs from here"},
+        {LAUNCHER_1_4_0, "", 0, "Installing the launcher in "},
+        {LAUNCHER_1_5_0, "", 0, "Updating the installed launcher from 1.4.0 to 1.5.0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> environment;
+        if (!c.extraEnvironment.empty()) {
+            environment = {c.extraEnvironment, "XDG_DATA_HOME="};
+        }
+        LauncherProcess run = startLauncher(c.program, {"--install", "--dir", dataDir.string()},
+                                            "1", environment);
+        ASSERT_TRUE(run.wait());
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.program << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(SelfInstall, UninstallRemovesWhatItMadeAndNothingElse) {
+    fs::create_directories(home / "Desktop");
+    writeFile(home / ".local/share/applications/other.desktop", "[Desktop Entry]\n");
+    writeFile(home / "Desktop/notes.txt", "mine");
+    writeFile(dataDir / "saves" / "world.dat", "a world");
+    const std::vector<std::string> before = listTree(root.path());
+
+    const ProgramRun install =
+        runProgramIn(root.path(), {LAUNCHER_1_4_0, "--install", "--dir", dataDir.string()});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    ASSERT_TRUE(fs::exists(installed()));
+    ASSERT_TRUE(fs::exists(desktopEntry()));
+
+    // Refused while a launcher runs on the data folder.
+    LauncherProcess running = startLauncher(installed(), args(), "6");
+    ASSERT_TRUE(waitForLog("Offline: nothing will be fetched"));
+    const ProgramRun refused = runProgramIn(
+        root.path(), {installed().string(), "--uninstall", "--yes", "--dir", dataDir.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("The Brickwald launcher is open: close it (and the game), then "
+                               "uninstall it again."),
+              std::string::npos)
+        << refused.err;
+    ASSERT_TRUE(running.wait());
+    fs::remove(dataDir / "launcher_log.txt");
+    fs::remove(dataDir / "launcher_log.old.txt");
+
+    // The installed copy uninstalls itself.
+    const ProgramRun removed = runProgramIn(
+        root.path(), {installed().string(), "--uninstall", "--yes", "--dir", dataDir.string()});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_NE(removed.err.find("The Brickwald launcher is uninstalled. Your worlds are still in " +
+                               dataDir.string() + "."),
+              std::string::npos)
+        << removed.err;
+    // Only the logs of the runs are new (in the data folder, which the uninstall never touches).
+    std::vector<std::string> after = listTree(root.path());
+    std::erase_if(after, [](const std::string& name) {
+        // The runs' own files: logs and profiles in the data folder, the single-instance lock
+        // in the runtime folder, the captured input and output.
+        return name.starts_with("data/launcher_") || name.starts_with("run/") ||
+               name == "program.in" || name == "program.out" || name == "program.err";
+    });
+    EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace launcher
