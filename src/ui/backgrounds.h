@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
-#include "gfx/image.h"
+#include "base/image.h"
 #include "ui/ui.h"
 
 namespace launcher {

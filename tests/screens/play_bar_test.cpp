@@ -12,7 +12,7 @@
 
 #include "account-service/service_process.h"
 #include "base/files.h"
-#include "gfx/image.h"
+#include "base/image.h"
 #include "screens/window_driver.h"
 #include "support/sample_releases.h"
 #include "ui/palette.h"
