@@ -13,7 +13,7 @@ run_packages=(
 # The test suite: GoogleTest, real archive tools, a virtual display and X input for window tests.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip tar libarchive-tools xvfb xauth xdotool openssl procps curl
+  zip unzip tar libarchive-tools xvfb xauth xdotool openssl procps curl chromium
 )
 
 case "${1:-run}" in

@@ -119,6 +119,50 @@ std::string LauncherApp::playStatus() {
     return isOnline() ? "No version available" : "Offline, and nothing is installed yet";
 }
 
+PlayBarView LauncherApp::playBarView() {
+    const bool listOpen = nav.dropDown != DropDownKind::closed;
+    PlayBarView bar;
+    bar.profileName = profiles.currentProfile().name;
+    bar.idle = game.launchState == LaunchPhase::idle;
+    bar.busy = !bar.idle || play.pendingManifests > 0 || signIn.state == SignInState::saved;
+    const InstallProgress* progress = play.foregroundInstall.get();
+    bar.forPlayer = game.launchState == LaunchPhase::waiting && progress != nullptr;
+    if (bar.forPlayer && progress->phase.load() == InstallPhase::downloading) {
+        const std::int64_t total = progress->total.load();
+        if (total != 0) {
+            bar.progress = static_cast<float>(static_cast<double>(progress->done.load()) /
+                                              static_cast<double>(total));
+        }
+    }
+    bar.cancellable = bar.forPlayer && progress->phase.load() == InstallPhase::downloading &&
+                      !progress->cancel.load();
+    bar.enterPlays = (ui.input.keys & keyEnter) != 0 && nav.page != Page::profiles &&
+                     !signIn.overlay && !listOpen;
+    bar.profileListOpen = nav.dropDown == DropDownKind::profiles;
+    bar.label = playLabel();
+    bar.status = playStatus();
+    bar.statusIsError = !game.launchStatus.empty() && bar.idle;
+    bar.account = signIn.state;
+    bar.accountName = signIn.accountName;
+    return bar;
+}
+
+SignInView LauncherApp::signInView() {
+    SignInView view;
+    view.siteAddress = webSiteBase(accountBase());
+    view.waiting = signIn.waiting;
+    view.waitingSeconds = elapsed - signIn.startedAt;
+    view.message = signIn.message;
+    view.messageColour = signIn.messageColour;
+    view.offline = !isOnline();
+    if (view.offline) {
+        const Resolution resolution = resolveSelected();
+        if (resolution.installed) view.offlineVersion = resolution.version;
+    }
+    view.enterPressed = (ui.input.keys & keyEnter) != 0;
+    return view;
+}
+
 void LauncherApp::drawMainWindow() {
     ui.fillRect({0, 0, ui.width, ui.height}, colourBackground);
     drawBackdrop(ui, backgrounds, elapsed);
@@ -189,30 +233,7 @@ void LauncherApp::drawMainWindow() {
     }
     drawSidebar(ui, SidebarView{nav.page, game.crashReport.crashed, update}, requests);
 
-    PlayBarView bar;
-    bar.profileName = profiles.currentProfile().name;
-    bar.idle = game.launchState == LaunchPhase::idle;
-    bar.busy = !bar.idle || play.pendingManifests > 0 || signIn.state == SignInState::saved;
-    const InstallProgress* progress = play.foregroundInstall.get();
-    bar.forPlayer = game.launchState == LaunchPhase::waiting && progress != nullptr;
-    if (bar.forPlayer && progress->phase.load() == InstallPhase::downloading) {
-        const std::int64_t total = progress->total.load();
-        if (total != 0) {
-            bar.progress = static_cast<float>(static_cast<double>(progress->done.load()) /
-                                              static_cast<double>(total));
-        }
-    }
-    bar.cancellable = bar.forPlayer && progress->phase.load() == InstallPhase::downloading &&
-                      !progress->cancel.load();
-    bar.enterPlays = (ui.input.keys & keyEnter) != 0 && nav.page != Page::profiles &&
-                     !signIn.overlay && !listOpen;
-    bar.profileListOpen = nav.dropDown == DropDownKind::profiles;
-    bar.label = playLabel();
-    bar.status = playStatus();
-    bar.statusIsError = !game.launchStatus.empty() && bar.idle;
-    bar.account = signIn.state;
-    bar.accountName = signIn.accountName;
-    drawPlayBar(ui, bar, requests);
+    drawPlayBar(ui, playBarView(), requests);
 
     ui.input = realInput;
     ui.overlayOpen = false;
@@ -263,20 +284,8 @@ void LauncherApp::drawMainWindow() {
         ui.overlayOpen = false;
     }
     if (signIn.overlay) {
-        SignInView view;
-        view.siteAddress = webSiteBase(accountBase());
-        view.waiting = signIn.waiting;
-        view.waitingSeconds = elapsed - signIn.startedAt;
-        view.message = signIn.message;
-        view.messageColour = signIn.messageColour;
-        view.offline = !isOnline();
-        if (view.offline) {
-            const Resolution resolution = resolveSelected();
-            if (resolution.installed) view.offlineVersion = resolution.version;
-        }
-        view.enterPressed = (ui.input.keys & keyEnter) != 0;
         ui.overlayOpen = true;
-        drawSignInScreen(ui, view, requests);
+        drawSignInScreen(ui, signInView(), requests);
         ui.overlayOpen = false;
     }
     applyRequests(requests);

@@ -1,8 +1,10 @@
-// The browser sign-in (authorization code with PKCE, answered on a loopback listener) and the
-// sign-out. The sign-in job waits on the signIn worker for up to ten minutes; its stop flag is
-// the only thing the UI thread shares with it while it waits.
+// The saved login and its refresh at start, the browser sign-in (authorization code with PKCE,
+// answered on a loopback listener) and the sign-out. The sign-in job waits on the signIn worker
+// for up to ten minutes; its stop flag is the only thing the UI thread shares with it while it
+// waits. The account box and the account file change together (AccountBox::change).
 #include <memory>
 
+#include "account/account_store.h"
 #include "account/sign_in.h"
 #include "base/files.h"
 #include "app/launcher_app.h"
@@ -50,8 +52,8 @@ void LauncherApp::startBrowserLogin() {
     openExternal(log, signIn.url);
     log.logInfo("Opened the login page in your browser");
 
-    workers.signIn.post([this, client = accountClient.get(), box = accountBox, listener,
-                         stop = signIn.cancel, pkce, site, redirect]() -> Completion {
+    workers.signIn.post([this, client = accountClient.get(), box = accountBox, file = accountFile,
+                         listener, stop = signIn.cancel, pkce, site, redirect]() -> Completion {
         auto outcome = std::make_shared<SignInOutcome>();
         if (!stop->load()) {
             outcome->callback = oauth::awaitCallback(*listener, pkce.state, site, *stop);
@@ -60,9 +62,10 @@ void LauncherApp::startBrowserLogin() {
         if (outcome->callback.answered && !outcome->callback.code.empty()) {
             outcome->exchange = client->exchangeCode(outcome->callback.code, pkce.verifier,
                                                      redirect, outcome->tokens);
-            // Kept for this run; saving the login for the next start comes with the account
-            // store.
-            if (outcome->exchange.kind == ApiErrorKind::Ok) box->write(outcome->tokens);
+            if (outcome->exchange.kind == ApiErrorKind::Ok) {
+                box->change(outcome->tokens,
+                            [&file](const AccountTokens& t) { saveAccount(file, t); });
+            }
         }
         return [this, outcome, stop] {
             if (stop == signIn.cancel) {
@@ -132,8 +135,7 @@ void LauncherApp::cancelSignIn() {
 
 void LauncherApp::logout() {
     const AccountTokens tokens = accountBox->read();
-    accountBox->write({});
-    // The saved account file goes with the account store once it exists.
+    accountBox->change({}, [this](const AccountTokens&) { forgetAccount(accountFile); });
     signIn.state = SignInState::signedOut;
     log.logInfo("Logged out " + signIn.accountName);
     signIn.accountName.clear();
@@ -145,6 +147,50 @@ void LauncherApp::logout() {
         // The reply is not needed: the player is logged out here whatever the service says.
         client->logout(copy.accessToken, tokens.refreshToken);
         return {};
+    });
+}
+
+void LauncherApp::loadSavedLogin() {
+    const LoadedAccount loaded = loadAccount(accountFile);
+    if (loaded.found) {
+        accountBox->write(loaded.tokens);
+        signIn.accountName = loaded.tokens.accountName;
+        signIn.state = SignInState::saved;
+    }
+    if (!loaded.message.empty()) log.logError(loaded.message);
+}
+
+void LauncherApp::refreshAccount() {
+    signIn.state = SignInState::saved;
+    workers.general.post([this, client = accountClient.get(), box = accountBox,
+                          file = accountFile]() -> Completion {
+        if (box->read().refreshToken.empty()) return {};
+        auto result = std::make_shared<RefreshResult>(refreshLogin(*box, *client, file));
+        return [this, result] {
+            const ApiError& error = result->error;
+            online = error.kind != ApiErrorKind::Unreachable ? 1 : 0;
+            // A sign-in or a logout since the request went out has decided the state already.
+            if (result->superseded ||
+                (error.kind == ApiErrorKind::Ok &&
+                 accountBox->read().refreshToken != result->tokens.refreshToken)) {
+                return;
+            }
+            if (error.kind == ApiErrorKind::Ok) {
+                signIn.state = SignInState::signedIn;
+                signIn.accountName = result->tokens.accountName;
+                log.logInfo("Logged in as " + signIn.accountName);
+            } else if (error.kind == ApiErrorKind::Unreachable) {
+                signIn.state = SignInState::savedOffline;
+                log.logInfo("Can't reach the account server (" + error.message +
+                            "): playing offline");
+            } else {
+                signIn.state = SignInState::signedOut;
+                log.logInfo("The saved login was refused: " + userMessage(error));
+                signIn.message =
+                    error.kind == ApiErrorKind::LoginExpired ? userMessage(error) : std::string();
+                signIn.messageColour = colourHighlight;
+            }
+        };
     });
 }
 

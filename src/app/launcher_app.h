@@ -11,7 +11,8 @@
 //   app_manifests.cpp  manifests, installed versions and the Play decision (`PlayState`)
 //   app_install.cpp    game installs and the removal of unneeded versions (`PlayState`)
 //   app_launch.cpp     the game's start and watch (`LaunchState game`)
-//   app_sign_in.cpp    the browser sign-in and sign-out (`SignInSession`)
+//   app_sign_in.cpp    the saved login, its refresh, the browser sign-in and sign-out
+//                      (`SignInSession`)
 //   app_news.cpp       the news (`NewsState`)
 //
 // Headless mode (no window and no renderer) runs every frame's logic and skips the drawing, so
@@ -191,6 +192,9 @@ public:
     void drawMainWindow();
     // Applies what the player asked for in this frame.
     void applyRequests(const ScreenRequests& requests);
+    // What the play bar and the sign-in screen are shown in this frame.
+    PlayBarView playBarView();
+    SignInView signInView();
     // The play button's label and the status line under it.
     std::string playLabel();
     std::string playStatus();
@@ -253,14 +257,18 @@ public:
     void startBrowserLogin();
     // Stops a waiting sign-in: raises its stop flag and lets it go.
     void cancelSignIn();
-    // Forgets the login here at once and tells the service in the background when online.
+    // Forgets the login here and on disk at once, and tells the service in the background when
+    // online.
     void logout();
+    // Start-up: the saved login into the account box, its name shown, the state saved.
+    void loadSavedLogin();
+    // Refreshes the saved login on the general worker; the answer decides signed in, offline
+    // or signed out.
+    void refreshAccount();
     // The account server's address (the built-in one when there is no client).
     std::string accountBase() const;
 
-    // --- Account and self-update hooks (startup.cpp; filled in by their own subsystems) ---
-    void loadSavedLogin();
-    void refreshAccount();
+    // --- Self-update hooks (startup.cpp; filled in by their own subsystem) ---
     void checkSelfUpdate();
     void cleanUpOldLaunchers();
 

@@ -1,5 +1,5 @@
 // Start-up steps, the window, the first state and the shutdown of LauncherApp, and the hooks of
-// subsystems that are not built yet (the saved login and its refresh, the launcher's own update).
+// the launcher's own update, which is not built yet.
 #include <SDL.h>
 
 #include <system_error>
@@ -61,11 +61,6 @@ bool LauncherApp::setUpServices() {
 void LauncherApp::initSelfUpdate() {}
 void LauncherApp::checkSelfUpdate() {}
 void LauncherApp::cleanUpOldLaunchers() {}
-
-// The account store is not built yet: a sign-in lasts until the launcher ends, so every start is
-// signed out and there is no saved login to refresh.
-void LauncherApp::loadSavedLogin() {}
-void LauncherApp::refreshAccount() {}
 
 bool LauncherApp::openWindow() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

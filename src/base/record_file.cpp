@@ -159,10 +159,10 @@ bool parseRecordFile(std::string_view bytes, std::string_view kind, RecordData& 
 }
 
 bool writeRecordFile(const std::filesystem::path& path, std::string_view kind,
-                     std::string_view payload) {
+                     std::string_view payload, FileAccess access) {
     if (kind.size() != 4) return false;
     std::string error;  // the callers report only that the save failed
-    return writeFileAtomically(path, buildRecordFile(kind, payload), error);
+    return writeFileAtomically(path, buildRecordFile(kind, payload), error, access);
 }
 
 bool readRecordFile(const std::filesystem::path& path, std::string_view kind, RecordData& out) {

@@ -27,6 +27,7 @@ const char* const kUsage =
     "  --https                serve HTTPS with a self-signed certificate made at start\n"
     "  --cert-out FILE        where to write that certificate (default: DIR/service-cert.pem)\n"
     "  --auto-approve NAME    sign-in pages approve at once as NAME (made when missing)\n"
+    "  --auto-deny            sign-in pages deny at once, as the Deny button does\n"
     "  --code-lifetime S      seconds an authorization code lasts (default 60)\n"
     "  --token-lifetime S     seconds an access token lasts (default 3600)\n"
     "  --refresh-lifetime S   seconds a refresh token lasts (default 2592000)\n"
@@ -55,6 +56,10 @@ bool parseOptions(int argc, char** argv, ServiceOptions& options, bool& help) {
         }
         if (arg == "--https") {
             options.https = true;
+            continue;
+        }
+        if (arg == "--auto-deny") {
+            options.autoDeny = true;
             continue;
         }
         if (i + 1 >= argc) {

@@ -134,6 +134,10 @@ AuthorizeRequest fromQuery(const httplib::Request& req) {
 void authorizeGet(Service& service, const httplib::Request& req, httplib::Response& res) {
     const AuthorizeRequest request = fromQuery(req);
     if (!checkAuthorizeRequest(request, res)) return;
+    if (service.options.autoDeny) {
+        redirectWithError(res, request, "access_denied", "");
+        return;
+    }
     if (!service.options.autoApprove.empty()) {
         if (const auto account = autoApproveAccount(service)) {
             redirectWithCode(service, res, request, *account);

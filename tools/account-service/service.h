@@ -31,6 +31,7 @@ struct ServiceOptions {
     bool https = false;
     std::filesystem::path certOut;        // where the self-signed certificate's PEM goes
     std::string autoApprove;              // account name that /oauth/authorize approves at once
+    bool autoDeny = false;                // /oauth/authorize answers as if Deny was pressed
     int codeLifetime = 60;                // seconds an authorization code stays usable
     int tokenLifetime = 3600;             // seconds an access token stays usable
     int refreshLifetime = 30 * 86400;     // seconds a refresh token stays usable

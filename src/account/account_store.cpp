@@ -1,0 +1,167 @@
+#include "account/account_store.h"
+
+#include <chrono>
+#include <string_view>
+#include <system_error>
+
+#include "base/files.h"
+#include "base/record_file.h"
+
+namespace launcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kTagRefreshToken = 1;
+constexpr std::uint32_t kTagName = 2;
+constexpr std::uint32_t kTagId = 3;
+
+LoadedAccount loginOf(std::string refreshToken, std::string name, std::string id) {
+    LoadedAccount loaded;
+    loaded.found = !refreshToken.empty();
+    if (loaded.found) loaded.tokens = {{}, std::move(refreshToken), std::move(id), std::move(name), 0};
+    return loaded;
+}
+
+// "key:value" lines split at their first colon; a CR before the line feed is not part of the
+// value; later lines win; other keys and lines without a colon are skipped.
+LoadedAccount readTextForm(std::string_view text) {
+    std::string refreshToken, name, id;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, colon);
+        const std::string_view value = line.substr(colon + 1);
+        if (key == "refreshToken") {
+            refreshToken = value;
+        } else if (key == "name") {
+            name = value;
+        } else if (key == "id") {
+            id = value;
+        }
+    }
+    return loginOf(std::move(refreshToken), std::move(name), std::move(id));
+}
+
+std::int64_t unixSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+fs::path accountTextPath(const fs::path& path) {
+    fs::path text = path;
+    text.replace_extension(".txt");
+    return text;
+}
+
+LoadedAccount loadAccount(const fs::path& path) {
+    std::error_code ec;
+    const fs::path textPath = accountTextPath(path);
+    std::string message;
+    if (fs::exists(path, ec)) {
+        RecordData data;
+        if (readRecordFile(path, kAccountKind, data)) {
+            return loginOf(recordText(data, kTagRefreshToken), recordText(data, kTagName),
+                           recordText(data, kTagId));
+        }
+        const fs::path aside = moveAside(path);
+        const std::string kept = aside.empty() ? std::string("could not be moved aside")
+                                               : "kept as " + toUtf8(aside.filename());
+        const std::string next = fs::exists(textPath, ec)
+                                     ? "reading " + toUtf8(textPath.filename())
+                                     : std::string("logged out");
+        message = toUtf8(path) + " is damaged (" + kept + "): " + next;
+    }
+    std::string text;
+    LoadedAccount loaded;
+    if (readFileLimited(textPath, kAccountTextMaxBytes, text)) loaded = readTextForm(text);
+    loaded.message = std::move(message);
+    return loaded;
+}
+
+bool saveAccount(const fs::path& path, const AccountTokens& tokens) {
+    RecordWriter writer;
+    writer.addText(kTagRefreshToken, tokens.refreshToken);
+    writer.addText(kTagName, tokens.accountName);
+    writer.addText(kTagId, tokens.accountId);
+    return writeRecordFile(path, kAccountKind, writer.payload(), FileAccess::ownerOnly);
+}
+
+void forgetAccount(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::remove(accountTextPath(path), ec);
+    fs::path damaged = path;
+    damaged += ".damaged";
+    fs::remove(damaged, ec);
+}
+
+RefreshResult refreshLogin(AccountBox& box, const AccountClient& client, const fs::path& path) {
+    return box.refreshOnce([&] {
+        // The record is taken inside the single refresh, so a refresh that follows another one
+        // sends the token that one brought back.
+        RefreshResult result;
+        AccountTokens tokens = box.read();
+        if (tokens.refreshToken.empty()) {
+            result.error.kind = ApiErrorKind::LoginExpired;
+            return result;
+        }
+        const std::string sent = tokens.refreshToken;
+        result.error = client.refreshTokens(tokens);
+        if (result.error.kind == ApiErrorKind::Ok) {
+            result.tokens = tokens;
+            result.superseded = !box.change(
+                tokens, [&](const AccountTokens& t) { saveAccount(path, t); }, &sent);
+        } else if (result.error.kind == ApiErrorKind::LoginExpired) {
+            result.superseded =
+                !box.change({}, [&](const AccountTokens&) { forgetAccount(path); }, &sent);
+        }
+        return result;
+    });
+}
+
+namespace {
+
+RefreshResult freshRecord(AccountBox& box, const AccountClient& client, const fs::path& path,
+                          std::int64_t now, int attempts) {
+    RefreshResult result;
+    const AccountTokens tokens = box.read();
+    if (tokens.refreshToken.empty()) {
+        result.error.kind = ApiErrorKind::LoginExpired;
+        return result;
+    }
+    if (!tokens.accessToken.empty() && tokens.expiresAt > now + kAccessTokenMarginSeconds) {
+        result.tokens = tokens;
+        return result;
+    }
+    result = refreshLogin(box, client, path);
+    // A refresh of a login that a sign-in replaced meanwhile: the new login is the one to use.
+    if (result.superseded && attempts > 1) {
+        return freshRecord(box, client, path, now, attempts - 1);
+    }
+    return result;
+}
+
+}  // namespace
+
+RefreshResult freshAccessToken(AccountBox& box, const AccountClient& client, const fs::path& path,
+                               std::int64_t now) {
+    return freshRecord(box, client, path, now, 2);
+}
+
+RefreshResult freshAccessToken(AccountBox& box, const AccountClient& client,
+                               const fs::path& path) {
+    return freshAccessToken(box, client, path, unixSeconds());
+}
+
+}  // namespace launcher

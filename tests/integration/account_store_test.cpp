@@ -1,0 +1,172 @@
+// The saved login against the real stand-in service: when an access token is refreshed before
+// use, the file a refresh rewrites (and its owner-only permissions), a refused login, and two
+// refreshes at once that must not spend the rotating refresh token twice.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "account/account_store.h"
+#include "browser_sign_in.h"
+#include "service_runner.h"
+#include "support/temp_dir.h"
+
+namespace launcher::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int64_t unixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+// A login made through the service's sign-in, saved and in the box.
+class SavedLogin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.start({"--port", "0", "--auto-approve", "Ada_Brick"}));
+        client = std::make_unique<AccountClient>(*http, service.baseUrl());
+        const ApiError signedIn = signInThroughBrowser(*http, *client, tokens);
+        ASSERT_EQ(signedIn.kind, ApiErrorKind::Ok) << userMessage(signedIn);
+        ASSERT_TRUE(saveAccount(file, tokens));
+        box.write(tokens);
+        ASSERT_FALSE(service.admin(*http, "DELETE", "/admin/requests").is_null());
+    }
+
+    // How many refresh requests reached the service since SetUp.
+    int refreshCalls() const {
+        int count = 0;
+        for (const auto& item : service.admin(*http, "GET", "/admin/requests")["requests"]) {
+            if (item["path"] == "/v1/auth/refresh") ++count;
+        }
+        return count;
+    }
+
+    void misbehave(const nlohmann::json& rule) {
+        ASSERT_FALSE(service.admin(*http, "POST", "/admin/misbehaviour", rule).is_null());
+    }
+
+    void expiresIn(std::int64_t seconds) {
+        AccountTokens t = box.read();
+        t.expiresAt = unixNow() + seconds;
+        box.write(t);
+    }
+
+    TempDir dir;
+    ServiceRunner service;
+    std::unique_ptr<Http> http = makeHttp("brickwald-launcher/test");
+    std::unique_ptr<AccountClient> client;
+    AccountTokens tokens;
+    AccountBox box;
+    fs::path file = dir / "data" / "launcher_account.dat";
+};
+
+TEST_F(SavedLogin, RefreshedWhenTwoMinutesOrLessAreLeftAndTheFileStaysOwnerOnly) {
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    // 200 s left: used as it is.
+    expiresIn(200);
+    RefreshResult used = freshAccessToken(box, *client, file);
+    ASSERT_EQ(used.error.kind, ApiErrorKind::Ok);
+    EXPECT_EQ(used.tokens.accessToken, tokens.accessToken);
+    EXPECT_EQ(refreshCalls(), 0);
+
+    // 100 s left: refreshed first. The file, loosened meanwhile, is replaced by an owner-only one
+    // that holds the rotated refresh token.
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    expiresIn(100);
+    RefreshResult refreshed = freshAccessToken(box, *client, file);
+    ASSERT_EQ(refreshed.error.kind, ApiErrorKind::Ok) << userMessage(refreshed.error);
+    EXPECT_FALSE(refreshed.superseded);
+    EXPECT_EQ(refreshCalls(), 1);
+    EXPECT_NE(refreshed.tokens.accessToken, tokens.accessToken);
+    EXPECT_NE(refreshed.tokens.refreshToken, tokens.refreshToken);
+    EXPECT_GT(refreshed.tokens.expiresAt, unixNow() + 3000);
+    EXPECT_EQ(box.read().refreshToken, refreshed.tokens.refreshToken);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_FALSE(fs::exists(dir / "data" / "launcher_account.dat.tmp"));
+    const LoadedAccount reloaded = loadAccount(file);
+    ASSERT_TRUE(reloaded.found);
+    EXPECT_EQ(reloaded.tokens.refreshToken, refreshed.tokens.refreshToken);
+    EXPECT_EQ(reloaded.tokens.accountName, "Ada_Brick");
+    EXPECT_EQ(reloaded.tokens.accountId, tokens.accountId);
+}
+
+TEST_F(SavedLogin, RefusedLoginEmptiesTheBoxAndDeletesTheFiles) {
+    testing::writeFile(dir / "data" / "launcher_account.txt", "refreshToken:old\n");
+    misbehave({{"path", "/v1/auth/refresh"},
+                             {"status", 400},
+                             {"body", {{"error", "invalid_grant"}}},
+                             {"times", 1}});
+    const RefreshResult refused = refreshLogin(box, *client, file);
+    EXPECT_EQ(refused.error.kind, ApiErrorKind::LoginExpired);
+    EXPECT_EQ(userMessage(refused.error), "Your login has expired. Please log in again.");
+    EXPECT_TRUE(box.read().refreshToken.empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(dir / "data" / "launcher_account.txt"));
+}
+
+TEST_F(SavedLogin, UnansweredRefreshKeepsBoxAndFile) {
+    misbehave({{"path", "/v1/auth/refresh"},
+                             {"status", 200},
+                             {"body", {{"access_token", "x"}}},
+                             {"cut_after", 0},
+                             {"times", 1}});
+    const RefreshResult result = refreshLogin(box, *client, file);
+    EXPECT_EQ(result.error.kind, ApiErrorKind::Unreachable);
+    EXPECT_EQ(box.read().refreshToken, tokens.refreshToken);
+    ASSERT_TRUE(loadAccount(file).found);
+    EXPECT_EQ(loadAccount(file).tokens.refreshToken, tokens.refreshToken);
+}
+
+TEST_F(SavedLogin, TwoRefreshesStartedTogetherMakeOneCall) {
+    // The service holds the refresh back, so that the second caller comes while it is out.
+    misbehave({{"path", "/v1/auth/refresh"}, {"delay_ms", 1500}, {"times", 1}});
+    expiresIn(30);
+    RefreshResult first, second;
+    std::thread a([&] { first = freshAccessToken(box, *client, file); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread b([&] { second = freshAccessToken(box, *client, file); });
+    a.join();
+    b.join();
+    ASSERT_EQ(first.error.kind, ApiErrorKind::Ok) << userMessage(first.error);
+    ASSERT_EQ(second.error.kind, ApiErrorKind::Ok) << userMessage(second.error);
+    EXPECT_EQ(refreshCalls(), 1);
+    EXPECT_EQ(first.tokens.refreshToken, second.tokens.refreshToken);
+    EXPECT_EQ(first.tokens.accessToken, second.tokens.accessToken);
+    EXPECT_EQ(box.read().refreshToken, first.tokens.refreshToken);
+    EXPECT_EQ(loadAccount(file).tokens.refreshToken, first.tokens.refreshToken);
+
+    // The login still works: the next refresh sends the token the shared one brought back.
+    const RefreshResult next = refreshLogin(box, *client, file);
+    EXPECT_EQ(next.error.kind, ApiErrorKind::Ok) << userMessage(next.error);
+}
+
+TEST_F(SavedLogin, SignInWhileARefreshIsOutKeepsTheNewLogin) {
+    misbehave({{"path", "/v1/auth/refresh"}, {"delay_ms", 1500}, {"times", 1}});
+    RefreshResult result;
+    std::thread refresher([&] { result = refreshLogin(box, *client, file); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    AccountTokens newer;
+    ASSERT_EQ(signInThroughBrowser(*http, *client, newer).kind, ApiErrorKind::Ok);
+    box.change(newer, [&](const AccountTokens& t) { saveAccount(file, t); });
+    refresher.join();
+    EXPECT_EQ(result.error.kind, ApiErrorKind::Ok);
+    EXPECT_TRUE(result.superseded);
+    EXPECT_EQ(box.read().refreshToken, newer.refreshToken);
+    EXPECT_EQ(loadAccount(file).tokens.refreshToken, newer.refreshToken);
+}
+
+}  // namespace
+}  // namespace launcher::testing
