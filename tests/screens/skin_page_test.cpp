@@ -119,7 +119,14 @@ TEST_F(SkinPageTest, SignedOutThenDroppedSkinArmsCapesAndReset) {
     EXPECT_TRUE(shows(app->skin.capes[0].name));
     screenshot("slim-with-cape");
 
-    // Classic arms; the "Reset to Default" press while that upload runs is ignored.
+    // Classic arms, answered slowly; the "Reset to Default" press while that upload runs is
+    // ignored.
+    ASSERT_FALSE(
+        service
+            .admin(
+                "POST", "/admin/misbehaviour",
+                {{"path", "/v1/account/skin"}, {"method", "PUT"}, {"delay_ms", 2000}, {"times", 1}})
+            .is_null());
     click("Classic");
     EXPECT_TRUE(app->skin.busy);
     click("Reset to Default");
