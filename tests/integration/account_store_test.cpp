@@ -47,7 +47,9 @@ protected:
     // How many refresh requests reached the service since SetUp.
     int refreshCalls() const {
         int count = 0;
-        for (const auto& item : service.admin(*http, "GET", "/admin/requests")["requests"]) {
+        // Kept in a variable: a range over a member of a temporary would outlive it.
+        const nlohmann::json log = service.admin(*http, "GET", "/admin/requests");
+        for (const auto& item : log["requests"]) {
             if (item["path"] == "/v1/auth/refresh") ++count;
         }
         return count;
