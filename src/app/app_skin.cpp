@@ -67,11 +67,16 @@ void LauncherApp::fetchSkin() {
         });
 }
 
-void LauncherApp::uploadSkin(const std::string& png, bool slim) {
-    if (skin.busy || !accountClient) return;
+bool LauncherApp::beginSkinChange(const std::string& status) {
+    if (skin.busy || !accountClient) return false;
     skin.busy = true;
-    skin.status = "Uploading...";
+    skin.status = status;
     skin.statusColour = colourMuted;
+    return true;
+}
+
+void LauncherApp::uploadSkin(const std::string& png, bool slim) {
+    if (!beginSkinChange("Uploading...")) return;
     const SkinJobContext context{accountFile, dataDir};
     workers.general.post(
         [this, box = accountBox, client = accountClient.get(), context, png, slim]() -> Completion {
@@ -98,10 +103,7 @@ void LauncherApp::uploadSkin(const std::string& png, bool slim) {
 }
 
 void LauncherApp::resetSkin() {
-    if (skin.busy || !accountClient) return;
-    skin.busy = true;
-    skin.status = "Resetting...";
-    skin.statusColour = colourMuted;
+    if (!beginSkinChange("Resetting...")) return;
     const SkinJobContext context{accountFile, dataDir};
     workers.general.post(
         [this, box = accountBox, client = accountClient.get(), context]() -> Completion {
@@ -124,10 +126,9 @@ void LauncherApp::resetSkin() {
 }
 
 void LauncherApp::wearCape(const std::string& capeId) {
-    if (skin.busy || !accountClient) return;
-    skin.busy = true;
-    skin.status = capeId.empty() ? "Taking the cape off..." : "Putting the cape on...";
-    skin.statusColour = colourMuted;
+    if (!beginSkinChange(capeId.empty() ? "Taking the cape off..." : "Putting the cape on...")) {
+        return;
+    }
     const SkinJobContext context{accountFile, dataDir};
     workers.general.post([this, box = accountBox, client = accountClient.get(), context,
                           capeId]() -> Completion {

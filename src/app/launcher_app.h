@@ -291,6 +291,8 @@ public:
     void openSkinFileDialog();
     // Each frame: a closed file dialog's path goes to chooseSkinFile, its failure to the page.
     void takeFileDialogAnswer();
+    // Marks a skin change as running with its status; false (nothing changes) while one runs.
+    bool beginSkinChange(const std::string& status);
     // Shows a failed skin operation on the page.
     void skinPageError(const ApiError& error);
     // Logging out: every skin field emptied, the default preview.
