@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "base/record_file.h"
+#include "base/text.h"
 
 namespace launcher {
 
@@ -20,25 +21,16 @@ constexpr std::uint32_t kTagId = 3;
 LoadedAccount loginOf(std::string refreshToken, std::string name, std::string id) {
     LoadedAccount loaded;
     loaded.found = !refreshToken.empty();
-    if (loaded.found) loaded.tokens = {{}, std::move(refreshToken), std::move(id), std::move(name), 0};
+    if (loaded.found)
+        loaded.tokens = {{}, std::move(refreshToken), std::move(id), std::move(name), 0};
     return loaded;
 }
 
-// "key:value" lines split at their first colon; a CR before the line feed is not part of the
-// value; later lines win; other keys and lines without a colon are skipped.
+// The older text form: keys "refreshToken", "name" and "id"; later lines win, other keys are
+// skipped.
 LoadedAccount readTextForm(std::string_view text) {
     std::string refreshToken, name, id;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string_view key = line.substr(0, colon);
-        const std::string_view value = line.substr(colon + 1);
+    forEachKeyValueLine(text, [&](std::string_view key, std::string_view value) {
         if (key == "refreshToken") {
             refreshToken = value;
         } else if (key == "name") {
@@ -46,7 +38,7 @@ LoadedAccount readTextForm(std::string_view text) {
         } else if (key == "id") {
             id = value;
         }
-    }
+    });
     return loginOf(std::move(refreshToken), std::move(name), std::move(id));
 }
 
@@ -77,9 +69,8 @@ LoadedAccount loadAccount(const fs::path& path) {
         const fs::path aside = moveAside(path);
         const std::string kept = aside.empty() ? std::string("could not be moved aside")
                                                : "kept as " + toUtf8(aside.filename());
-        const std::string next = fs::exists(textPath, ec)
-                                     ? "reading " + toUtf8(textPath.filename())
-                                     : std::string("logged out");
+        const std::string next = fs::exists(textPath, ec) ? "reading " + toUtf8(textPath.filename())
+                                                          : std::string("logged out");
         message = toUtf8(path) + " is damaged (" + kept + "): " + next;
     }
     std::string text;
@@ -123,8 +114,8 @@ RefreshResult refreshLogin(AccountBox& box, const AccountClient& client, const f
             result.superseded = !box.change(
                 tokens, [&](const AccountTokens& t) { saveAccount(path, t); }, &sent);
         } else if (result.error.kind == ApiErrorKind::LoginExpired) {
-            result.superseded =
-                !box.change({}, [&](const AccountTokens&) { forgetAccount(path); }, &sent);
+            result.superseded = !box.change(
+                {}, [&](const AccountTokens&) { forgetAccount(path); }, &sent);
         }
         return result;
     });
@@ -159,8 +150,7 @@ RefreshResult freshAccessToken(AccountBox& box, const AccountClient& client, con
     return freshRecord(box, client, path, now, 2);
 }
 
-RefreshResult freshAccessToken(AccountBox& box, const AccountClient& client,
-                               const fs::path& path) {
+RefreshResult freshAccessToken(AccountBox& box, const AccountClient& client, const fs::path& path) {
     return freshAccessToken(box, client, path, unixSeconds());
 }
 

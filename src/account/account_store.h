@@ -23,9 +23,9 @@ inline constexpr std::size_t kAccountTextMaxBytes = 65536;
 inline constexpr std::int64_t kAccessTokenMarginSeconds = 120;
 
 struct LoadedAccount {
-    bool found = false;      // a login with a refresh token was found
-    AccountTokens tokens;    // empty access token and expiry 0
-    std::string message;     // for the log (an error); empty when there is nothing to report
+    bool found = false;    // a login with a refresh token was found
+    AccountTokens tokens;  // empty access token and expiry 0
+    std::string message;   // for the log (an error); empty when there is nothing to report
 };
 
 // Reads the saved login. A damaged record file is moved aside (path + ".damaged") and said so in

@@ -43,4 +43,19 @@ std::string formatSize(std::uint64_t bytes) {
     return buffer;
 }
 
+void forEachKeyValueLine(std::string_view text,
+                         const std::function<void(std::string_view, std::string_view)>& take) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        take(line.substr(0, colon), line.substr(colon + 1));
+    }
+}
+
 }  // namespace launcher

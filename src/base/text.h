@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,11 @@ std::string trimText(std::string_view text);
 
 // A byte count in decimal units: "999 B", "1 KB", "1.5 MB", "2.00 GB".
 std::string formatSize(std::uint64_t bytes);
+
+// Reads the stores' older text forms: calls `take(key, value)` for every line of the form key,
+// ":", value. Lines end at line feeds, a CR at a line's end is dropped, a line is split at its
+// first ":" (the value is the rest as it is); lines without ":" are skipped.
+void forEachKeyValueLine(std::string_view text,
+                         const std::function<void(std::string_view, std::string_view)>& take);
 
 }  // namespace launcher

@@ -154,17 +154,8 @@ void ProfileStore::readTextForm(std::string_view text, std::unordered_set<std::s
     // Profile keys apply to the profile of the last valid "profile" line; before the first one,
     // and after an invalid one, the top-level keys count instead.
     Profile* current = nullptr;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        std::string_view key = line.substr(0, colon);
-        std::string value = cleanText(line.substr(colon + 1));
+    forEachKeyValueLine(text, [&](std::string_view key, std::string_view rawValue) {
+        std::string value = cleanText(rawValue);
 
         if (key == "profile") {
             std::string name = trimText(value);
@@ -195,7 +186,7 @@ void ProfileStore::readTextForm(std::string_view text, std::unordered_set<std::s
         } else if (key == "visibility") {
             current->visibility = parseVisibility(value, current->visibility);
         }
-    }
+    });
 }
 
 std::string ProfileStore::buildPayload() const {

@@ -40,13 +40,7 @@ protected:
     void publish(const std::string& version) { releases.publish(version); }
 
     std::unique_ptr<LauncherApp> startApp(bool offline = false) {
-        LauncherOptions options;
-        options.dataDir = dir / "data";
-        options.apiBase = service.baseUrl();
-        options.offline = offline;
-        auto app = std::make_unique<LauncherApp>(std::move(options), true);
-        EXPECT_TRUE(app->start().ok);
-        return app;
+        return testing::startHeadlessApp(dir / "data", service.baseUrl(), offline);
     }
 
     // A real login of the account "Tester" (with a date of birth, so friends and chat work),

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "app/launcher_app.h"
 
@@ -22,6 +26,19 @@ inline bool runFramesUntil(LauncherApp& app, const std::function<bool()>& done,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+// A headless launcher on `dataDir` talking to the account service at `apiBase`, started.
+inline std::unique_ptr<LauncherApp> startHeadlessApp(const std::filesystem::path& dataDir,
+                                                     const std::string& apiBase,
+                                                     bool offline = false) {
+    LauncherOptions options;
+    options.dataDir = dataDir;
+    options.apiBase = apiBase;
+    options.offline = offline;
+    auto app = std::make_unique<LauncherApp>(std::move(options), true);
+    EXPECT_TRUE(app->start().ok);
+    return app;
 }
 
 inline bool logHas(const LauncherApp& app, const std::string& text) {

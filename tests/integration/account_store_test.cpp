@@ -46,13 +46,25 @@ protected:
 
     // How many refresh requests reached the service since SetUp.
     int refreshCalls() const {
-        int count = 0;
-        // Kept in a variable: a range over a member of a temporary would outlive it.
+        // Kept in a variable: a range-for over a member of the temporary reply would read it
+        // after it is gone.
         const nlohmann::json log = service.admin(*http, "GET", "/admin/requests");
+        int count = 0;
         for (const auto& item : log["requests"]) {
             if (item["path"] == "/v1/auth/refresh") ++count;
         }
         return count;
+    }
+
+    // Waits until the service has received `count` refresh requests (it logs a request before
+    // any delay it was told to add), so that a second caller starts while the first is out.
+    bool waitForRefreshCalls(int count) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (refreshCalls() < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
 
     void misbehave(const nlohmann::json& rule) {
@@ -108,9 +120,9 @@ TEST_F(SavedLogin, RefreshedWhenTwoMinutesOrLessAreLeftAndTheFileStaysOwnerOnly)
 TEST_F(SavedLogin, RefusedLoginEmptiesTheBoxAndDeletesTheFiles) {
     testing::writeFile(dir / "data" / "launcher_account.txt", "refreshToken:old\n");
     misbehave({{"path", "/v1/auth/refresh"},
-                             {"status", 400},
-                             {"body", {{"error", "invalid_grant"}}},
-                             {"times", 1}});
+               {"status", 400},
+               {"body", {{"error", "invalid_grant"}}},
+               {"times", 1}});
     const RefreshResult refused = refreshLogin(box, *client, file);
     EXPECT_EQ(refused.error.kind, ApiErrorKind::LoginExpired);
     EXPECT_EQ(userMessage(refused.error), "Your login has expired. Please log in again.");
@@ -121,10 +133,10 @@ TEST_F(SavedLogin, RefusedLoginEmptiesTheBoxAndDeletesTheFiles) {
 
 TEST_F(SavedLogin, UnansweredRefreshKeepsBoxAndFile) {
     misbehave({{"path", "/v1/auth/refresh"},
-                             {"status", 200},
-                             {"body", {{"access_token", "x"}}},
-                             {"cut_after", 0},
-                             {"times", 1}});
+               {"status", 200},
+               {"body", {{"access_token", "x"}}},
+               {"cut_after", 0},
+               {"times", 1}});
     const RefreshResult result = refreshLogin(box, *client, file);
     EXPECT_EQ(result.error.kind, ApiErrorKind::Unreachable);
     EXPECT_EQ(box.read().refreshToken, tokens.refreshToken);
@@ -138,7 +150,7 @@ TEST_F(SavedLogin, TwoRefreshesStartedTogetherMakeOneCall) {
     expiresIn(30);
     RefreshResult first, second;
     std::thread a([&] { first = freshAccessToken(box, *client, file); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(waitForRefreshCalls(1));
     std::thread b([&] { second = freshAccessToken(box, *client, file); });
     a.join();
     b.join();
@@ -159,7 +171,7 @@ TEST_F(SavedLogin, SignInWhileARefreshIsOutKeepsTheNewLogin) {
     misbehave({{"path", "/v1/auth/refresh"}, {"delay_ms", 1500}, {"times", 1}});
     RefreshResult result;
     std::thread refresher([&] { result = refreshLogin(box, *client, file); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(waitForRefreshCalls(1));
     AccountTokens newer;
     ASSERT_EQ(signInThroughBrowser(*http, *client, newer).kind, ApiErrorKind::Ok);
     box.change(newer, [&](const AccountTokens& t) { saveAccount(file, t); });
