@@ -30,12 +30,6 @@ std::string writeJson(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::int64_t unixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // A 2xx reply that could not be read: nothing of it is used.
 ApiError notUnderstood(ApiError error, const char* message) {
     error.kind = ApiErrorKind::Other;
@@ -44,6 +38,12 @@ ApiError notUnderstood(ApiError error, const char* message) {
 }
 
 }  // namespace
+
+std::int64_t unixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 HttpResponse AccountClient::sendWithBody(std::string method, std::string_view path,
                                          std::string_view contentType, std::string body,

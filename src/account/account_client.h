@@ -102,6 +102,9 @@ private:
 // Classifies a reply. `refreshing`: a refusal (400, 401, 403) means the login is over.
 ApiError readApiError(const HttpResponse& response, bool refreshing);
 
+// The system clock in Unix seconds, as token expiries are kept.
+std::int64_t unixNow();
+
 // The text shown to the player for an outcome.
 std::string userMessage(const ApiError& error);
 

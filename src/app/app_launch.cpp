@@ -1,16 +1,61 @@
-// Starting the game for the selected profile and watching it while it runs.
+// Starting the game for the selected profile and watching it while it runs. A signed-in,
+// online start first runs the certificate job on `general`; its completion decides how the
+// game starts.
+#include <memory>
+
 #include "app/launcher_app.h"
+#include "launch/certificate_job.h"
+#include "settings/build_settings.h"
+#include "ui/palette.h"
 
 namespace launcher {
 
 void LauncherApp::launch(const std::string& version) {
     beginLaunch(game, version);
     const Profile profile = profiles.currentProfile();
-    prepareGameFolder(gameFolderFor(profile, dataDir));
-    // A signed-in, online launch gets its player certificate from a job on `general` once the
-    // certificate job exists; until then every launch takes the offline road.
-    log.logInfo(kPlayingOfflineText);
-    startGame(version, {}, {});
+    const std::filesystem::path gameFolder = gameFolderFor(profile, dataDir);
+    prepareGameFolder(gameFolder);
+    if (!isOnline() || signIn.state != SignInState::signedIn || !accountClient) {
+        log.logInfo(kPlayingOfflineText);
+        startGame(version, {}, {});
+        return;
+    }
+    CertificateJobInput input;
+    input.accountFile = accountFile;
+    input.format = certificateFormatFor(version, play.installed);
+    input.gameFolder = gameFolder;
+    input.dataFolder = dataDir;
+    input.version = version;
+    workers.general.post(
+        [this, box = accountBox, client = accountClient.get(), input]() -> Completion {
+            auto prep = std::make_shared<LaunchPrep>(runCertificateJob(*box, *client, input));
+            return [this, prep] { finishLaunchPrep(*prep); };
+        });
+}
+
+void LauncherApp::finishLaunchPrep(const LaunchPrep& prep) {
+    // Only the launch that posted the job is finished here; a start that was given up meanwhile
+    // stays given up.
+    if (game.launchState != LaunchPhase::preparing || game.launchVersion != prep.version) return;
+    const PrepDecision decision = applyLaunchPrep(game, prep, log, unixNow(), builtInWebName());
+    switch (decision.action) {
+        case PrepAction::start:
+            startGame(prep.version, decision.certificate, decision.socialToken);
+            break;
+        case PrepAction::startOffline:
+            online = 0;
+            signIn.state = SignInState::savedOffline;
+            startGame(prep.version, {}, {});
+            break;
+        case PrepAction::loginExpired:
+            signIn.state = SignInState::signedOut;
+            signIn.message = decision.signInMessage;
+            signIn.messageColour = kLoginExpiredColour;
+            openSignInScreen(true);
+            break;
+        case PrepAction::failed:
+            break;
+    }
 }
 
 void LauncherApp::startGame(const std::string& version, const std::string& certificate,

@@ -155,7 +155,7 @@ SignInView LauncherApp::signInView() {
     view.message = signIn.message;
     view.messageColour = signIn.messageColour;
     view.offline = !isOnline();
-    if (view.offline) {
+    if (view.offline && game.launchState == LaunchPhase::idle) {
         const Resolution resolution = resolveSelected();
         if (resolution.installed) view.offlineVersion = resolution.version;
     }
@@ -214,7 +214,8 @@ void LauncherApp::drawMainWindow() {
             break;
         }
         case Page::skin:
-            drawPageTitle(ui, content, "Skin");
+            if (!skin.previewSkin.valid()) setSkinPreview(skin.shownSkinPng, skin.pageSlim);
+            drawSkinPage(ui, content, skinPageView(), requests);
             break;
         case Page::profiles: {
             ProfileEditorView view;
@@ -269,9 +270,9 @@ void LauncherApp::drawMainWindow() {
                     if (manifest == nullptr) continue;
                     for (const Release& release : manifest->releases) {
                         if (listed(release.version)) continue;
-                        list.items.push_back({release.version + "  (" +
-                                                  formatSize(release.file.size) + " download)",
-                                              release.version});
+                        list.items.push_back(
+                            {release.version + "  (" + formatSize(release.file.size) + " download)",
+                             release.version});
                     }
                 }
                 list.current = editor.profile.version;
@@ -337,10 +338,15 @@ void LauncherApp::applyRequests(const ScreenRequests& r) {
             crashReportText(game.launchVersion, game.crashReport.exitCode, log.allText()));
     }
     if (r.dismissCrash) game.crashReport.crashed = false;
+    if (r.skinSlim) changeArmModel(*r.skinSlim);
+    if (r.chooseSkinFile) openSkinFileDialog();
+    if (r.resetSkin) resetSkin();
+    if (r.wearCape) wearCape(*r.wearCape);
     if (r.restart && selfUpdate.state == SelfUpdateState::Ready && isLauncherIdle()) {
         askForRestart();
     }
-    if (r.playOffline) {
+    // One game at a time: the sign-in screen can be opened while a game runs or starts.
+    if (r.playOffline && game.launchState == LaunchPhase::idle) {
         const Resolution resolution = resolveSelected();
         if (resolution.installed) {
             closeSignInScreen();

@@ -91,6 +91,8 @@ void LauncherApp::startBrowserLogin() {
                 signIn.accountName = outcome->tokens.accountName;
                 log.logInfo("Logged in as " + signIn.accountName);
                 game.friendsNeedBirthDate = false;
+                clearSkinPage();
+                fetchSkin();
                 if (!play.manifestsReady && play.pendingManifests == 0) fetchManifests(false);
                 if (signIn.playAfterSignIn) {
                     signIn.playAfterSignIn = false;
@@ -140,6 +142,7 @@ void LauncherApp::logout() {
     log.logInfo("Logged out " + signIn.accountName);
     signIn.accountName.clear();
     game.friendsNeedBirthDate = false;
+    clearSkinPage();
     if (tokens.refreshToken.empty() || !isOnline() || !accountClient) return;
     workers.general.post([client = accountClient.get(), tokens]() -> Completion {
         AccountTokens copy = tokens;
@@ -179,6 +182,7 @@ void LauncherApp::refreshAccount() {
                 signIn.state = SignInState::signedIn;
                 signIn.accountName = result->tokens.accountName;
                 log.logInfo("Logged in as " + signIn.accountName);
+                fetchSkin();
             } else if (error.kind == ApiErrorKind::Unreachable) {
                 signIn.state = SignInState::savedOffline;
                 log.logInfo("Can't reach the account server (" + error.message +

@@ -54,8 +54,8 @@ void LauncherApp::takeEventsForThisFrame() {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        const bool typedThisFrame = input.keys != 0 || !input.text.empty() ||
-                                    appKeys.tabPressed || appKeys.escapePressed;
+        const bool typedThisFrame =
+            input.keys != 0 || !input.text.empty() || appKeys.tabPressed || appKeys.escapePressed;
         if (isTyping(event) && typedThisFrame) break;
         if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
         handleEvent(event);
@@ -141,6 +141,7 @@ void LauncherApp::frame(float dt) {
     // A completion changes what the window shows.
     if (workers.runCompletions() > 0) pacing.redraw = true;
     watchGame();
+    takeFileDialogAnswer();
 
     if (instanceGuard && instanceGuard->pollShowRequest()) {
         log.logInfo("Another launcher was started on this data folder and asked this one to show");
@@ -213,8 +214,10 @@ void LauncherApp::handleEvent(const SDL_Event& event) {
         return;
     }
     if (event.type == SDL_DROPFILE) {
-        // The skin page takes dropped files; until it exists they are let go.
+        // A dropped file is a new skin, unless the sign-in screen is over everything.
+        const std::string path = event.drop.file != nullptr ? event.drop.file : "";
         SDL_free(event.drop.file);
+        if (!path.empty() && !signIn.overlay) chooseSkinFile(path);
         return;
     }
     applyInputEvent(input, appKeys, event, window != nullptr ? pixelDensity(window) : 1.0f);

@@ -26,6 +26,7 @@ LauncherApp::~LauncherApp() {
     raiseCancel(signIn.cancel);
     if (gfx) {
         destroyBackgrounds(backgrounds);
+        releaseSkinPreviews();
         gfx->shutdown();
     }
     if (window != nullptr) {

@@ -15,6 +15,7 @@
 //   app_sign_in.cpp    the saved login, its refresh, the browser sign-in and sign-out
 //                      (`SignInSession`)
 //   app_news.cpp       the news (`NewsState`)
+//   app_skin.cpp       the skin page's account work and previews (`SkinPageState skin`)
 //   app_self_update.cpp the launcher's own update and restart (`SelfUpdate`)
 //
 // Headless mode (no window and no renderer) runs every frame's logic and skips the drawing, so
@@ -31,10 +32,12 @@
 #include "account/account_box.h"
 #include "account/account_client.h"
 #include "account/game_manifest.h"
+#include "account/skin.h"
 #include "base/log.h"
 #include "base/options.h"
 #include "base/task_worker.h"
 #include "launch/game_launch.h"
+#include "launch/launch_prep.h"
 #include "news/news.h"
 #include "profiles/profile_store.h"
 #include "release/install_task.h"
@@ -51,7 +54,8 @@ namespace launcher {
 
 namespace platform {
 class SingleInstance;
-}
+class FileDialog;
+}  // namespace platform
 
 class Http;
 struct Gfx;
@@ -119,12 +123,12 @@ struct SignInSession {
     std::string accountName;
     bool overlay = false;  // the sign-in screen is shown
     bool playAfterSignIn = false;
-    bool waiting = false;      // a browser sign-in was started and has not finished
-    std::string url;           // its authorization page, to open again on request
-    std::string message;       // the sign-in screen's status line; empty shows nothing
+    bool waiting = false;  // a browser sign-in was started and has not finished
+    std::string url;       // its authorization page, to open again on request
+    std::string message;   // the sign-in screen's status line; empty shows nothing
     std::uint32_t messageColour = 0;
-    double startedAt = 0;      // `elapsed` when the waiting sign-in began
-    CancelFlag cancel;         // the running sign-in's stop flag; empty when none runs
+    double startedAt = 0;  // `elapsed` when the waiting sign-in began
+    CancelFlag cancel;     // the running sign-in's stop flag; empty when none runs
 };
 
 // Which page shows and which list is open. Written by app_screens.cpp.
@@ -135,6 +139,27 @@ struct Navigation {
     Rect dropDownAnchor;
     ScrollState newsScroll;
     ScrollState logScroll;
+};
+
+// The skin page: the account's skin and capes, the page's status and the preview textures.
+// Written by app_skin.cpp.
+struct SkinPageState {
+    SkinInfo accountSkin;      // the skin the account wears (empty id: the default skin)
+    bool skinKnown = false;    // the account's skin has been read since sign-in
+    bool pageSlim = false;     // the arm model chosen on the page
+    std::string shownSkinPng;  // the PNG of the skin shown; empty: the default skin
+    std::string status;        // the page's status line; empty shows the page's own hint
+    std::uint32_t statusColour = 0;
+    bool busy = false;            // an upload, reset or cape change is running
+    std::vector<CapeInfo> capes;  // the capes the account owns, in the service's order
+    std::string wornCapeId;       // empty: none
+    std::string wornCapePng;      // empty when none or not available
+    // Previews, made only when a renderer exists; owned here and destroyed with the window.
+    Texture previewSkin;
+    bool previewSlim = false;
+    CapeImage previewCapeImage;
+    Texture previewCape;
+    std::shared_ptr<platform::FileDialog> fileDialog;  // the open file dialog, if any
 };
 
 // The news: the service's items and the list the news page shows. Written by app_news.cpp.
@@ -297,9 +322,40 @@ public:
 
     // --- Game launch (app_launch.cpp) ---
     void launch(const std::string& version);
+    // The certificate job's completion: logs its findings and starts the game, offline or not,
+    // or sends the player back to the sign-in screen with Play resuming after it.
+    void finishLaunchPrep(const LaunchPrep& prep);
     void startGame(const std::string& version, const std::string& certificate,
                    const std::string& socialToken);
     void watchGame();
+
+    // --- Skin page (app_skin.cpp) ---
+    // Reads the account's skin and capes (not while offline).
+    void fetchSkin();
+    // At most one of these runs at a time; a request while one runs is ignored.
+    void uploadSkin(const std::string& png, bool slim);
+    void resetSkin();
+    void wearCape(const std::string& capeId);
+    // A file picked in the file dialog or dropped on the window: checked, then uploaded.
+    void chooseSkinFile(const std::string& path);
+    // Choosing the other arm model on the page (uploads the shown skin with it when online).
+    void changeArmModel(bool slim);
+    void setSkinPreview(const std::string& png, bool slim);
+    void setCapePreview(const std::string& png);
+    // What the skin page is shown in this frame.
+    SkinPageView skinPageView() const;
+    // Opens the system's file dialog for a skin; its answer is taken by takeFileDialogAnswer.
+    void openSkinFileDialog();
+    // Each frame: a closed file dialog's path goes to chooseSkinFile, its failure to the page.
+    void takeFileDialogAnswer();
+    // Marks a skin change as running with its status; false (nothing changes) while one runs.
+    bool beginSkinChange(const std::string& status);
+    // Shows a failed skin operation on the page.
+    void skinPageError(const ApiError& error);
+    // Logging out: every skin field emptied, the default preview.
+    void clearSkinPage();
+    // The previews' textures go before the renderer does.
+    void releaseSkinPreviews();
 
     // --- News (app_news.cpp) ---
     void fetchNews();
@@ -382,6 +438,7 @@ public:
     LogLinesCache logLines;  // the log page's wrapped lines
     ProfileForm editor;
     NewsState news;
+    SkinPageState skin;
     SelfUpdate selfUpdate;
     VerifyFiles verify;
 

@@ -8,7 +8,7 @@
 #include "app/launcher_app.h"
 #include "assets/assets.h"
 #include "gfx/gfx.h"
-#include "gfx/image.h"
+#include "base/image.h"
 #include "net/http.h"
 #include "net/url.h"
 #include "platform/files.h"

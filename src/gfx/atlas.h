@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gfx/image.h"
+#include "base/image.h"
 
 namespace launcher {
 

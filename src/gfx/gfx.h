@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "gfx/image.h"
+#include "base/image.h"
 #include "gfx/ui_renderer.h"
 
 struct SDL_Window;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "account/account_client.h"
 #include "base/log.h"
 #include "news/news.h"
 #include "profiles/profile_store.h"
@@ -78,12 +79,17 @@ struct ScreenRequests {
     bool playOffline = false;   // play the installed version the sign-in screen names
     std::optional<std::string> openAddress;
 
-    bool restart = false;          // restart into the launcher the self-update put in place
-    bool copyLog = false;          // the whole log to the clipboard
-    bool openFolder = false;       // the data folder in the system's file manager
-    bool copyCrashReport = false;  // the crash report to the clipboard
-    bool dismissCrash = false;     // the crash panel goes away
+    bool restart = false;           // restart into the launcher the self-update put in place
+    bool copyLog = false;           // the whole log to the clipboard
+    bool openFolder = false;        // the data folder in the system's file manager
+    bool copyCrashReport = false;   // the crash report to the clipboard
+    bool dismissCrash = false;      // the crash panel goes away
     std::optional<bool> followLog;  // the log view keeps to the end of the log, or stops
+
+    std::optional<bool> skinSlim;         // the other arm model was chosen on the skin page
+    bool chooseSkinFile = false;          // open the file dialog for a skin
+    bool resetSkin = false;               // back to the default skin
+    std::optional<std::string> wearCape;  // the cape to wear next (empty: none)
 };
 
 // --- The launcher's own update: the news page's card and the sidebar's Restart button ---
@@ -102,10 +108,10 @@ struct UpdateCardView {
     std::string reason;      // why the install failed or can't happen
     std::string ownVersion;  // this launcher's version
     bool hasProgress = false;
-    std::int64_t done = 0;   // bytes of the download so far
-    std::int64_t total = 0;  // bytes of the whole download
-    bool checking = false;   // the download is done: it is being checked and put in place
-    bool idle = true;        // a restart would interrupt nothing
+    std::int64_t done = 0;       // bytes of the download so far
+    std::int64_t total = 0;      // bytes of the whole download
+    bool checking = false;       // the download is done: it is being checked and put in place
+    bool idle = true;            // a restart would interrupt nothing
     std::string webSiteName;     // as named in messages
     std::string webSiteAddress;  // without a trailing "/"
     bool operator==(const UpdateCardView&) const = default;
@@ -143,7 +149,7 @@ struct LogLinesCache {
     };
     std::vector<Line> lines;
     std::uint64_t generation = 0;
-    float width = -1;  // units at the text's scale; -1: never built
+    float width = -1;            // units at the text's scale; -1: never built
     std::uint64_t rebuilds = 0;  // how often it was rebuilt (for measurements)
 };
 struct LogPageView {
@@ -175,10 +181,10 @@ void drawPageTitle(Ui& ui, const Rect& page, const char* title);
 // --- The play bar ---
 struct PlayBarView {
     std::string profileName;
-    bool idle = true;     // no launch under way: the profile controls work
-    bool busy = false;    // Play cannot be pressed
-    bool forPlayer = false;  // the player's download runs: the button shows its progress
-    float progress = 1;      // 0..1 of the player's download
+    bool idle = true;          // no launch under way: the profile controls work
+    bool busy = false;         // Play cannot be pressed
+    bool forPlayer = false;    // the player's download runs: the button shows its progress
+    float progress = 1;        // 0..1 of the player's download
     bool cancellable = false;  // a press cancels the player's download
     bool enterPlays = false;   // Enter presses Play in this frame
     bool profileListOpen = false;
@@ -192,12 +198,12 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests);
 
 // --- The profile editor ---
 struct ProfileEditorView {
-    ProfileForm* form = nullptr;  // edited in place
+    ProfileForm* form = nullptr;             // edited in place
     const ProfileStore* profiles = nullptr;  // for the name check
     std::string versionLabel;
     std::string dataDirText;  // the game directory's placeholder
     bool canDelete = false;
-    bool listOpen = false;     // a drop-down list or the sign-in screen is over the form
+    bool listOpen = false;  // a drop-down list or the sign-in screen is over the form
     bool tabPressed = false;
     // "Verify files" of the installed version the profile plays (empty: none installed), and
     // "Repair" after a check found damage.
@@ -223,6 +229,27 @@ struct DropDownView {
     bool above = false;  // opens above the anchor (the play bar's profile list)
 };
 void drawDropDown(Ui& ui, const DropDownView& view, ScreenRequests& requests);
+
+// --- The skin page ---
+struct SkinPageView {
+    bool signedIn = false;    // signed in (the controls are shown)
+    bool refreshing = false;  // a saved login is being refreshed: "Log in" waits
+    bool online = true;
+    bool busy = false;              // an upload, reset or cape change runs
+    bool skinKnown = false;         // the account's skin has been read
+    bool ownSkin = false;           // the account wears a skin of its own
+    bool pageSlim = false;          // the arm model chosen on the page
+    const Texture* skin = nullptr;  // the 64x64 preview, or null while there is none
+    bool previewSlim = false;
+    const Texture* cape = nullptr;  // the cropped cape, frames stacked; null for none
+    int capeFrames = 0;
+    std::uint64_t millis = 0;  // milliseconds since start: the cape's animation frame
+    const std::vector<CapeInfo>* capes = nullptr;
+    std::string wornCapeId;
+    std::string status;  // empty: the page's own hint
+    std::uint32_t statusColour = 0;
+};
+void drawSkinPage(Ui& ui, const Rect& page, const SkinPageView& view, ScreenRequests& requests);
 
 // --- The sign-in screen ---
 struct SignInView {

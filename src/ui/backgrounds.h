@@ -7,7 +7,7 @@
 
 #include "assets/assets.h"
 #include "gfx/gfx.h"
-#include "gfx/image.h"
+#include "base/image.h"
 #include "ui/ui.h"
 
 namespace launcher {

@@ -2,14 +2,20 @@
 // releases that pack the real sample game (tools/sample-game).
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <filesystem>
 #include <string>
 
 #include "account-service/service_process.h"
-#include "base/files.h"
+#include "account/account_store.h"
+#include "account/skin.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
+#include "base/files.h"
+#include "base/image.h"
 #include "support/sample_releases.h"
+#include "support/scoped_path.h"
 #include "support/served_release.h"
 #include "support/temp_dir.h"
 
@@ -37,10 +43,15 @@ protected:
         return testing::startHeadlessApp(dir / "data", service.baseUrl(), offline);
     }
 
-    // Stands in for a saved login (the account store comes later): the shared record is filled.
-    static void signIn(LauncherApp& app) {
-        app.accountBox->write({"access", "refresh", "id", "Tester", 4102444800});
+    // A real login of the account "Tester" (with a date of birth, so friends and chat work),
+    // put into the launcher as a finished sign-in leaves it.
+    void signIn(LauncherApp& app) {
+        const nlohmann::json reply = testing::signIn(service, "Tester");
+        ASSERT_TRUE(reply.is_object());
+        app.accountBox->write({reply["access_token"], reply["refresh_token"],
+                               reply["account"]["id"], reply["account"]["name"], 4102444800});
         app.signIn.state = SignInState::signedIn;
+        app.signIn.accountName = "Tester";
     }
 
     // The selected profile keeps the launcher open and runs the sample game with these args.
@@ -96,7 +107,17 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     ASSERT_TRUE(runFramesUntil(*app, [&] { return logHas(*app, "Brickwald closed"); }));
     EXPECT_FALSE(logHas(*app, "Installing Brickwald 1.1.0"));
     EXPECT_TRUE(logHas(*app, "Installed version 1.1.0"));
-    EXPECT_TRUE(logHas(*app, "Playing offline: singleplayer works"));
+    // Signed in and online: the game got its certificate, naming the identity key of its
+    // folder, and the friends-and-chat login with the service's address (values never logged).
+    EXPECT_FALSE(logHas(*app, "Playing offline"));
+    EXPECT_TRUE(logHas(*app, "Got a login for friends and chat (valid for "));
+    EXPECT_TRUE(logHas(*app, "Got a player certificate for Tester (valid for 24 h"));
+    for (const char* line :
+         {"  | env: BRICKWALD_API\n", "  | env: BRICKWALD_CERT\n", "  | env: BRICKWALD_SOCIAL\n",
+          "  | certificate: names this folder's identity\n"}) {
+        EXPECT_TRUE(logHas(*app, line)) << line;
+    }
+    EXPECT_TRUE(fs::exists(dir / "data" / "identity.key"));
     EXPECT_TRUE(logHas(*app, "  | line 3\n"));
     EXPECT_TRUE(fs::exists(dir / "data" / "versions" / "1.1.0" / "entry.json"));
     ASSERT_EQ(app->play.installed.size(), 1u);
@@ -110,7 +131,9 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     playWith(*app, "--lines 20 --exit 1");
     EXPECT_EQ(app->playLabel(), "Play");
     app->playSelected();
-    EXPECT_EQ(app->game.launchState, LaunchPhase::running);
+    // Signed in: the certificate job runs first.
+    EXPECT_EQ(app->game.launchState, LaunchPhase::preparing);
+    EXPECT_EQ(app->playStatus(), "Getting your player certificate");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
     EXPECT_TRUE(logHas(*app, "Brickwald crashed (exit code 1)"));
     EXPECT_TRUE(app->game.crashReport.crashed);
@@ -160,6 +183,9 @@ TEST_F(PlayRoadTest, PinnedVersionsAndMissingOnes) {
     app->playSelected();
     EXPECT_EQ(app->game.launchStatus, "Version 9.9.9 is not available");
     EXPECT_TRUE(logHas(*app, "Version 9.9.9 is not available"));
+    // Back to the latest release, so that the background download of 1.1.0 that may finish
+    // meanwhile has a profile that plays it.
+    app->profiles.currentProfile().version = "latest-release";
 
     // A second profile pinned to 1.0.0 keeps its version when the first one installs 1.1.0.
     Profile pinned;
@@ -180,8 +206,191 @@ TEST_F(PlayRoadTest, PinnedVersionsAndMissingOnes) {
     ASSERT_TRUE(
         runFramesUntil(*app, [&] { return testing::countOf(*app, "Brickwald closed") == 2; }));
     EXPECT_TRUE(logHas(*app, "Installed version 1.1.0"));
-    EXPECT_FALSE(logHas(*app, "Removed Brickwald"));
+    EXPECT_FALSE(logHas(*app, "Removed Brickwald")) << app->log.allText();
     EXPECT_EQ(app->play.installed.size(), 2u);
+}
+
+// What the certificate job's completion does with each outcome: a banned account plays without a
+// certificate but with friends and chat; an expired login goes back to the sign-in screen and
+// Play resumes after it; a service gone during the job means playing offline.
+TEST_F(PlayRoadTest, TheCertificateOutcomeDecidesHowTheGameStarts) {
+    publish("1.1.0");
+    auto app = startApp();
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
+    signIn(*app);
+    playWith(*app, "--exit 0");
+    const auto play = [&](int closedBefore) {
+        app->playSelected();
+        return runFramesUntil(
+            *app, [&] { return testing::countOf(*app, "Brickwald closed") > closedBefore; });
+    };
+    // The install and a start with everything.
+    ASSERT_TRUE(play(0));
+    EXPECT_EQ(testing::countOf(*app, "  | env: BRICKWALD_CERT\n"), 1);
+
+    // Banned from servers: no certificate, but the friends-and-chat login is asked for.
+    ASSERT_FALSE(
+        service.admin("POST", "/admin/accounts", {{"name", "Tester"}, {"banned", true}}).is_null());
+    ASSERT_TRUE(play(1));
+    EXPECT_TRUE(logHas(*app,
+                       "Your account is banned from multiplayer servers: playing without a "
+                       "certificate (singleplayer only)"));
+    EXPECT_EQ(testing::countOf(*app, "  | env: BRICKWALD_CERT\n"), 1);
+    EXPECT_EQ(testing::countOf(*app, "  | env: BRICKWALD_SOCIAL\n"), 2);
+    EXPECT_EQ(testing::countOf(*app, "  | env: BRICKWALD_API\n"), 2);
+
+    // The login is refused at the refresh: back to the sign-in screen, Play resumes after it.
+    ASSERT_FALSE(service
+                     .admin("POST", "/admin/misbehaviour",
+                            {{"path", "/v1/auth/refresh"},
+                             {"status", 400},
+                             {"times", 1},
+                             {"body", {{"error", "invalid_grant"}}}})
+                     .is_null());
+    app->playSelected();
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->signIn.overlay; }));
+    EXPECT_TRUE(app->signIn.playAfterSignIn);
+    EXPECT_EQ(app->signIn.state, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.message, "Your login has expired. Please log in again.");
+    EXPECT_EQ(app->signIn.messageColour, 0xFFD66BFFu);
+    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    EXPECT_EQ(app->game.launchStatus, "Your login has expired: log in again");
+    EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
+    EXPECT_FALSE(fs::exists(dir / "data" / kAccountFileName));
+
+    // Signed in again; the service goes away while the job runs: the game starts offline.
+    app->signIn.overlay = false;
+    app->signIn.playAfterSignIn = false;
+    ASSERT_FALSE(service.admin("POST", "/admin/accounts", {{"name", "Tester"}, {"banned", false}})
+                     .is_null());
+    signIn(*app);
+    service.stop();
+    ASSERT_TRUE(play(2));
+    EXPECT_TRUE(logHas(*app,
+                       "Can't reach the account server: playing offline (online servers will "
+                       "refuse)"));
+    EXPECT_FALSE(app->isOnline());
+    EXPECT_EQ(app->signIn.state, SignInState::savedOffline);
+    EXPECT_EQ(testing::countOf(*app, "  | env: BRICKWALD_SOCIAL\n"), 2);
+}
+
+// A 64x64 skin PNG whose colours depend on `tag` (stb_image_write through the launcher).
+std::string skinPng(std::uint8_t tag) {
+    std::vector<std::uint8_t> rgba(64 * 64 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = static_cast<std::uint8_t>(i * 5 + tag);
+    return encodePng(64, 64, rgba.data());
+}
+
+// The skin page's account work: reading the skin and capes after the sign-in, a dropped file
+// uploaded, a bad file refused before any request, a press while busy ignored, the cape cycle,
+// the reset, and the file dialog (a stand-in zenity on PATH, then none at all).
+TEST_F(PlayRoadTest, SkinPageReadsUploadsResetsAndChangesCapes) {
+    auto app = startApp();
+    signIn(*app);
+    app->fetchSkin();
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->skin.skinKnown; }));
+    EXPECT_TRUE(app->skin.accountSkin.id.empty());
+    ASSERT_EQ(app->skin.capes.size(), 2u);  // every account of the stand-in owns two
+    EXPECT_TRUE(app->skin.wornCapeId.empty());
+
+    // A dropped file goes to the skin page and is uploaded with the page's arm model.
+    app->nav.page = Page::news;
+    const fs::path file = dir / "my skin.png";
+    testing::writeFile(file, skinPng(1));
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup(file.c_str());
+    app->handleEvent(drop);
+    EXPECT_EQ(app->nav.page, Page::skin);
+    EXPECT_TRUE(app->skin.busy);
+    EXPECT_EQ(app->skin.status, "Uploading...");
+    // A press while the upload runs does nothing.
+    app->resetSkin();
+    app->wearCape(app->skin.capes[0].id);
+    EXPECT_EQ(app->skin.status, "Uploading...");
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
+    EXPECT_EQ(app->skin.status, "Saved: the new skin shows the next time you play.");
+    EXPECT_EQ(app->skin.statusColour, 0x8FE388FFu);
+    const std::string id = skinIdOfPng(skinPng(1));
+    EXPECT_EQ(app->skin.accountSkin.id, id);
+    EXPECT_FALSE(app->skin.accountSkin.slim);
+    EXPECT_EQ(app->skin.shownSkinPng, skinPng(1));
+    EXPECT_TRUE(logHas(*app, "Changed your skin (classic)"));
+    EXPECT_FALSE(logHas(*app, "Reset your skin"));
+    std::string cached;
+    EXPECT_TRUE(readCachedSkin(dir / "data", id, cached));
+
+    // Slim arms upload the shown skin again as a slim one.
+    app->changeArmModel(true);
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
+    EXPECT_TRUE(app->skin.accountSkin.slim);
+    EXPECT_TRUE(logHas(*app, "Changed your skin (slim)"));
+
+    // Bad files are refused with their reasons before anything is sent.
+    testing::writeFile(dir / "big.png", std::string(kMaxSkinBytes + 1, 'x'));
+    app->chooseSkinFile((dir / "big.png").string());
+    EXPECT_EQ(app->skin.status, "big.png: a skin is a PNG file of at most 32 KB.");
+    EXPECT_EQ(app->skin.statusColour, 0xFF6B6BFFu);
+    EXPECT_FALSE(app->skin.busy);
+    testing::writeFile(dir / "notes.txt", "hello");
+    app->chooseSkinFile((dir / "notes.txt").string());
+    EXPECT_EQ(app->skin.status, "notes.txt: not a PNG image.");
+    app->chooseSkinFile((dir / "missing.png").string());
+    EXPECT_EQ(app->skin.status, "missing.png: can't read it.");
+
+    // The cape cycle: the first one on, then off.
+    const CapeInfo first = app->skin.capes[0];
+    app->wearCape(first.id);
+    EXPECT_EQ(app->skin.status, "Putting the cape on...");
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
+    EXPECT_EQ(app->skin.wornCapeId, first.id);
+    EXPECT_EQ(app->skin.status, "Saved: the " + first.name + " cape shows the next time you play.");
+    EXPECT_EQ(app->skin.previewCapeImage.frames, first.frames);
+    EXPECT_TRUE(readCachedCape(dir / "data", first.id, cached));
+    app->wearCape("");
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
+    EXPECT_EQ(app->skin.status, "No cape from the next time you play.");
+    EXPECT_TRUE(app->skin.wornCapeId.empty());
+    EXPECT_TRUE(logHas(*app, "Took your cape off"));
+
+    // Back to the default skin.
+    app->resetSkin();
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
+    EXPECT_EQ(app->skin.status, "Back to the default skin (from the next time you play).");
+    EXPECT_TRUE(app->skin.accountSkin.id.empty());
+    EXPECT_TRUE(app->skin.shownSkinPng.empty());
+
+    // The file dialog: a stand-in zenity answers with the file's path.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    testing::writeFile(bin / "zenity", "#!/bin/sh\necho '" + file.string() + "'\n");
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    {
+        testing::ScopedPath path(bin.string());
+        app->openSkinFileDialog();
+        ASSERT_TRUE(runFramesUntil(*app, [&] { return app->skin.busy; }));
+        ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
+        EXPECT_EQ(app->skin.accountSkin.id, id);
+        EXPECT_TRUE(app->skin.accountSkin.slim);  // the page's arm model
+    }
+    {
+        // Neither zenity nor kdialog: the player is asked to drop the file instead.
+        testing::ScopedPath path((dir / "nothing").string());
+        app->openSkinFileDialog();
+        EXPECT_EQ(app->skin.status,
+                  "The file dialog didn't open: drop the PNG on this window instead.");
+        EXPECT_TRUE(logHas(*app,
+                           "The file dialog didn't open: neither zenity nor kdialog is "
+                           "installed"));
+    }
+
+    // Logging out empties the page.
+    app->logout();
+    EXPECT_FALSE(app->skin.skinKnown);
+    EXPECT_TRUE(app->skin.capes.empty());
+    app->chooseSkinFile(file.string());
+    EXPECT_EQ(app->skin.status, "Log in to change your skin.");
 }
 
 TEST_F(PlayRoadTest, ServerThatCannotBeReachedFallsBackToInstalledVersions) {

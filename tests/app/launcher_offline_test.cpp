@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "base/files.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
+#include "base/files.h"
 #include "platform/names.h"
 #include "support/temp_dir.h"
 
@@ -103,6 +103,34 @@ TEST_F(OfflineLauncherTest, ClosingDuringPlayQuitsWhenTheGameEnds) {
     auto second = startApp();
     second->requestClose();
     EXPECT_TRUE(second->quitRequested);
+}
+
+// The sign-in screen can be opened while a game runs; its "Play offline" must not start a
+// second game over the first one.
+TEST_F(OfflineLauncherTest, PlayOfflineWhileAGameRunsStartsNoSecondGame) {
+    installSample("1.0.0");
+    auto app = startApp();
+    app->profiles.currentProfile().visibility = LauncherVisibility::keep;
+    const fs::path go = dir / "go";
+    app->profiles.currentProfile().args = "--wait-for " + go.string() + " --exit 0";
+    app->playSelected();
+    ASSERT_EQ(app->game.launchState, LaunchPhase::running);
+    app->openSignInScreen(false);
+    EXPECT_TRUE(app->signInView().offlineVersion.empty());  // the button is not offered
+    ScreenRequests requests;
+    requests.playOffline = true;
+    app->applyRequests(requests);
+    EXPECT_EQ(app->game.launchState, LaunchPhase::running);
+    EXPECT_EQ(testing::countOf(*app, "Started "), 1);
+    testing::writeFile(go, "");
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
+    EXPECT_EQ(testing::countOf(*app, "Brickwald closed"), 1);
+    // Once it has ended, Play offline starts the game again.
+    EXPECT_EQ(app->signInView().offlineVersion, "1.0.0");
+    app->applyRequests(requests);
+    EXPECT_EQ(app->game.launchState, LaunchPhase::running);
+    EXPECT_FALSE(app->signIn.overlay);
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
 }
 
 TEST_F(OfflineLauncherTest, CloseVisibilityEndsTheLauncherAfterTheStart) {

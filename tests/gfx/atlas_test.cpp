@@ -4,7 +4,7 @@
 #include <set>
 
 #include "gfx/atlas.h"
-#include "gfx/image.h"
+#include "base/image.h"
 
 namespace launcher {
 namespace {

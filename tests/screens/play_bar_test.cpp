@@ -12,7 +12,7 @@
 
 #include "account-service/service_process.h"
 #include "base/files.h"
-#include "gfx/image.h"
+#include "base/image.h"
 #include "screens/window_driver.h"
 #include "support/sample_releases.h"
 #include "ui/palette.h"
@@ -47,8 +47,12 @@ protected:
         open(std::move(options));
     }
     // Stands in for a login (the account store comes later): the shared record is filled.
+    // A real login of "Tester": a signed-in Play refreshes it and asks for a certificate.
     void signIn() {
-        app->accountBox->write({"access", "refresh", "id", "Tester", 4102444800});
+        const nlohmann::json reply = testing::signIn(service, "Tester");
+        ASSERT_TRUE(reply.is_object());
+        app->accountBox->write({reply["access_token"], reply["refresh_token"],
+                                reply["account"]["id"], reply["account"]["name"], 4102444800});
         app->signIn.state = SignInState::signedIn;
         app->signIn.accountName = "Tester";
     }

@@ -5,6 +5,10 @@
 //   env: <NAME>           every BRICKWALD_ variable it received, by name only (values can be
 //                         credentials and are never printed), sorted
 //   cwd: <path>           its working folder
+//   certificate: <what>   with BRICKWALD_CERT only: whether the certificate names the public key
+//                         of the working folder's "identity.key" ("names this folder's
+//                         identity", "names another identity", "not readable", "no identity
+//                         here"), then "certificate format: N"
 // Actions (any other argument is ignored, so the launcher's own game arguments pass through):
 //   --lines N             print N lines "line 1" .. "line N" on standard output
 //   --long N              print one line of N "x" characters
@@ -23,9 +27,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "account/certificate.h"
+#include "base/files.h"
+#include "crypto/crypto.h"
+#include "crypto/encoding.h"
 
 #if defined(__linux__)
 #include <fcntl.h>
@@ -53,6 +63,32 @@ std::vector<std::string> brickwaldVariables() {
     return names;
 }
 
+// What the certificate the launcher passed says about this folder's identity key.
+void checkCertificate(const char* text) {
+    launcher::PlayerCertificate certificate;
+    if (!launcher::readCertificate(text, certificate)) {
+        printLine("certificate: not readable");
+        return;
+    }
+    std::string file;
+    std::vector<std::uint8_t> seed;
+    std::istringstream words;
+    if (launcher::readFileLimited("identity.key", 4096, file)) words.str(file);
+    std::string word;
+    words >> word;
+    if (!launcher::fromHex(word, 32, seed)) {
+        printLine("certificate: no identity here");
+        return;
+    }
+    std::array<std::uint8_t, 32> seedBytes{};
+    std::copy(seed.begin(), seed.end(), seedBytes.begin());
+    const launcher::KeyPair identity = launcher::makeKeyPair(seedBytes);
+    printLine(identity.publicKey == certificate.identityKey
+                  ? "certificate: names this folder's identity"
+                  : "certificate: names another identity");
+    printLine("certificate format: " + std::to_string(certificate.version));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +98,7 @@ int main(int argc, char** argv) {
         printLine("env: " + name);
     std::error_code ec;
     printLine("cwd: " + std::filesystem::current_path(ec).string());
+    if (const char* certificate = std::getenv("BRICKWALD_CERT")) checkCertificate(certificate);
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

@@ -21,6 +21,15 @@ struct Image {
 // picture that cannot be decoded writes "[ui] PNG decode failed: <reason>" to standard error and
 // gives an empty image.
 Image decodePng(std::span<const std::uint8_t> bytes);
+// The same without the message: for pictures from players and the network, whose failures the
+// caller reports in its own words.
+Image decodePngQuietly(std::span<const std::uint8_t> bytes);
+
+// True when the bytes begin with the 8-byte PNG signature (the decoder's header test).
+bool hasPngSignature(std::span<const std::uint8_t> bytes);
+// Width and height from the PNG header, without decoding. False when the header is not a PNG
+// header the decoder accepts.
+bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height);
 
 // Encodes RGBA pixels (stride width x 4) as PNG. Returns an empty string when encoding fails or
 // the size is not positive.

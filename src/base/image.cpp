@@ -1,6 +1,6 @@
 // Image decoding and encoding through stb_image and stb_image_write; this file holds the one copy
 // of both libraries' implementations in the program.
-#include "gfx/image.h"
+#include "base/image.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,11 +25,13 @@
 
 namespace launcher {
 
-Image decodePng(std::span<const std::uint8_t> bytes) {
+namespace {
+
+Image decode(std::span<const std::uint8_t> bytes, bool report) {
     Image image;
     if (bytes.empty()) return image;
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-        std::fprintf(stderr, "[ui] PNG decode failed: %s\n", "file too large");
+        if (report) std::fprintf(stderr, "[ui] PNG decode failed: %s\n", "file too large");
         return image;
     }
     int width = 0;
@@ -38,7 +40,7 @@ Image decodePng(std::span<const std::uint8_t> bytes) {
     stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                           &height, &channels, 4);
     if (data == nullptr) {
-        std::fprintf(stderr, "[ui] PNG decode failed: %s\n", stbi_failure_reason());
+        if (report) std::fprintf(stderr, "[ui] PNG decode failed: %s\n", stbi_failure_reason());
         return image;
     }
     image.width = width;
@@ -46,6 +48,30 @@ Image decodePng(std::span<const std::uint8_t> bytes) {
     image.pixels.assign(data, data + static_cast<std::size_t>(width) * height * 4);
     stbi_image_free(data);
     return image;
+}
+
+}  // namespace
+
+Image decodePng(std::span<const std::uint8_t> bytes) {
+    return decode(bytes, true);
+}
+
+Image decodePngQuietly(std::span<const std::uint8_t> bytes) {
+    return decode(bytes, false);
+}
+
+bool hasPngSignature(std::span<const std::uint8_t> bytes) {
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), signature, 8) == 0;
+}
+
+bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height) {
+    if (!hasPngSignature(bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+        return false;
+    }
+    int channels = 0;
+    return stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                                 &channels) != 0;
 }
 
 std::string encodePng(int width, int height, const std::uint8_t* rgba) {

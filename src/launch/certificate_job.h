@@ -1,0 +1,39 @@
+// The certificate job: everything the game needs from the account before it starts, run on the
+// general worker when a signed-in, online player presses Play. It refreshes the login, makes or
+// reads the game folder's identity key, asks for a player certificate in the format the game
+// build reads (stepping down to older formats the service knows), asks for the friends-and-chat
+// login and puts the skin and cape pictures into the game folder's caches. Its findings go to
+// the UI thread only as the returned LaunchPrep (applyLaunchPrep decides the start).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "account/account_box.h"
+#include "account/account_client.h"
+#include "launch/launch_prep.h"
+#include "release/manifests.h"
+
+namespace launcher {
+
+struct CertificateJobInput {
+    std::filesystem::path accountFile;  // the saved login, rewritten after the refresh
+    int format = 1;                     // the certificate format the game build reads, 1 to 3
+    std::filesystem::path gameFolder;   // holds identity.key and the game's picture caches
+    std::filesystem::path dataFolder;   // holds the skin page's picture caches
+    std::string version;                // the version to start
+};
+
+// The certificate format a version reads: by the protocol of its installed entry when that is
+// known (58 and up: 3, 37 to 57: 2, else 1), otherwise by its version number (1.2.58 and later:
+// 3, 1.1.37 and later: 2, else 1).
+int certificateFormatFor(const std::string& version,
+                         const std::vector<InstalledVersion>& installed);
+
+// Blocks on the network and the files: worker threads only. Touches the box only under its lock.
+LaunchPrep runCertificateJob(AccountBox& box, const AccountClient& client,
+                             const CertificateJobInput& input);
+
+}  // namespace launcher
