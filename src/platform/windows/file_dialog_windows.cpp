@@ -1,7 +1,8 @@
 // The open-file dialog on Windows: GetOpenFileNameW on a thread of its own (it blocks until the
 // player closes it); the answer is handed over under a mutex.
-#include <commdlg.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <commdlg.h>
 
 #include <mutex>
 #include <string>
