@@ -112,7 +112,8 @@ TEST_F(OfflineLauncherTest, PlayOfflineWhileAGameRunsStartsNoSecondGame) {
     auto app = startApp();
     app->profiles.currentProfile().visibility = LauncherVisibility::keep;
     const fs::path go = dir / "go";
-    app->profiles.currentProfile().args = "--wait-for " + go.string() + " --exit 0";
+    // Single quotes: inside them a backslash (a Windows path's separator) is an ordinary character.
+    app->profiles.currentProfile().args = "--wait-for '" + go.string() + "' --exit 0";
     app->playSelected();
     ASSERT_EQ(app->game.launchState, LaunchPhase::running);
     app->openSignInScreen(false);

@@ -58,11 +58,15 @@ TEST(LauncherProgram, ExitCodes) {
         {{"--bogus", "-h"}, 0, "brickwald-launcher [options]", ""},
         {{"--gui"}, 2, "missing value for --gui", ""},
         {{"--dir", data, "--offline"}, 0, "", ""},
-        // Nothing is installed in the temporary home: the uninstall has nothing to remove.
+#ifndef _WIN32
+        // Nothing is installed in the temporary home: the uninstall has nothing to remove. (On
+        // Windows it acts on the user's registry and programs folder, which no variable moves;
+        // its pieces are tested under Wine by platform_windows_install_test.)
         {{"--dir", data, "--uninstall", "--yes"},
          0,
          "The Brickwald launcher is uninstalled",
          ""},
+#endif
     };
     // The user's own folders are never touched: installs and uninstalls go to a temporary home.
     const std::vector<std::string> home = {

@@ -220,8 +220,13 @@ TEST_F(GameProcessTest, EnvironmentIsFiltered) {
             std::this_thread::sleep_for(2ms);
         std::vector<std::string> names;
         for (const LogLine& line : caseLog.logSnapshot().lines) {
+            // Only the variables this test set: the test run's own BRICKWALD_ settings pass
+            // through like any other variable.
             if (line.kind == LogKind::game && line.text.rfind("env: ", 0) == 0) {
-                names.push_back(line.text.substr(5));
+                const std::string name = line.text.substr(5);
+                for (const testing::ScopedEnv& variable : set) {
+                    if (name == variable.name()) names.push_back(name);
+                }
             }
             // Values are never printed by the game nor logged by the launcher.
             EXPECT_EQ(line.text.find("stale"), std::string::npos);

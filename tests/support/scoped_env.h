@@ -14,6 +14,7 @@ public:
         set(name, value);
     }
     ~ScopedEnv() { set(name_, hadOld_ ? old_.c_str() : nullptr); }
+    const char* name() const { return name_; }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
