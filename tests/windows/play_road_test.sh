@@ -4,9 +4,9 @@
 # your browser" opens the system browser through Wine, which runs a stand-in browser (an xdg-open
 # that follows the page with curl, as a person pressing Approve would) into the launcher's
 # loopback listener; the launcher installs the newest release, a zip holding the Windows sample
-# game as brickwald.exe, and starts it; the game's output reaches the launcher's log and its exit
-# code 3 opens the crash report; a second launcher on the same data folder brings the first
-# forward and ends. The d3d11 and software renderers each draw a frame, kept as screenshots.
+# game as brickwald.exe, and starts it signed in (a player certificate for its folder's
+# identity); the game's output reaches the launcher's log and its exit code 3 opens the crash
+# report; a second launcher on the same data folder brings the first forward and ends. The d3d11 and software renderers each draw a frame, kept as screenshots.
 #
 # Runs inside scripts/test-windows.sh (its Wine prefix, wineserver and virtual display).
 # Usage: play_road_test.sh LAUNCHER_EXE SAMPLE_GAME_EXE SERVICE KEY_FILE PORT [SHOTS_DIR]
@@ -139,6 +139,8 @@ wait_log "Brickwald 1.2.0 is installed, ready to play" 120
 wait_log "versions\\1.2.0\\brickwald.exe --lines 2 --exit 3" 60
 [ -f "$data/versions/1.2.0/brickwald.exe" ] || fail "no brickwald.exe in the versions folder"
 wait_log "line 2" 60
+# Signed in: the game got a player certificate for the identity key of its folder.
+log_has "certificate: names this folder's identity" || fail "the game got no certificate for its identity"
 wait_log "Brickwald crashed (exit code 3)" 60
 sleep 1
 screenshot software-crash
