@@ -156,10 +156,13 @@ public:
     // arrived stays in the file and `state.validator` says whether it may be continued (when it
     // is empty the file is removed); on every other failure the file is removed. `progress` sees
     // the whole file's bytes so far (kept ones included) and `size`. The bytes are not checked
-    // here: the caller hashes the whole file.
+    // here: the caller hashes the whole file. `tap`, when set, sees every piece once it is
+    // written; each body that reaches the file begins with a call of (nullptr, K), K being the
+    // bytes kept before it (0 when the file starts over), so after a 2xx result the first K bytes
+    // of the file and the pieces since the last such call are exactly the file's bytes.
     HttpResponse resumeDownload(HttpRequest request, const std::filesystem::path& path,
                                 std::uint64_t size, ResumeState& state,
-                                const ProgressFn& progress);
+                                const ProgressFn& progress, const SinkFn& tap = {});
 
     const std::string& userAgent() const { return userAgent_; }
     bool isCancelled() const { return cancelled_.load(); }

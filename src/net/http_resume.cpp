@@ -67,7 +67,7 @@ struct Attempt {
 
 Attempt attempt(Http& http, HttpRequest request, const std::filesystem::path& path,
                 std::uint64_t size, std::uint64_t have, ResumeState& state,
-                const ProgressFn& progress) {
+                const ProgressFn& progress, const SinkFn& tap) {
     const std::u8string pathU8 = path.u8string();
     const std::string pathText(pathU8.begin(), pathU8.end());
     if (have > 0) {
@@ -114,6 +114,7 @@ Attempt attempt(Http& http, HttpRequest request, const std::filesystem::path& pa
             }
             out.touched = true;
             written = start;
+            if (tap) tap(nullptr, start);
             if (state.onStart) state.onStart(state);
             return {};
         };
@@ -132,7 +133,7 @@ Attempt attempt(Http& http, HttpRequest request, const std::filesystem::path& pa
                 return false;
             }
             written += count;
-            return true;
+            return !tap || tap(data, count);
         };
         const ProgressFn counted = [&](std::uint64_t received, std::uint64_t) {
             return !progress || progress(start + received, size);
@@ -174,7 +175,7 @@ Attempt attempt(Http& http, HttpRequest request, const std::filesystem::path& pa
 
 HttpResponse Http::resumeDownload(HttpRequest request, const std::filesystem::path& path,
                                   std::uint64_t size, ResumeState& state,
-                                  const ProgressFn& progress) {
+                                  const ProgressFn& progress, const SinkFn& tap) {
     if (request.rateWindowMs == 0 && request.minWindowBytes == 0) {
         request.rateWindowMs = limits_.downloadWindowMs;
         request.minWindowBytes = limits_.downloadWindowBytes;
@@ -191,7 +192,7 @@ HttpResponse Http::resumeDownload(HttpRequest request, const std::filesystem::pa
     state.kept = 0;
 
     for (;;) {
-        Attempt result = attempt(*this, request, path, size, have, state, progress);
+        Attempt result = attempt(*this, request, path, size, have, state, progress, tap);
         HttpResponse& response = result.response;
         const bool success = response.status >= 200 && response.status <= 299;
         if (success) {

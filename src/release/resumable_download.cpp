@@ -1,5 +1,8 @@
 #include "release/resumable_download.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "net/http.h"
+#include "platform/files.h"
 
 namespace launcher {
 
@@ -53,9 +57,11 @@ void removePartial(const std::filesystem::path& partial) {
     std::filesystem::remove(resumeRecordPath(partial), ignored);
 }
 
-// Size and SHA-512 of the whole file against the signed entry. False with `error` set.
+// Size and SHA-512 of the whole file against the signed entry; `digest` is the file's hash taken
+// as its bytes arrived, or empty when it has to be read back. False with `error` set.
 bool checkWholeFile(const std::filesystem::path& path, const ReleaseFile& file,
-                    InstallProgress& progress, std::string& error) {
+                    std::optional<Sha512Digest> digest, InstallProgress& progress,
+                    std::string& error) {
     progress.phase = InstallPhase::verifying;
     std::error_code sizeError;
     const std::uintmax_t actual = std::filesystem::file_size(path, sizeError);
@@ -64,7 +70,7 @@ bool checkWholeFile(const std::filesystem::path& path, const ReleaseFile& file,
                 " bytes, expected " + std::to_string(file.size) + ")";
         return false;
     }
-    const std::optional<Sha512Digest> digest = sha512File(path, &progress.cancel);
+    if (!digest) digest = sha512File(path, &progress.cancel);
     if (!digest) {
         error = progress.cancel.load() ? kHttpCancelled : kDownloadUnreadable;
         return false;
@@ -76,9 +82,28 @@ bool checkWholeFile(const std::filesystem::path& path, const ReleaseFile& file,
     return true;
 }
 
+// Adds the first `count` bytes of the file at `path` to `hash`. False when they cannot be read.
+bool hashPrefix(const std::filesystem::path& path, std::uint64_t count, Sha512Stream& hash) {
+    std::FILE* in = platform::openFile(path, "rb");
+    if (in == nullptr) return false;
+    std::vector<char> buffer(1 << 20);
+    while (count > 0) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+        if (std::fread(buffer.data(), 1, want, in) != want) break;
+        hash.add(std::string_view(buffer.data(), want));
+        count -= want;
+    }
+    std::fclose(in);
+    return count == 0;
+}
+
 // One transfer into the partial file; false with `error` set. `kept` gets the bytes continued.
+// `digest` gets the file's hash when every byte of it passed the hash (the kept ones read back
+// once, the new ones as they arrived), else stays empty.
 bool transfer(Http& http, const Release& release, const std::filesystem::path& partial,
-              InstallProgress& progress, std::string& error, std::uint64_t& kept) {
+              InstallProgress& progress, std::string& error, std::uint64_t& kept,
+              std::optional<Sha512Digest>& digest) {
     const ReleaseFile& file = release.file;
     HttpRequest request;
     request.method = "GET";
@@ -88,13 +113,31 @@ bool transfer(Http& http, const Release& release, const std::filesystem::path& p
     state.validator = readValidator(partial);
     // Recorded before the body arrives, so a launcher that is killed can still continue.
     state.onStart = [&partial](const ResumeState& now) { saveValidator(partial, now.validator); };
+    Sha512Stream hash;
+    bool hashing = false;
+    std::uint64_t hashed = 0;
     const HttpResponse response = http.resumeDownload(
-        request, partial, file.size, state, [&progress](std::uint64_t received, std::uint64_t) {
+        request, partial, file.size, state,
+        [&progress](std::uint64_t received, std::uint64_t) {
             progress.done = static_cast<std::int64_t>(received);
             return !progress.cancel.load();
+        },
+        [&](const char* data, std::uint64_t count) {
+            if (data == nullptr) {  // a body reaches the file after `count` kept bytes
+                hash.reset();
+                hashing = count == 0 || hashPrefix(partial, count, hash);
+                hashed = count;
+                return true;
+            }
+            hash.add(std::string_view(data, static_cast<std::size_t>(count)));
+            hashed += count;
+            return true;
         });
     kept = state.kept;
-    if (response.status >= 200 && response.status <= 299) return true;
+    if (response.status >= 200 && response.status <= 299) {
+        if (hashing && hashed == file.size) digest = hash.finish();
+        return true;
+    }
     // What stays for the next call (resumeDownload removed the file when nothing may).
     saveValidator(partial, state.validator);
     error = response.status != 0
@@ -131,14 +174,15 @@ bool downloadResumable(Http& http, const Release& release, const std::filesystem
 
     for (int round = 0;; ++round) {
         std::uint64_t kept = 0;
-        if (!transfer(http, release, partial, progress, error, kept)) return false;
+        std::optional<Sha512Digest> digest;
+        if (!transfer(http, release, partial, progress, error, kept, digest)) return false;
         if (kept > 0) {
             status("Continued " + file.name + " after " + formatSize(kept) +
                    " from an earlier download");
         }
         // The file is whole now: nothing is left to continue, whatever the check finds.
         saveValidator(partial, {});
-        if (checkWholeFile(partial, file, progress, error)) break;
+        if (checkWholeFile(partial, file, digest, progress, error)) break;
         removePartial(partial);
         // Continued bytes that do not add up (the file changed on the server behind the same
         // validator): once more from nothing.

@@ -46,12 +46,7 @@ protected:
     // A real login of the account "Tester" (with a date of birth, so friends and chat work),
     // put into the launcher as a finished sign-in leaves it.
     void signIn(LauncherApp& app) {
-        const nlohmann::json reply = testing::signIn(service, "Tester");
-        ASSERT_TRUE(reply.is_object());
-        app.accountBox->write({reply["access_token"], reply["refresh_token"],
-                               reply["account"]["id"], reply["account"]["name"], 4102444800});
-        app.signIn.state = SignInState::signedIn;
-        app.signIn.accountName = "Tester";
+        ASSERT_TRUE(testing::putLogin(app, testing::signIn(service, "Tester")));
     }
 
     // The selected profile keeps the launcher open and runs the sample game with these args.

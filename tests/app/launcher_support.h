@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/launcher_app.h"
 
@@ -39,6 +40,17 @@ inline std::unique_ptr<LauncherApp> startHeadlessApp(const std::filesystem::path
     auto app = std::make_unique<LauncherApp>(std::move(options), true);
     EXPECT_TRUE(app->start().ok);
     return app;
+}
+
+// Puts a real login (a token reply of the stand-in service) into the launcher as a finished
+// browser sign-in leaves it. False when the reply holds no login.
+inline bool putLogin(LauncherApp& app, const nlohmann::json& reply) {
+    if (!reply.is_object()) return false;
+    app.accountBox->write({reply["access_token"], reply["refresh_token"], reply["account"]["id"],
+                           reply["account"]["name"], 4102444800});
+    app.signIn.state = SignInState::signedIn;
+    app.signIn.accountName = reply["account"]["name"].get<std::string>();
+    return true;
 }
 
 inline bool logHas(const LauncherApp& app, const std::string& text) {

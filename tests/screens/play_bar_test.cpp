@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "account-service/service_process.h"
+#include "app/launcher_support.h"
 #include "base/files.h"
 #include "base/image.h"
 #include "screens/window_driver.h"
@@ -46,15 +47,9 @@ protected:
         options.apiBase = service.baseUrl();
         open(std::move(options));
     }
-    // Stands in for a login (the account store comes later): the shared record is filled.
     // A real login of "Tester": a signed-in Play refreshes it and asks for a certificate.
     void signIn() {
-        const nlohmann::json reply = testing::signIn(service, "Tester");
-        ASSERT_TRUE(reply.is_object());
-        app->accountBox->write({reply["access_token"], reply["refresh_token"],
-                                reply["account"]["id"], reply["account"]["name"], 4102444800});
-        app->signIn.state = SignInState::signedIn;
-        app->signIn.accountName = "Tester";
+        ASSERT_TRUE(testing::putLogin(*app, testing::signIn(service, "Tester")));
     }
     // The play label as drawn in the last frame (the bar's area only).
     const DrawnText* playText() const {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "account-service/service_process.h"
+#include "app/launcher_support.h"
 #include "base/image.h"
 #include "screens/window_driver.h"
 
@@ -53,12 +54,7 @@ protected:
     }
 
     void signIn() {
-        const nlohmann::json reply = testing::signIn(service, "Tester");
-        ASSERT_TRUE(reply.is_object());
-        app->accountBox->write({reply["access_token"], reply["refresh_token"],
-                                reply["account"]["id"], reply["account"]["name"], 4102444800});
-        app->signIn.state = SignInState::signedIn;
-        app->signIn.accountName = "Tester";
+        ASSERT_TRUE(testing::putLogin(*app, testing::signIn(service, "Tester")));
         app->fetchSkin();
         ASSERT_TRUE(framesUntil([&] { return app->skin.skinKnown; }));
     }
