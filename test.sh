@@ -16,7 +16,9 @@ jobs=$(nproc)
 windows=${BRICKWALD_WINDOWS:-1}
 deps_pid=""
 deps_log=build/windows-deps.log
-if [ "$windows" != 0 ]; then
+# Left to the Windows step when it may have to ask for a password (sudo without a cached login),
+# which it could not do from the background.
+if [ "$windows" != 0 ] && { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }; then
   mkdir -p build
   step "preparing the Windows toolchain and libraries in the background (log: $deps_log)"
   scripts/windows-deps.sh >/dev/null 2>"$deps_log" &
@@ -44,15 +46,17 @@ ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads
 # The Windows build (MinGW-w64, libraries cross-built once from Debian's source packages and kept
 # in a cache folder) and its tests under Wine. BRICKWALD_WINDOWS=0 leaves it out.
 if [ "$windows" != 0 ]; then
-  step "waiting for the Windows toolchain and libraries"
-  status=0
-  wait "$deps_pid" || status=$?
-  deps_pid=""
-  cat "$deps_log" >&2
-  if [ $status != 0 ]; then
-    echo "test.sh: preparing the Windows toolchain and libraries failed (exit status $status;" \
-         "its output is above)" >&2
-    exit $status
+  if [ -n "$deps_pid" ]; then
+    step "waiting for the Windows toolchain and libraries"
+    status=0
+    wait "$deps_pid" || status=$?
+    deps_pid=""
+    cat "$deps_log" >&2
+    if [ $status != 0 ]; then
+      echo "test.sh: preparing the Windows toolchain and libraries failed (exit status $status;" \
+           "its output is above)" >&2
+      exit $status
+    fi
   fi
   step "building the Windows programs and running their tests under Wine"
   BRICKWALD_HOST_SERVICE=$PWD/build/asan/tools/account-service/brickwald-account-service \
