@@ -9,6 +9,25 @@ step "installing the packages the tests need"
 scripts/setup.sh test
 
 jobs=$(nproc)
+# The Windows toolchain, Wine and the Windows libraries (scripts/windows-deps.sh) are prepared in
+# the background while the Linux builds and tests run: their downloads wait on the network, and
+# their compiling runs at a lower priority, in the gaps the Linux steps leave. The Windows step
+# below waits for them; test-windows.sh then finds the libraries in their cache.
+windows=${BRICKWALD_WINDOWS:-1}
+deps_pid=""
+deps_log=build/windows-deps.log
+# Left to the Windows step when it may have to ask for a password (sudo without a cached login),
+# which it could not do from the background.
+if [ "$windows" != 0 ] && { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }; then
+  mkdir -p build
+  step "preparing the Windows toolchain and libraries in the background (log: $deps_log)"
+  scripts/windows-deps.sh >/dev/null 2>"$deps_log" &
+  deps_pid=$!
+  # A failure elsewhere waits for it: stopping apt or dpkg halfway could leave the system's
+  # packages half-installed.
+  trap '[ -z "$deps_pid" ] || wait "$deps_pid" 2>/dev/null || true' EXIT
+fi
+
 step "building with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRICKWALD_WERROR=ON \
   -DBRICKWALD_SANITIZE=address,undefined -DBRICKWALD_BENCH=OFF
@@ -19,13 +38,26 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs"
 step "building the threaded tests with ThreadSanitizer"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRICKWALD_WERROR=ON \
   -DBRICKWALD_SANITIZE=thread -DBRICKWALD_BENCH=OFF -DBRICKWALD_TEST_LABEL=threads
-cmake --build build/tsan -j "$jobs"
+# Only the test programs: the rest of the tree has no threaded tests.
+cmake --build build/tsan -j "$jobs" --target brickwald_tests
 step "running the threaded tests with ThreadSanitizer"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads
 
 # The Windows build (MinGW-w64, libraries cross-built once from Debian's source packages and kept
 # in a cache folder) and its tests under Wine. BRICKWALD_WINDOWS=0 leaves it out.
-if [ "${BRICKWALD_WINDOWS:-1}" != 0 ]; then
+if [ "$windows" != 0 ]; then
+  if [ -n "$deps_pid" ]; then
+    step "waiting for the Windows toolchain and libraries"
+    status=0
+    wait "$deps_pid" || status=$?
+    deps_pid=""
+    cat "$deps_log" >&2
+    if [ $status != 0 ]; then
+      echo "test.sh: preparing the Windows toolchain and libraries failed (exit status $status;" \
+           "its output is above)" >&2
+      exit $status
+    fi
+  fi
   step "building the Windows programs and running their tests under Wine"
   BRICKWALD_HOST_SERVICE=$PWD/build/asan/tools/account-service/brickwald-account-service \
     scripts/test-windows.sh

@@ -26,7 +26,7 @@ triple=x86_64-w64-mingw32
 cc=$triple-gcc-posix
 ar=$triple-ar
 # Raise when the build steps below change, so that caches built the old way are not used.
-recipe=1
+recipe=2
 # Source packages built here, by their Debian source package names.
 sources=(libsdl2 libsodium enet zlib)
 
@@ -193,7 +193,11 @@ Cflags: -I\${includedir} $4
 PC
 }
 
-# SDL2 with CMake, static only, without its tests and the input devices a launcher does not use.
+# SDL2 with CMake, static only, without its tests and with only what the launcher uses: video
+# (the window, its events, clipboard and message boxes), the renderers (Direct3D, OpenGL, OpenGL
+# ES and software, as --renderer offers them), timers, threads and the loading of system
+# libraries. Audio, input devices, power, locale, file system paths, URL opening, Vulkan surfaces
+# and the offscreen and dummy video drivers are left out.
 build_sdl2() {
   local src
   src=$(fetch libsdl2) || exit $no_source
@@ -201,7 +205,9 @@ build_sdl2() {
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
     -DBRICKWALD_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_TESTS=OFF -DSDL_HIDAPI=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF
+    -DSDL_TESTS=OFF -DSDL_HIDAPI=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF \
+    -DSDL_AUDIO=OFF -DSDL_WASAPI=OFF -DSDL_XINPUT=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
+    -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF -DSDL_VULKAN=OFF -DSDL_OFFSCREEN=OFF -DSDL_DUMMYVIDEO=OFF
   quiet cmake --build "$work/sdl2-build" -j "$jobs"
   quiet cmake --install "$work/sdl2-build"
 }
@@ -306,28 +312,43 @@ build_headers() {
 }
 
 # Every library is required; one that does not build stops the script, and the libraries built
-# so far are kept for the next run.
+# so far are kept for the next run. The libraries do not depend on each other, so they are
+# fetched and built at the same time: their downloads, configure scripts and single-threaded
+# steps overlap. Each one's output goes to its own log, shown when it fails.
+pids=() libs=()
 for lib in headers sdl2 sodium minizip enet; do
   [ -f "$prefix/.built-$lib" ] && continue
   step "building $lib for Windows"
   # Each build runs in a subshell of its own, started in the background and waited for: called
-  # as a condition ("if build_x") it would run with -e and the ERR trap off and go on after a
-  # failing command. It ends with $no_source when the source package could not be fetched.
-  status=0
-  build_$lib &
-  wait $! || status=$?
-  if [ $status = 0 ]; then
+  # as a condition ("if build_x", "build_x && ...") it would run with -e and the ERR trap off and
+  # go on after a failing command. It ends with $no_source when the source package could not be
+  # fetched.
+  (
+    fail_loudly_step="building $lib for Windows"
+    build_$lib
     touch "$prefix/.built-$lib"
-  elif [ "$lib" = enet ] && [ $status = $no_source ]; then
+  ) 2>"$work/$lib.log" &
+  pids+=($!) libs+=("$lib")
+done
+failed=0
+for i in "${!pids[@]}"; do
+  lib=${libs[$i]}
+  status=0
+  wait "${pids[$i]}" || status=$?
+  [ $status = 0 ] && continue
+  failed=1
+  if [ "$lib" = enet ] && [ $status = $no_source ]; then
+    cat "$work/$lib.log" >&2
     log "ENet's source could be fetched neither from $(. /etc/os-release && echo "$VERSION_CODENAME")" \
         "nor from $enet_fallback_release (see above); without it the Windows launcher would have no" \
         "loopback listener and could not sign in, so the Windows build stops here"
-    exit 1
   else
-    log "building $lib failed"
-    exit 1
+    tail -n 60 "$work/$lib.log" >&2
+    log "building $lib failed (the end of its output is above)"
   fi
 done
+[ $failed = 0 ] || exit 1
+log "built: ${libs[*]:-nothing}"
 
 printf '%s' "$key" >"$stamp"
 ln -sfn "$hash" "$cache_root/current"
