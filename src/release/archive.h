@@ -13,8 +13,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/unpack_files.h"
+#include "release/installed_files.h"
 
 namespace launcher {
 
@@ -28,6 +30,9 @@ struct UnpackLimits {
     // When set and raised, the unpacking stops with "Cancelled" before the next member or piece
     // (an install cancelled at shutdown). Borrowed: it outlives the unpacking.
     const std::atomic<bool>* cancel = nullptr;
+    // When set, receives every file written: its normalized path, size and SHA-512, hashed as
+    // the bytes were written (in the order written). Borrowed: it outlives the unpacking.
+    std::vector<InstalledFile>* written = nullptr;
 };
 
 inline constexpr std::uint64_t kGameMaxFileBytes = 2147483648ull;   // 2 GiB

@@ -9,6 +9,7 @@
 
 #include "release/archive.h"
 #include "release/tar_reader.h"
+#include "release/unpack_writer.h"
 
 namespace launcher {
 
@@ -97,11 +98,9 @@ struct Inflater {
     }
 };
 
-}  // namespace
-
-bool unpackTarGz(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                 std::string& error, const UnpackLimits& limits) {
-    if (!checkUnpackFolder(folder, error)) return false;
+// Reads, inflates and checks the archive; the members' bytes go to `writer`.
+bool readTarGz(const std::filesystem::path& archive, const std::filesystem::path& folder,
+               std::string& error, const UnpackLimits& limits, UnpackWriter& writer) {
     std::filebuf file;
     if (!file.open(archive, std::ios::in | std::ios::binary)) {
         error = "Could not open the download";
@@ -134,7 +133,7 @@ bool unpackTarGz(const std::filesystem::path& archive, const std::filesystem::pa
         addSaturating(addSaturating(limits.maxTotalBytes,
                                     static_cast<std::uint64_t>(limits.maxEntries) * kBytesPerEntry),
                       kSlackBytes);
-    TarReader tar(folder, limits);
+    TarReader tar(folder, limits, writer);
     std::vector<std::uint8_t> output(kOutputBytes);
     std::uint64_t count = 0;
     uLong crc = crc32(0, Z_NULL, 0);
@@ -192,6 +191,15 @@ bool unpackTarGz(const std::filesystem::path& archive, const std::filesystem::pa
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool unpackTarGz(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                 std::string& error, const UnpackLimits& limits) {
+    return unpackThroughWriter(folder, error, limits, [&](UnpackWriter& writer) {
+        return readTarGz(archive, folder, error, limits, writer);
+    });
 }
 
 }  // namespace launcher

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "release/archive.h"
+#include "release/unpack_writer.h"
 
 namespace launcher {
 
@@ -142,7 +143,7 @@ bool isExecutableMember(const unz_file_info64& info) {
 
 // Streams the current member (already opened in minizip) into `out`. True when exactly `size`
 // bytes came; `writeFailed` tells a disk failure from a damaged member.
-bool streamMember(unzFile zip, std::uint64_t size, platform::NewFile& out,
+bool streamMember(unzFile zip, std::uint64_t size, UnpackWriter& out,
                   std::vector<char>& buffer, bool& writeFailed, const UnpackLimits& limits) {
     std::uint64_t got = 0;
     while (true) {
@@ -160,11 +161,9 @@ bool streamMember(unzFile zip, std::uint64_t size, platform::NewFile& out,
     return got == size;
 }
 
-}  // namespace
-
-bool unpackZip(const std::filesystem::path& archive, const std::filesystem::path& folder,
-               std::string& error, const UnpackLimits& limits) {
-    if (!checkUnpackFolder(folder, error)) return false;
+// Reads and checks the archive; the members' bytes go to `writer`.
+bool readZip(const std::filesystem::path& archive, const std::filesystem::path& folder,
+             std::string& error, const UnpackLimits& limits, UnpackWriter& writer) {
     ArchiveFile file;
     if (!file.open(archive)) {
         error = "Could not open the download";
@@ -251,17 +250,16 @@ bool unpackZip(const std::filesystem::path& archive, const std::filesystem::path
         if (!createUnpackedFile(folder, path, out, error, names, isExecutableMember(info))) {
             return false;
         }
+        if (!writer.begin(std::move(out), path)) return false;  // the writer has the text
         bool writeFailed = false;
         bool ok = unzOpenCurrentFile(zip.get()) == UNZ_OK;
         if (ok) {
-            ok = streamMember(zip.get(), info.uncompressed_size, out, buffer, writeFailed, limits);
+            ok = streamMember(zip.get(), info.uncompressed_size, writer, buffer, writeFailed,
+                              limits);
             // Checks the CRC-32 once every byte was read.
             if (unzCloseCurrentFile(zip.get()) != UNZ_OK) ok = false;
         }
-        if (writeFailed) {
-            error = "Could not write " + path + " (disk full?)";
-            return false;
-        }
+        if (writeFailed) return false;  // the writer has the text
         if (unpackCancelled(limits)) {
             error = kUnpackCancelled;
             return false;
@@ -270,12 +268,18 @@ bool unpackZip(const std::filesystem::path& archive, const std::filesystem::path
             error = "The archive is damaged at " + path;
             return false;
         }
-        if (!out.close()) {
-            error = "Could not write " + path;
-            return false;
-        }
+        writer.end();
     }
     return true;
+}
+
+}  // namespace
+
+bool unpackZip(const std::filesystem::path& archive, const std::filesystem::path& folder,
+               std::string& error, const UnpackLimits& limits) {
+    return unpackThroughWriter(folder, error, limits, [&](UnpackWriter& writer) {
+        return readZip(archive, folder, error, limits, writer);
+    });
 }
 
 }  // namespace launcher

@@ -146,6 +146,8 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     platform::makeFolder(temporary.unpack);  // when it failed, unpacking says so
     UnpackLimits limits = gameUnpackLimits();
     limits.cancel = &progress.cancel;  // raised at shutdown: a long unpacking stops too
+    std::vector<InstalledFile> written;  // hashed as unpacked: the list below reads nothing again
+    limits.written = &written;
     if (!unpackArchive(temporary.download, temporary.unpack, error, limits)) {
         return fail(error);
     }
@@ -160,10 +162,10 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
         return fail("Could not write to " + toUtf8(root) + ": " + error);
     }
     // What "Verify files" checks the version against later.
-    std::vector<InstalledFile> files;
-    if (!listInstalledFiles(root, files, error, &progress.cancel)) {
-        return fail(progress.cancel.load() ? std::string(kHttpCancelled) : error);
-    }
+    const std::u8string rootName = root.lexically_relative(temporary.unpack).generic_u8string();
+    const std::vector<InstalledFile> files = fileListOfUnpacked(
+        std::move(written), root == temporary.unpack ? std::string()
+                                                     : std::string(rootName.begin(), rootName.end()));
     if (!writeFileList(root, files)) return fail("Could not write to " + toUtf8(root));
     if (!platform::commitUnpackedTree(temporary.unpack)) {
         return fail("Could not write to " + toUtf8(root));

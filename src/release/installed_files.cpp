@@ -22,6 +22,11 @@ bool isOwnFile(const std::string& relative) {
     return relative == kEntryFileName || relative == kFileListName;
 }
 
+void sortByPath(std::vector<InstalledFile>& files) {
+    std::sort(files.begin(), files.end(),
+              [](const InstalledFile& a, const InstalledFile& b) { return a.path < b.path; });
+}
+
 }  // namespace
 
 bool listInstalledFiles(const std::filesystem::path& root, std::vector<InstalledFile>& files,
@@ -57,9 +62,23 @@ bool listInstalledFiles(const std::filesystem::path& root, std::vector<Installed
         error = "Could not read the folder " + toUtf8(root) + ": " + ec.message();
         return false;
     }
-    std::sort(files.begin(), files.end(),
-              [](const InstalledFile& a, const InstalledFile& b) { return a.path < b.path; });
+    sortByPath(files);
     return true;
+}
+
+std::vector<InstalledFile> fileListOfUnpacked(std::vector<InstalledFile> written,
+                                              const std::string& root) {
+    std::vector<InstalledFile> files;
+    files.reserve(written.size());
+    const std::string prefix = root.empty() ? std::string() : root + "/";
+    for (InstalledFile& file : written) {
+        if (!file.path.starts_with(prefix)) continue;  // outside the build (not in a sound one)
+        file.path.erase(0, prefix.size());
+        if (isOwnFile(file.path)) continue;
+        files.push_back(std::move(file));
+    }
+    sortByPath(files);
+    return files;
 }
 
 bool writeFileList(const std::filesystem::path& root, const std::vector<InstalledFile>& files) {

@@ -35,6 +35,14 @@ struct InstalledFile {
 bool listInstalledFiles(const std::filesystem::path& root, std::vector<InstalledFile>& files,
                         std::string& error, const std::atomic<bool>* cancel = nullptr);
 
+// The list of a build from what its unpacking wrote (UnpackLimits::written, paths below the
+// unpack folder): `root` is the build's folder below the unpack folder ("" for the unpack folder
+// itself, else its one top folder, "/" between folders). Paths are made relative to it, the list's
+// own files are left out, and the list is sorted by path: what listInstalledFiles would give for
+// the build, without reading its files again.
+std::vector<InstalledFile> fileListOfUnpacked(std::vector<InstalledFile> written,
+                                              const std::string& root);
+
 // Writes the list into root / "launcher_files.dat" (atomically). False when it cannot.
 bool writeFileList(const std::filesystem::path& root, const std::vector<InstalledFile>& files);
 

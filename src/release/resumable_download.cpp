@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/hand_off.h"
 #include "base/record_file.h"
 #include "base/text.h"
 #include "crypto/crypto.h"
@@ -98,6 +99,40 @@ bool hashPrefix(const std::filesystem::path& path, std::uint64_t count, Sha512St
     return count == 0;
 }
 
+// SHA-512 of the bytes added, worked out on a thread of its own so that hashing a download
+// overlaps with receiving it. At most 4 blocks of 256 KiB wait for the hash.
+class BackgroundHash {
+public:
+    static constexpr std::size_t kBlockBytes = 262144;
+
+    BackgroundHash()
+        : blocks_(4, [this](std::string& block) {
+              hash_.add(block);
+              block.clear();
+          }) {}
+    void add(const char* data, std::size_t size) {
+        while (size > 0) {
+            std::string& block = blocks_.current();
+            if (block.capacity() < kBlockBytes) block.reserve(kBlockBytes);
+            const std::size_t n = std::min(size, kBlockBytes - block.size());
+            block.append(data, n);
+            data += n;
+            size -= n;
+            if (block.size() == kBlockBytes) blocks_.handOver();
+        }
+    }
+    // The hash of every byte added so far, for this thread to use directly until the next add.
+    Sha512Stream& settled() {
+        if (!blocks_.current().empty()) blocks_.handOver();
+        blocks_.drain();
+        return hash_;
+    }
+
+private:
+    Sha512Stream hash_;
+    HandOff<std::string> blocks_;  // last: its thread uses hash_
+};
+
 // One transfer into the partial file; false with `error` set. `kept` gets the bytes continued.
 // `digest` gets the file's hash when every byte of it passed the hash (the kept ones read back
 // once, the new ones as they arrived), else stays empty.
@@ -113,7 +148,7 @@ bool transfer(Http& http, const Release& release, const std::filesystem::path& p
     state.validator = readValidator(partial);
     // Recorded before the body arrives, so a launcher that is killed can still continue.
     state.onStart = [&partial](const ResumeState& now) { saveValidator(partial, now.validator); };
-    Sha512Stream hash;
+    BackgroundHash hash;
     bool hashing = false;
     std::uint64_t hashed = 0;
     const HttpResponse response = http.resumeDownload(
@@ -124,18 +159,19 @@ bool transfer(Http& http, const Release& release, const std::filesystem::path& p
         },
         [&](const char* data, std::uint64_t count) {
             if (data == nullptr) {  // a body reaches the file after `count` kept bytes
-                hash.reset();
-                hashing = count == 0 || hashPrefix(partial, count, hash);
+                Sha512Stream& settled = hash.settled();
+                settled.reset();
+                hashing = count == 0 || hashPrefix(partial, count, settled);
                 hashed = count;
                 return true;
             }
-            hash.add(std::string_view(data, static_cast<std::size_t>(count)));
+            hash.add(data, static_cast<std::size_t>(count));
             hashed += count;
             return true;
         });
     kept = state.kept;
     if (response.status >= 200 && response.status <= 299) {
-        if (hashing && hashed == file.size) digest = hash.finish();
+        if (hashing && hashed == file.size) digest = hash.settled().finish();
         return true;
     }
     // What stays for the next call (resumeDownload removed the file when nothing may).

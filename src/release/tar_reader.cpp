@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "release/unpack_writer.h"
+
 namespace launcher {
 
 namespace {
@@ -46,13 +48,12 @@ bool isZeroBlock(const std::uint8_t* block) {
 
 }  // namespace
 
-TarReader::TarReader(std::filesystem::path folder, UnpackLimits limits)
-    : folder_(std::move(folder)), limits_(std::move(limits)) {}
+TarReader::TarReader(std::filesystem::path folder, UnpackLimits limits, UnpackWriter& writer)
+    : folder_(std::move(folder)), limits_(std::move(limits)), writer_(writer) {}
 
 bool TarReader::fail(std::string text) {
     error_ = std::move(text);
     failed_ = true;
-    file_.discard();  // given up on: not worth committing to the disk
     return false;
 }
 
@@ -62,8 +63,8 @@ bool TarReader::feed(const std::uint8_t* data, std::size_t size) {
     while (size > 0 && !endSeen_) {
         if (dataLeft_ > 0) {
             std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(dataLeft_, size));
-            if (use_ == DataUse::write && !file_.write(data, n)) {
-                return fail("Could not write " + path_ + " (disk full?)");
+            if (use_ == DataUse::write && !writer_.write(data, n)) {
+                return fail("Could not write " + path_);  // the writer has the real text
             }
             if (use_ == DataUse::longName || use_ == DataUse::pax) {
                 collected_.append(reinterpret_cast<const char*>(data), n);
@@ -159,10 +160,12 @@ bool TarReader::startFile(const std::string& name, std::uint64_t size, std::uint
         return fail("The archive is too large to unpack");
     }
     totalWritten_ += size;
-    if (!createUnpackedFile(folder_, path_, file_, error_, names_, (mode & 0111) != 0)) {
+    platform::NewFile file;
+    if (!createUnpackedFile(folder_, path_, file, error_, names_, (mode & 0111) != 0)) {
         failed_ = true;
         return false;
     }
+    if (!writer_.begin(std::move(file), path_)) return fail("Could not write " + path_);
     use_ = DataUse::write;
     return size > 0 || finishData();
 }
@@ -185,7 +188,7 @@ bool TarReader::finishData() {
         case DataUse::skip:
             return true;
         case DataUse::write:
-            if (!file_.close()) return fail("Could not write " + path_);
+            writer_.end();
             return true;
         case DataUse::longName: {
             std::string name = collected_.substr(0, collected_.find('\0'));

@@ -15,9 +15,13 @@
 
 namespace launcher {
 
+class UnpackWriter;
+
 class TarReader {
 public:
-    TarReader(std::filesystem::path folder, UnpackLimits limits);
+    // The members' bytes go to `writer` (borrowed: it outlives the reader). When a write fails
+    // the reader stops; the writer has the failure's text.
+    TarReader(std::filesystem::path folder, UnpackLimits limits, UnpackWriter& writer);
 
     // Takes the next piece of the tar stream. False once a failure has stopped the reader
     // (error() says which); bytes after the end-of-archive block are ignored.
@@ -52,7 +56,7 @@ private:
     std::string collected_;                // long name or pax records, at most 64 KiB
     std::optional<std::string> longName_;  // replaces the next header's name
     std::string path_;                     // the file being written, normalized
-    platform::NewFile file_;
+    UnpackWriter& writer_;
     UnpackedNames names_;
 };
 

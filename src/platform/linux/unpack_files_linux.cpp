@@ -61,11 +61,17 @@ bool NewFile::close() {
     if (handle_ < 0) return true;
     int fd = static_cast<int>(handle_);
     handle_ = -1;
+    // Starts writing the file's data out now, without waiting for it, so that the disk works
+    // while the rest of the archive is unpacked and commitUnpackedTree's syncfs finds little left
+    // to wait for. Only a hint: the syncfs is what makes the tree durable.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     return ::close(fd) == 0;
 }
 
 void NewFile::discard() {
-    close();
+    if (handle_ < 0) return;
+    ::close(static_cast<int>(handle_));
+    handle_ = -1;
 }
 
 bool commitUnpackedTree(const std::filesystem::path& root) {
