@@ -5,3 +5,28 @@ brickwald_test(archive_zip_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_zip_te
                LIBS ZLIB::ZLIB LINUX_ONLY)
 brickwald_test(archive_targz_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_targz_test.cpp
                LIBS ZLIB::ZLIB LINUX_ONLY)
+
+# The archive cases shared by both builds (archive_cases.py, real tools). Linux makes them at test
+# time; the Windows build makes them on the Linux build host, where the tools are, into the build
+# tree, and its test under Wine reads them there.
+brickwald_test(archive_cases_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_cases_test.cpp
+               LIBS ZLIB::ZLIB nlohmann_json::nlohmann_json)
+if(TARGET archive_cases_test)
+  set(archive_cases_script "${CMAKE_CURRENT_LIST_DIR}/archive_cases.py")
+  if(WIN32)
+    set(archive_cases_dir "${CMAKE_CURRENT_BINARY_DIR}/archive-cases")
+    add_custom_command(
+      OUTPUT "${archive_cases_dir}/cases.json"
+      COMMAND ${BRICKWALD_ASSET_PYTHON} "${archive_cases_script}" "${archive_cases_dir}"
+      DEPENDS "${archive_cases_script}"
+      COMMENT "Making the archive cases with zip, tar and bsdtar on the build host"
+      VERBATIM)
+    add_custom_target(archive_cases DEPENDS "${archive_cases_dir}/cases.json")
+    add_dependencies(archive_cases_test archive_cases)
+    target_compile_definitions(archive_cases_test PRIVATE
+      BRICKWALD_ARCHIVE_CASES_DIR="${archive_cases_dir}")
+  else()
+    target_compile_definitions(archive_cases_test PRIVATE
+      BRICKWALD_ARCHIVE_CASES_SCRIPT="${archive_cases_script}")
+  endif()
+endif()
