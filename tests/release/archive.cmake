@@ -1,10 +1,12 @@
 # Archive unpacking: archives made by real tools (zip, tar, bsdtar, Python's zipfile) at run time,
 # and hand-built bytes for what no tool makes.
-brickwald_test(archive_path_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_path_test.cpp LINUX_ONLY)
+brickwald_test(archive_path_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_path_test.cpp)
 brickwald_test(archive_zip_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_zip_test.cpp
-               LIBS ZLIB::ZLIB LINUX_ONLY)
+               LIBS ZLIB::ZLIB
+               LINUX_ONLY "it runs zip and Python (archive_cases_test has the Windows cases)")
 brickwald_test(archive_targz_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_targz_test.cpp
-               LIBS ZLIB::ZLIB LINUX_ONLY)
+               LIBS ZLIB::ZLIB
+               LINUX_ONLY "it runs tar and makes FIFOs (archive_cases_test has the Windows cases)")
 
 # The archive cases shared by both builds (archive_cases.py, real tools). Linux makes them at test
 # time; the Windows build makes them on the Linux build host, where the tools are, into the build
