@@ -16,6 +16,7 @@ namespace {
 class Releases : public ::testing::Test {
 protected:
     void SetUp() override {
+        BRICKWALD_SKIP_WITHOUT_SERVICE();
         addRelease("game-1.0.0", R"({"kind":"game","channel":"release","version":"1.0.0",
             "title":"First light","notes":"Hello","protocol":60,
             "released_at":"2025-01-10T12:00:00Z"})",
