@@ -3,7 +3,9 @@
 # test suite under Wine, the window tests on a virtual display (Xvfb). The cross-built libraries come from scripts/windows-deps.sh (built once
 # per package version, kept in a cache folder outside the checkout). Each run has its own Wine
 # prefix in a temporary folder, removed at the end. The WinHTTP tests talk to a small server on
-# 127.0.0.1 (tests/net/winhttp_server.py) that this script runs for them. Last, the Windows
+# 127.0.0.1 (tests/net/winhttp_server.py) that this script runs for them; the tests that start
+# the stand-in account service as a child of their own have it started for them on Linux by
+# tests/windows/service_host.py (a Windows program cannot start a Linux one). Last, the Windows
 # launcher's whole Play road (tests/windows/play_road_test.sh) against the stand-in account
 # service built for Linux: the test build's launcher talks to http://127.0.0.1:PORT.
 #
@@ -33,9 +35,11 @@ WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/brickwald-wine.XXXXXX")
 export WINEPREFIX
 . scripts/lib/wine-env.sh
 server_pid=""
+host_pid=""
 xvfb_pid=""
 cleanup() {
   [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+  [ -z "$host_pid" ] || kill "$host_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
@@ -80,6 +84,14 @@ server_pid=$!
 for _ in $(seq 100); do [ -f "$WINEPREFIX/http-port" ] && break; sleep 0.1; done
 BRICKWALD_TEST_HTTP_PORT=$(cat "$WINEPREFIX/http-port")
 export BRICKWALD_TEST_HTTP_PORT
+# The stand-in account service for the tests that start it as their child (sign-in, releases,
+# skins): started on Linux, each time with the test's own arguments, by this helper.
+/usr/bin/python3 tests/windows/service_host.py "$service" "$WINEPREFIX/service-host-port" &
+host_pid=$!
+for _ in $(seq 100); do [ -f "$WINEPREFIX/service-host-port" ] && break; sleep 0.1; done
+[ -f "$WINEPREFIX/service-host-port" ] || { echo "service_host.py did not start" >&2; exit 1; }
+BRICKWALD_TEST_SERVICE_HOST="http://127.0.0.1:$(cat "$WINEPREFIX/service-host-port")"
+export BRICKWALD_TEST_SERVICE_HOST
 
 # Now and then Wine fails to start a program at all (it ends at once, with no output); such a
 # test is run once more, and only a test that fails twice counts as failed.

@@ -5,7 +5,10 @@
 #include "account/account_client.h"
 #include "crypto/crypto.h"
 #include "crypto/random.h"
+#include "base/log.h"
 #include "platform/names.h"
+#include "release/archive_test_support.h"
+#include "release/install_task.h"
 #include "service_runner.h"
 #include "support/served_release.h"
 #include "support/temp_dir.h"
@@ -16,13 +19,21 @@ namespace {
 class Releases : public ::testing::Test {
 protected:
     void SetUp() override {
+        BRICKWALD_SKIP_WITHOUT_SERVICE();
         addRelease("game-1.0.0", R"({"kind":"game","channel":"release","version":"1.0.0",
             "title":"First light","notes":"Hello","protocol":60,
             "released_at":"2025-01-10T12:00:00Z"})",
                    "brickwald-1.0.0.zip", 5000);
-        addRelease("game-1.1.0", R"({"kind":"game","channel":"release","version":"1.1.0",
+        // The newest build is a real one: a tar.gz holding the game program (random bytes).
+        std::string program(70000, '\0');
+        secureRandom(program.data(), program.size());
+        gameProgram = "MZ" + program;
+        builds["brickwald-1.1.0.tar.gz"] =
+            gzipBytes(tarMember(platform::gameProgramName(), '0', gameProgram) + tarEnd());
+        addServedRelease(dir / "releases", "game-1.1.0",
+                         R"({"kind":"game","channel":"release","version":"1.1.0",
             "title":"Deeper caves","protocol":61,"released_at":"2025-03-02T12:00:00Z"})",
-                   "brickwald-1.1.0.tar.gz", 70000);
+                         platform, "brickwald-1.1.0.tar.gz", builds["brickwald-1.1.0.tar.gz"]);
         addRelease("game-1.2-rc.1", R"({"kind":"game","channel":"snapshot","version":"1.2-rc.1",
             "protocol":62,"released_at":"2025-04-01T12:00:00Z"})",
                    "brickwald-1.2-rc.1.zip", 3000);
@@ -52,6 +63,7 @@ protected:
     ServiceRunner service;
     std::unique_ptr<Http> http = makeHttp("brickwald-launcher/test");
     std::map<std::string, std::string> builds;
+    std::string gameProgram;  // inside the 1.1.0 build
     AccountClient api() const { return AccountClient(*http, service.baseUrl()); }
 };
 
@@ -92,6 +104,35 @@ TEST_F(Releases, ManifestsOfEveryKindVerifyAndTheirBuildsDownload) {
         EXPECT_EQ(sha512File(path), std::optional<Sha512Digest>(release.file.sha512));
         EXPECT_EQ(readFile(path), builds[release.file.name]);
     }
+}
+
+// The newest game build installed as Play installs it: downloaded from the service, checked
+// against the signed entry, unpacked and renamed into the versions folder. Served with other
+// bytes than the signed ones, it is refused and nothing is installed.
+TEST_F(Releases, TheNewestBuildInstallsVerifiedAndAChangedOneIsRefused) {
+    const Manifest game = fetchManifest("game", "release", service.releaseKeys());
+    ASSERT_FALSE(game.releases.empty());
+    const Release& newest = game.releases[0];
+    ASSERT_EQ(newest.version, "1.1.0");
+    LauncherLog log;
+    const auto versions = dir / "versions";
+    std::filesystem::create_directories(versions);
+    InstallResult result = runInstallTask(*http, newest, versions, nullptr, false, log);
+    ASSERT_TRUE(result.success) << result.error;
+    EXPECT_EQ(readFile(versions / "1.1.0" / platform::gameProgramName()), gameProgram);
+    EXPECT_TRUE(std::filesystem::exists(versions / "1.1.0" / "entry.json"));
+
+    // One byte changed on the service's side, after the entry was signed.
+    std::string changed = builds["brickwald-1.1.0.tar.gz"];
+    changed[changed.size() / 2] ^= 1;
+    writeFile(dir / "releases" / "game-1.1.0" / "files" / platform / "brickwald-1.1.0.tar.gz",
+              changed);
+    const auto others = dir / "other-versions";
+    std::filesystem::create_directories(others);
+    result = runInstallTask(*http, newest, others, nullptr, false, log);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error, kDownloadDamaged);
+    EXPECT_FALSE(std::filesystem::exists(others / "1.1.0"));
 }
 
 TEST_F(Releases, NewsListTheGameReleases) {

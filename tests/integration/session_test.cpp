@@ -75,6 +75,7 @@ std::string capeIdOf(const std::string& png) {
 class SignedIn : public ::testing::Test {
 protected:
     void SetUp() override {
+        BRICKWALD_SKIP_WITHOUT_SERVICE();
         ASSERT_TRUE(service.start(
             {"--port", "0", "--state", (dir / "state").string(), "--auto-approve", "Ada_Brick"}));
         const ApiError signedIn = signInThroughBrowser(*http, api(), tokens);
@@ -293,6 +294,7 @@ TEST_F(SignedIn, SigningOutEndsBothTokens) {
 }
 
 TEST(OlderService, RefusesANewerCertificateFormatSoTheLauncherAsksForAnOlderOne) {
+    BRICKWALD_SKIP_WITHOUT_SERVICE();
     TempDir dir;
     ServiceRunner service;
     ASSERT_TRUE(service.start({"--port", "0", "--state", (dir / "state").string(), "--auto-approve",

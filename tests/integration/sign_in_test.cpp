@@ -27,6 +27,7 @@ bool isLowerHex(const std::string& text) {
 class BrowserSignIn : public ::testing::Test {
 protected:
     void SetUp() override {
+        BRICKWALD_SKIP_WITHOUT_SERVICE();
         ASSERT_TRUE(service.start(
             {"--port", "0", "--state", (dir / "state").string(), "--auto-approve", "Ada_Brick"}));
         // An account that signs in with a password on the form.

@@ -192,6 +192,10 @@ TEST_F(GameProcessTest, ExitCode259IsAnEndNotARunningGame) {
     EXPECT_EQ(launcherLines().back(), "E Brickwald crashed (exit code 259)");
     EXPECT_NE(state.crashReport.lastLines.find("line 2\n"), std::string::npos);
 }
+
+TEST_F(GameProcessTest, KilledBySignalCountsAsCrash) {
+    GTEST_SKIP() << "Windows has no signals: a game's end is its exit code, tested above";
+}
 #endif
 
 TEST_F(GameProcessTest, EnvironmentIsFiltered) {
@@ -347,6 +351,16 @@ TEST(ChildProcess, InheritsNoOtherDescriptorsAndRunsInItsOwnSession) {
     EXPECT_EQ(exitCode, 0);
 }
 
+#else
+TEST_F(GameProcessTest, GameOutlivesTheLauncher) {
+    GTEST_SKIP() << "the stand-in launcher is a forked process; a Windows child is never tied "
+                    "to its parent's life";
+}
+
+TEST(ChildProcess, InheritsNoOtherDescriptorsAndRunsInItsOwnSession) {
+    GTEST_SKIP() << "descriptors and sessions are POSIX; CreateProcess passes only the "
+                    "standard handles it is given";
+}
 #endif  // !_WIN32
 
 TEST(ChildProcess, StartFailures) {

@@ -137,11 +137,14 @@ TEST(CreateUnpackedFile, CreatesParentsAndRefusesWhatIsThere) {
     EXPECT_EQ(error, "The archive has old twice");
     EXPECT_EQ(testing::readFile(temp / "old"), "keep");
 
-    // A symbolic link is neither followed nor replaced, not even a dangling one.
+#ifndef _WIN32
+    // A symbolic link is neither followed nor replaced, not even a dangling one. (Windows users
+    // cannot make one without a privilege, and Wine has none to make.)
     std::filesystem::create_symlink(temp / "nowhere", temp / "link");
     EXPECT_FALSE(createUnpackedFile(temp.path(), "link", file, error, names));
     EXPECT_EQ(error, "The archive has link twice");
     EXPECT_FALSE(std::filesystem::exists(temp / "nowhere"));
+#endif
 
     // A parent that is a file, in any letter case.
     EXPECT_FALSE(createUnpackedFile(temp.path(), "A/B/C.txt/d", file, error, names));
@@ -155,6 +158,9 @@ TEST(CreateUnpackedFile, CreatesParentsAndRefusesWhatIsThere) {
 }
 
 TEST(CreateUnpackedFile, KeepsExecuteRightsOnlyWhenAsked) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no execute rights to keep";
+#endif
     TempDir temp;
     UnpackedNames names;
     std::string error;

@@ -1,5 +1,6 @@
-// Helpers for the archive tests: running the real archive tools with argument lists, gzip and
-// tar bytes for the cases no tool makes, and the check that an unpacking stayed in its folder.
+// Helpers for the archive tests: running the real archive tools with argument lists (Linux only:
+// the Windows build's tests read archives made on the build host), gzip and tar bytes for the
+// cases no tool makes, and the check that an unpacking stayed in its folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 namespace launcher::testing {
 
+#ifndef _WIN32
 // Runs a program found on PATH with these arguments in `folder`; true when it exits with 0.
 // Its standard output is discarded.
 inline bool runTool(const std::vector<std::string>& args, const std::filesystem::path& folder) {
@@ -32,6 +34,7 @@ inline bool runPython(const std::string& program, const std::filesystem::path& f
     all.insert(all.end(), args.begin(), args.end());
     return runTool(all, folder);
 }
+#endif
 
 // One gzip member around `data`, by zlib.
 inline std::string gzipBytes(const std::string& data) {

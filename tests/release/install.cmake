@@ -25,8 +25,13 @@ if(TARGET brickwald-account-service AND TARGET brickwald-release)
 endif()
 # Resumed downloads against range_server.py (python3).
 brickwald_test(resumed_download_test
-               SOURCES ${CMAKE_CURRENT_LIST_DIR}/resumed_download_test.cpp LABELS net LINUX_ONLY)
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/resumed_download_test.cpp LABELS net
+               LINUX_ONLY "it starts range_server.py (python3) as a child")
 if(TARGET resumed_download_test)
   target_compile_definitions(resumed_download_test PRIVATE
     RANGE_SERVER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/range_server.py")
+endif()
+if(NOT TARGET brickwald-account-service)
+  brickwald_left_out("Tests install_task_test and release_tool_install_test"
+                     "they start the stand-in account service (a Linux program) as a child")
 endif()

@@ -12,16 +12,23 @@
 
 namespace launcher::testing {
 
+// The build file holds `bytes`.
+inline void addServedRelease(const std::filesystem::path& releases, const std::string& folder,
+                             const std::string& meta, const std::string& platform,
+                             const std::string& file, const std::string& bytes) {
+    const std::filesystem::path base = releases / folder;
+    writeFile(base / "release.json", meta);
+    writeFile(base / "files" / platform / file, bytes);
+}
+
 // The build file holds `size` random bytes, which are returned.
 inline std::string addServedRelease(const std::filesystem::path& releases,
                                     const std::string& folder, const std::string& meta,
                                     const std::string& platform, const std::string& file,
                                     std::size_t size) {
-    const std::filesystem::path base = releases / folder;
-    writeFile(base / "release.json", meta);
     std::string bytes(size, '\0');
     secureRandom(bytes.data(), bytes.size());
-    writeFile(base / "files" / platform / file, bytes);
+    addServedRelease(releases, folder, meta, platform, file, bytes);
     return bytes;
 }
 
