@@ -26,11 +26,14 @@ constexpr int kIdleWaitMs = 90;
 // While a job runs, its completion is picked up within this.
 constexpr int kBusyWaitMs = 15;
 // Seconds between the slideshow's steps when nothing else moves. Its pan moves a few pixels a
-// second, so with the keyboard focus a step is under a pixel; a cross-fade steps faster.
+// second, so with the keyboard focus a step is under a pixel; a cross-fade steps faster. Without
+// the focus the player looks elsewhere: the pan steps once a second.
 constexpr double kStepFocused = 1.0 / 8;
 constexpr double kFadeStepFocused = 1.0 / 30;
-constexpr double kStepUnfocused = 1.0 / 2;
+constexpr double kStepUnfocused = 1.0;
 constexpr double kFadeStepUnfocused = 1.0 / 8;
+// Without the focus, what changes by itself (the logo's sweep) steps at most this often.
+constexpr double kChangeStepUnfocused = 1.0 / 15;
 
 float pixelDensity(SDL_Window* window) {
     int windowW = 0, windowH = 0, pixelW = 0, pixelH = 0;
@@ -200,7 +203,8 @@ void LauncherApp::frame(float dt) {
     const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     double step = focused ? backdropStep(elapsed, kStepFocused, kFadeStepFocused)
                           : backdropStep(elapsed, kStepUnfocused, kFadeStepUnfocused);
-    step = std::min(step, ui.nextChangeAt - ui.time);
+    const double untilChange = ui.nextChangeAt - ui.time;
+    step = std::min(step, focused ? untilChange : std::max(untilChange, kChangeStepUnfocused));
     pacing.nextStepAt = elapsed + std::max(step, 0.0);
 }
 

@@ -71,6 +71,13 @@ bool Gfx::init(SDL_Window* sdlWindow, std::string_view rendererName) {
     SDL_RendererInfo info;
     vsync = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    softwareFormat = 0;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        const SDL_Surface* target = SDL_GetWindowSurface(sdlWindow);
+        if (target != nullptr && target->format->BytesPerPixel == 4) {
+            softwareFormat = target->format->format;
+        }
+    }
 
     SDL_DisplayMode mode;
     const int displayIndex = SDL_GetWindowDisplayIndex(sdlWindow);
@@ -194,6 +201,69 @@ Texture createTexture(Gfx& gfx, int width, int height, std::span<const std::uint
     SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(handle, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     return Texture{handle, width, height};
+}
+
+Texture createPictureTexture(Gfx& gfx, int width, int height,
+                             std::span<const std::uint8_t> rgba) {
+    const std::size_t bytes =
+        static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 4;
+    bool opaque = gfx.sdl != nullptr && gfx.softwareFormat != 0 && bytes > 0 && rgba.size() >= bytes;
+    for (std::size_t i = 3; opaque && i < bytes; i += 4)
+        opaque = rgba[i] == 0xFF;
+    if (!opaque) return createTexture(gfx, width, height, rgba, true);
+    // On the software back end a streaming texture is a plain surface: the pixels are converted
+    // straight into it.
+    SDL_Texture* handle = SDL_CreateTexture(gfx.sdl, gfx.softwareFormat,
+                                            SDL_TEXTUREACCESS_STREAMING, width, height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (handle == nullptr || SDL_LockTexture(handle, nullptr, &pixels, &pitch) != 0) {
+        if (handle != nullptr) SDL_DestroyTexture(handle);
+        return createTexture(gfx, width, height, rgba, true);
+    }
+    const bool converted = SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, rgba.data(),
+                                             width * 4, gfx.softwareFormat, pixels, pitch) == 0;
+    SDL_UnlockTexture(handle);
+    if (!converted) {
+        SDL_DestroyTexture(handle);
+        return createTexture(gfx, width, height, rgba, true);
+    }
+    SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
+    return Texture{handle, width, height, true};
+}
+
+bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque) {
+    if (texture.opaque == opaque) return true;
+    if (gfx.sdl == nullptr || gfx.softwareFormat == 0 || !texture.valid()) return false;
+    const std::uint32_t rgba = SDL_PIXELFORMAT_RGBA32;
+    const std::uint32_t from = opaque ? rgba : gfx.softwareFormat;
+    const std::uint32_t to = opaque ? gfx.softwareFormat : rgba;
+    // Only the pictures made here are streaming textures: any other refuses to be locked.
+    void* source = nullptr;
+    int sourcePitch = 0;
+    if (SDL_LockTexture(texture.handle, nullptr, &source, &sourcePitch) != 0) return false;
+    SDL_Texture* handle = SDL_CreateTexture(gfx.sdl, to, SDL_TEXTUREACCESS_STREAMING,
+                                            texture.width, texture.height);
+    void* target = nullptr;
+    int targetPitch = 0;
+    bool done = false;
+    if (handle != nullptr && SDL_LockTexture(handle, nullptr, &target, &targetPitch) == 0) {
+        done = SDL_ConvertPixels(texture.width, texture.height, from, source, sourcePitch, to,
+                                 target, targetPitch) == 0;
+        SDL_UnlockTexture(handle);
+    }
+    SDL_UnlockTexture(texture.handle);
+    if (!done) {
+        if (handle != nullptr) SDL_DestroyTexture(handle);
+        return false;
+    }
+    SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
+    SDL_DestroyTexture(texture.handle);
+    texture.handle = handle;
+    texture.opaque = opaque;
+    return true;
 }
 
 void destroyTexture(Texture& texture) {

@@ -28,6 +28,10 @@ struct Texture {
     SDL_Texture* handle = nullptr;
     int width = 0;
     int height = 0;
+    // Every pixel is opaque and the texture has the software target's own pixel format: drawn
+    // at full alpha with white, it replaces what is below instead of blending (the same pixels),
+    // which SDL's software back end stretches straight onto the window without scratch surfaces.
+    bool opaque = false;
 
     bool valid() const { return handle != nullptr; }
 };
@@ -45,6 +49,8 @@ struct Gfx {
     Texture atlasTexture;         // made by the UI art builder, destroyed by shutdown
     bool initialised = false;
     bool vsync = false;  // the renderer reports that presenting waits for the display
+    // The software back end: its target's pixel format (an SDL_PIXELFORMAT_*), else 0.
+    std::uint32_t softwareFormat = 0;
     int width = 1;       // output size in pixels, at least 1
     int height = 1;
     double refreshInterval = 1.0 / 60.0;  // seconds per display refresh
@@ -90,6 +96,14 @@ struct Gfx {
 // size is not positive, there is no renderer or SDL refuses.
 Texture createTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> rgba,
                       bool smooth);
+// A smoothly sampled picture: as createTexture, except that on the software back end a picture
+// whose every pixel is opaque is kept in the target's pixel format and marked opaque.
+Texture createPictureTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> rgba);
+// Switches a picture made by createPictureTexture between its opaque form and a blended RGBA form
+// with the same pixels: drawn at part alpha (a cross-fade), the software back end blends it as
+// before only from RGBA. False, with the texture unchanged, when the pixels cannot be read back
+// (a picture that was never opaque).
+bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque);
 void destroyTexture(Texture& texture);
 
 }  // namespace launcher

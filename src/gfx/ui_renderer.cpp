@@ -16,14 +16,15 @@ void UiRenderer::beginFrame(int widthPx, int heightPx) {
 }
 
 void UiRenderer::addQuad(float x, float y, float w, float h, float uMin, float vMin, float uMax,
-                         float vMax, std::uint32_t colour, SDL_Texture* texture) {
+                         float vMax, std::uint32_t colour, SDL_Texture* texture, bool replace) {
     const auto alpha = static_cast<std::uint8_t>(colour & 0xFF);
     if (alpha == 0 || !(w > 0) || !(h > 0)) return;
     if (commands.empty() || commands.back().texture != texture ||
-        !(commands.back().scissor == scissor)) {
+        !(commands.back().scissor == scissor) || commands.back().replace != replace) {
         DrawCommand command;
         command.texture = texture;
         command.scissor = scissor;
+        command.replace = replace;
         command.firstVertex = static_cast<std::uint32_t>(vertices.size());
         commands.push_back(command);
     }
@@ -59,6 +60,11 @@ void UiRenderer::flush(SDL_Renderer* renderer, SDL_Texture* atlas) const {
             SDL_RenderSetClipRect(renderer, &clip);
         } else {
             SDL_RenderSetClipRect(renderer, nullptr);
+        }
+        // SDL takes a texture's blend mode when the draw is queued.
+        if (command.texture != nullptr) {
+            SDL_SetTextureBlendMode(command.texture,
+                                    command.replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         }
         const UiVertex* first = &vertices[command.firstVertex];
         SDL_RenderGeometryRaw(

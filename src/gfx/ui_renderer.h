@@ -42,6 +42,7 @@ struct PixelRect {
 struct DrawCommand {
     SDL_Texture* texture = nullptr;  // null: the atlas
     PixelRect scissor;
+    bool replace = false;  // drawn without blending (an opaque texture at full alpha)
     std::uint32_t firstVertex = 0;
     std::uint32_t vertexCount = 0;
 };
@@ -57,9 +58,10 @@ struct UiRenderer {
     void beginFrame(int widthPx, int heightPx);
 
     // Adds a quad over pixels (x, y, w, h) with colour 0xRRGGBBAA (straight alpha). Nothing is
-    // added when the alpha is 0 or the size is not positive.
+    // added when the alpha is 0 or the size is not positive. replace: the texture is opaque and
+    // the colour opaque white, so the quad's pixels replace what is below without blending.
     void addQuad(float x, float y, float w, float h, float uMin, float vMin, float uMax, float vMax,
-                 std::uint32_t colour, SDL_Texture* texture = nullptr);
+                 std::uint32_t colour, SDL_Texture* texture = nullptr, bool replace = false);
 
     // Clears the target to opaque black and submits every command. Without an atlas texture or
     // without vertices only the clear happens.

@@ -33,7 +33,7 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
     std::size_t cut = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, cut);
     if (cut == std::string_view::npos) {
-        url.target = "/";
+        url.target.assign(1, '/');
     } else {
         url.target = std::string(rest.substr(cut));
         if (url.target[0] != '/') url.target.insert(0, 1, '/');
@@ -105,7 +105,9 @@ std::string resolveRedirect(const ParsedUrl& current, std::string_view location)
     if (location.find("://") != std::string_view::npos) return std::string(location);
     if (location.substr(0, 2) == "//") return current.scheme + ":" + std::string(location);
     std::string origin = current.scheme + "://" + current.host;
-    if (current.port != defaultPort(current.scheme)) origin += ":" + std::to_string(current.port);
+    if (current.port != defaultPort(current.scheme)) {
+        origin.append(":").append(std::to_string(current.port));
+    }
     if (!location.empty() && location[0] == '/') return origin + std::string(location);
     std::string_view dir = current.target;
     dir = dir.substr(0, dir.find('?'));

@@ -184,7 +184,7 @@ const Texture& backgroundPicture(Backgrounds& backgrounds, int index) {
     // A picture that does not decode, or whose texture cannot be made, draws nothing.
     if (image.width < 1 || image.height < 1) return picture;
     const Texture texture =
-        createTexture(*backgrounds.gfx, image.width, image.height, image.pixels, true);
+        createPictureTexture(*backgrounds.gfx, image.width, image.height, image.pixels);
     if (texture.valid()) picture = texture;
     return picture;
 }
@@ -271,7 +271,13 @@ BackgroundView backgroundView(int index, float phase, float windowW, float windo
 
 void drawBackground(Ui& ui, Backgrounds& backgrounds, int index, float phase, float alpha) {
     if (index < 0 || index >= static_cast<int>(backgrounds.pictures.size())) return;
-    const Texture& picture = backgroundPicture(backgrounds, index);
+    backgroundPicture(backgrounds, index);
+    Texture& picture = backgrounds.pictures[static_cast<std::size_t>(index)];
+    // An opaque picture draws at part alpha only from its blended form (see setPictureOpaque);
+    // a picture that never was opaque stays as it is.
+    if (backgrounds.gfx != nullptr && picture.valid()) {
+        setPictureOpaque(*backgrounds.gfx, picture, alpha >= 1);
+    }
     const BackgroundView v =
         backgroundView(index, phase, ui.width, ui.height, picture.width, picture.height);
     const auto a = static_cast<std::uint32_t>(roundUnits(255.0 * std::clamp(alpha, 0.0f, 1.0f)));

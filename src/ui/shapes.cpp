@@ -127,17 +127,23 @@ void logoSize(const Ui& ui, float& w, float& h) {
     }
 }
 
+namespace {
+// The sweep's frame interval when nothing else moves: it crosses the logo in 0.9 s.
+constexpr double kSweepStepSeconds = 1.0 / 30;
+}  // namespace
+
 void logo(Ui& ui, float x, float y, float f) {
     float w = 0;
     float h = 0;
     logoSize(ui, w, h);
     const Rect rect{x, y, w, h};
     ui.drawSprite(spriteLogo, rect, withAlpha(0xFFFFFF00, alphaOf(1, f)));
-    // A slanted band sweeps across the logo in 0.9 s, once every 7 s.
+    // A slanted band sweeps across the logo in 0.9 s, once every 7 s, drawn in steps of
+    // kSweepStepSeconds: a frame drawn at any time shows the band where it is at that time.
     const double p = std::fmod(ui.time + 5.5, 7.0);
     if (p > 0.9) ui.changesAt(ui.time + 7.0 - p);
     if (p > 0.9 || f < 0.99f) return;
-    ui.keepAnimating();
+    ui.changesAt(ui.time + std::min(kSweepStepSeconds, 0.9 - p + 1e-3));
     const float e = easeInOutCubic(static_cast<float>(p / 0.9));
     const float strip = std::ceil(h / 5);
     for (int i = 0; i < 5; ++i) {

@@ -165,8 +165,11 @@ void Ui::drawImageRegion(const Texture& texture, const Rect& rect, std::uint32_t
                          float vMin, float uMax, float vMax) {
     if (renderer == nullptr || !texture.valid()) return;
     const PixelRect p = toPixels(rect);
+    // Unclipped: SDL's software back end stretches a clipped copy slightly differently.
+    const bool replace = texture.opaque && colour == 0xFFFFFFFF && renderer->scissor.w == 0;
     renderer->addQuad(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.w),
-                      static_cast<float>(p.h), uMin, vMin, uMax, vMax, colour, texture.handle);
+                      static_cast<float>(p.h), uMin, vMin, uMax, vMax, colour, texture.handle,
+                      replace);
 }
 
 void Ui::pushClip(const Rect& rect) {

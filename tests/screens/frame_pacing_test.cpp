@@ -1,10 +1,12 @@
 // Drawing on demand: the window's picture at a given elapsed time is the same as when every frame
-// is drawn and every background picture is a texture from the start (news cards included);
+// is drawn and every background picture is a plain blended texture from the start (news cards and
+// the logo's sweep included);
 // frames are drawn for events, animations and watched content at once and otherwise only at the
 // slideshow's steps; only the pictures drawn are textures.
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -14,10 +16,11 @@
 namespace launcher::testing {
 namespace {
 
-// 0 s: the first frame; 5 s: a pan; 10.95 s: just before the first cross-fade; 12.3 s: in it
-// (two pictures); 13.5 s: it ended; 26 s and 40.2 s: later fades; 137.6 s: the last picture
-// fading back into the first, which was let go long before.
-const std::vector<double> kTimes = {0, 5, 10.95, 12.3, 13.5, 26, 40.2, 137.6};
+// 0 s: the first frame; 1.6 s, 1.95 s and 2.3 s: the logo's sweep (1.5 s to 2.4 s); 5 s: a pan;
+// 8.9 s: the next sweep; 10.95 s: just before the first cross-fade; 12.3 s: in it (two pictures);
+// 13.5 s: it ended; 26 s and 40.2 s: later fades; 137.6 s: the last picture fading back into the
+// first, which was let go long before.
+const std::vector<double> kTimes = {0, 1.6, 1.95, 2.3, 5, 8.9, 10.95, 12.3, 13.5, 26, 40.2, 137.6};
 constexpr float kDt = 0.1f;
 
 class FramePacingTest : public LauncherWindowTest {
@@ -124,6 +127,30 @@ TEST_F(FramePacingTest, NewsCardsShowTheSamePictures) {
     app->pacing.redraw = true;
     app->frame(kDt);
     EXPECT_LE(picturesAsTextures(), 2);
+}
+
+TEST_F(FramePacingTest, TheLogoSweepStepsAndEnds) {
+    // The news page's logo sweeps from 1.5 s to 2.4 s of the UI's time, every 7 s.
+    openSmall();
+    app->pacing.onDemand = true;
+    ASSERT_EQ(app->nav.page, Page::news);
+    const auto inSweep = [](double time) { return std::fmod(time + 5.5, 7.0) <= 0.9; };
+    int sweepFrames = 0;
+    double firstAfter = -1;  // the UI time of the first frame drawn after the first sweep
+    for (int i = 0; i < 7 * 60; ++i) {
+        app->frame(1.0f / 60);
+        if (!app->pacing.drewLastFrame) continue;
+        if (inSweep(app->ui.time)) ++sweepFrames;
+        if (firstAfter < 0 && app->ui.time > 2.4) firstAfter = app->ui.time;
+    }
+    // Steps through the 0.9 s sweep, besides the slideshow's: about 30 a second with the focus,
+    // 15 without (under Xvfb without a window manager the window may not have it); every frame
+    // of 1/60 s would be 54.
+    EXPECT_GE(sweepFrames, 10);
+    EXPECT_LE(sweepFrames, 40);
+    // The band is taken away within a step of the sweep's end.
+    EXPECT_GT(firstAfter, 2.4);
+    EXPECT_LT(firstAfter, 2.4 + 1.0 / 15 + 0.02);
 }
 
 TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
