@@ -47,19 +47,27 @@ bool isTyping(const SDL_Event& event) {
     return event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT;
 }
 
+bool isAction(const SDL_Event& event) {
+    return isTyping(event) || event.type == SDL_MOUSEBUTTONDOWN;
+}
+
 }  // namespace
 
-// The frame's input holds one key press of each kind and the text typed in order, so two key
-// presses (two Backspaces, or a letter then Backspace) in one frame would lose one or swap their
-// order. On a slow frame, a key press or text that meets typing already taken this frame waits
-// in SDL's queue for the next frame; everything else is taken at once.
+// The frame's input holds one press of the button, one key press of each kind and the text typed
+// in order, and the toolkit sees the pointer where it is at the frame. Two actions in one frame
+// (two Backspaces, a letter then Backspace, Escape then a click, two clicks) would lose one, swap
+// their order or move a click to the pointer's later place. On a slow frame, a press, key or text
+// that meets an action already taken this frame waits in SDL's queue for the next frame, and so
+// does a pointer move after this frame's press; everything else is taken at once.
 void LauncherApp::takeEventsForThisFrame() {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        const bool typedThisFrame =
-            input.keys != 0 || !input.text.empty() || appKeys.tabPressed || appKeys.escapePressed;
-        if (isTyping(event) && typedThisFrame) break;
+        const bool actedThisFrame = input.mousePressed || input.keys != 0 ||
+                                    !input.text.empty() || appKeys.tabPressed ||
+                                    appKeys.escapePressed;
+        if (isAction(event) && actedThisFrame) break;
+        if (event.type == SDL_MOUSEMOTION && input.mousePressed) break;
         if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
         handleEvent(event);
     }
@@ -102,6 +110,16 @@ int LauncherApp::idleWaitMs() {
     return wait;
 }
 
+void LauncherApp::takeInput(int waitMs) {
+    SDL_Event event;
+    const bool got =
+        waitMs > 0 ? SDL_WaitEventTimeout(&event, waitMs) != 0 : SDL_PollEvent(&event) != 0;
+    if (got) {
+        handleEvent(event);
+        takeEventsForThisFrame();
+    }
+}
+
 void LauncherApp::runLoop() {
     auto last = std::chrono::steady_clock::now();
     pacing.onDemand = !headless && window != nullptr;
@@ -109,14 +127,7 @@ void LauncherApp::runLoop() {
         if (headless) {
             std::this_thread::sleep_for(kHeadlessFrame);
         } else {
-            SDL_Event event;
-            const int wait = idleWaitMs();
-            const bool got = wait > 0 ? SDL_WaitEventTimeout(&event, wait) != 0
-                                      : SDL_PollEvent(&event) != 0;
-            if (got) {
-                handleEvent(event);
-                takeEventsForThisFrame();
-            }
+            takeInput(idleWaitMs());
         }
         const auto now = std::chrono::steady_clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();

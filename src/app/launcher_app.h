@@ -252,6 +252,9 @@ public:
     void runLoop();
     // One frame; dt in seconds (capped at kMaxFrameSeconds).
     void frame(float dt);
+    // The loop's input step before a frame: waits up to `waitMs` (0: not at all) for an event,
+    // then takes it and the events queued behind it that belong to this frame.
+    void takeInput(int waitMs);
     void handleEvent(const SDL_Event& event);
     // Closing the window: cancels the player's download; quits, or while the game runs hides
     // the window and quits when the game ends.

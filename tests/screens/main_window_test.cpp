@@ -1,6 +1,8 @@
 // The main window, the play bar and the profile editor in a real window on a virtual display,
 // without the network: layout, navigation, Escape and the modal gate, the profile drop-down,
 // making, checking, saving and deleting profiles, and Play from an installed version.
+#include <SDL.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -303,6 +305,73 @@ TEST_F(LauncherWindowTest, PlayStartsTheInstalledGameAndEnterToo) {
     EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
     press(keyEnter);
     EXPECT_NE(app->game.launchState, LaunchPhase::idle);
+    ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
+}
+
+// A slow frame finds several of the player's actions queued at once (real events through SDL's
+// queue, as the loop takes them): opening the profile list, Escape, then a click on Play. Each
+// must apply in its turn, where the pointer was at the time, not all in one frame at the
+// pointer's last place (which never opened the list, or let the open list swallow the click).
+TEST_F(LauncherWindowTest, ActionsQueuedDuringASlowFrameApplyInTheirOrder) {
+    installSample("1.2.0");
+    openOffline();
+    Profile& profile = app->profiles.currentProfile();
+    profile.visibility = LauncherVisibility::keep;
+    profile.args = "--exit 0";
+    frame();
+    const DrawnText* selector = find("Brickwald");
+    const DrawnText* play = find("Play");
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(play, nullptr);
+    const float scale = static_cast<float>(app->ui.guiScale);
+    const auto pixel = [scale](float units) { return static_cast<Sint32>(units * scale); };
+    const Sint32 selX = pixel(selector->x + selector->w / 2), selY = pixel(selector->y + 2);
+    const Sint32 playX = pixel(play->x + play->w / 2), playY = pixel(play->y + play->h / 2);
+    const Uint32 windowId = SDL_GetWindowID(app->window);
+    auto motion = [&](Sint32 x, Sint32 y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = windowId;
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    };
+    auto button = [&](Uint32 type, Sint32 x, Sint32 y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = windowId;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    };
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // what the display sent so far is not ours
+    motion(selX, selY);
+    button(SDL_MOUSEBUTTONDOWN, selX, selY);
+    button(SDL_MOUSEBUTTONUP, selX, selY);
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.windowID = windowId;
+    escape.key.state = SDL_PRESSED;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&escape);
+    motion(playX, playY);
+    button(SDL_MOUSEBUTTONDOWN, playX, playY);
+    button(SDL_MOUSEBUTTONUP, playX, playY);
+
+    bool listOpened = false;
+    for (int i = 0; i < 10 && !logHas("Playing offline"); ++i) {
+        app->takeInput(0);
+        app->frame(1.0f / 60);
+        listOpened = listOpened || app->nav.dropDown == DropDownKind::profiles;
+    }
+    EXPECT_TRUE(listOpened);
+    EXPECT_EQ(app->nav.dropDown, DropDownKind::closed);
+    EXPECT_TRUE(logHas("Playing offline"));
     ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
 }
 
