@@ -266,6 +266,43 @@ bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque) {
     return true;
 }
 
+Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
+                               std::span<const std::uint8_t> rgba, int width, int height) {
+    if (gfx.sdl == nullptr || gfx.softwareFormat == 0 || imageW <= 0 || imageH <= 0 ||
+        width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<std::size_t>(imageW) * static_cast<std::size_t>(imageH) * 4) {
+        return Texture{};
+    }
+    // A streaming texture of the software back end is a plain surface in the texture's format;
+    // SDL stretches a blended texture in that same format with SDL_SoftStretchLinear.
+    constexpr std::uint32_t format = SDL_PIXELFORMAT_RGBA32;
+    SDL_Texture* handle =
+        SDL_CreateTexture(gfx.sdl, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (handle == nullptr || SDL_LockTexture(handle, nullptr, &pixels, &pitch) != 0) {
+        if (handle != nullptr) SDL_DestroyTexture(handle);
+        return Texture{};
+    }
+    // SDL only reads the source surface.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(rgba.data()), imageW, imageH, 32, imageW * 4, format);
+    SDL_Surface* target =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, format);
+    const bool stretched = source != nullptr && target != nullptr &&
+                           SDL_SoftStretchLinear(source, nullptr, target, nullptr) == 0;
+    SDL_FreeSurface(target);
+    SDL_FreeSurface(source);
+    SDL_UnlockTexture(handle);
+    if (!stretched) {
+        SDL_DestroyTexture(handle);
+        return Texture{};
+    }
+    SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
+    return Texture{handle, width, height};
+}
+
 void destroyTexture(Texture& texture) {
     if (texture.handle != nullptr) SDL_DestroyTexture(texture.handle);
     texture = Texture{};

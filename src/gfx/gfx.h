@@ -104,6 +104,13 @@ Texture createPictureTexture(Gfx& gfx, int width, int height, std::span<const st
 // before only from RGBA. False, with the texture unchanged, when the pixels cannot be read back
 // (a picture that was never opaque).
 bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque);
+// On the software back end: an image of imageW x imageH (RGBA) stretched to width x height
+// exactly as SDL's software back end stretches a smooth RGBA texture drawn over width x height
+// pixels (into a scratch surface of that size, every time it draws it), so drawing this texture
+// 1:1 and blended gives the same pixels without the stretch. Without the software back end, or
+// when SDL refuses, a texture without a handle.
+Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
+                               std::span<const std::uint8_t> rgba, int width, int height);
 void destroyTexture(Texture& texture);
 
 }  // namespace launcher

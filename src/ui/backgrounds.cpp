@@ -244,6 +244,7 @@ void destroyBackgrounds(Backgrounds& backgrounds) {
     backgrounds.drawn.clear();
     backgrounds.gfx = nullptr;
     destroyTexture(backgrounds.vignette);
+    destroyTexture(backgrounds.stretchedVignette);
     destroyTexture(backgrounds.gradient);
 }
 
@@ -285,6 +286,26 @@ void drawBackground(Ui& ui, Backgrounds& backgrounds, int index, float phase, fl
                        v.top, v.left + v.spanU, v.top + v.spanV);
 }
 
+namespace {
+
+// The vignette to draw over rect: the one stretched to rect's pixels when there is one (see
+// Backgrounds::stretchedVignette), else the 64 x 64 one.
+const Texture& vignetteFor(Ui& ui, Backgrounds& backgrounds, const Rect& rect) {
+    if (backgrounds.gfx == nullptr || backgrounds.gfx->softwareFormat == 0) {
+        return backgrounds.vignette;
+    }
+    const PixelRect p = ui.toPixels(rect);
+    Texture& stretched = backgrounds.stretchedVignette;
+    if (stretched.valid() && stretched.width == p.w && stretched.height == p.h) return stretched;
+    destroyTexture(stretched);
+    const Image image = makeVignette();
+    stretched = createStretchedTexture(*backgrounds.gfx, image.width, image.height, image.pixels,
+                                       p.w, p.h);
+    return stretched.valid() ? stretched : backgrounds.vignette;
+}
+
+}  // namespace
+
 void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
     const int n = static_cast<int>(backgrounds.pictures.size());
     if (n > 0) {
@@ -298,7 +319,8 @@ void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
     }
     const float w = ui.width;
     const float h = ui.height;
-    ui.drawImage(backgrounds.vignette, {0, 0, w, h}, 0xFFFFFFFF);
+    const Rect whole{0, 0, w, h};
+    ui.drawImage(vignetteFor(ui, backgrounds, whole), whole, 0xFFFFFFFF);
     ui.drawImageRegion(backgrounds.gradient, {0, 0, w, 48}, 0x000000A0, 0, 1, 1, 0);
     ui.drawImage(backgrounds.gradient, {0, h - 90, w, 90}, 0x000000C0);
 }

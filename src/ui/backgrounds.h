@@ -24,6 +24,9 @@ struct Backgrounds {
     std::vector<AssetData> files;  // the compressed picture of each entry of `pictures`
     std::vector<bool> drawn;       // per picture: drawn since the last endBackdropFrame
     Texture vignette;              // 64 x 64
+    // On the software back end (with gfx): the vignette already stretched to the pixels it
+    // covers, re-made when their size changes, so frames draw it 1:1 instead of stretching it.
+    Texture stretchedVignette;
     Texture gradient;              // 1 x 64
     bool keepAll = false;          // every picture stays a texture (made at load)
     Gfx* gfx = nullptr;            // makes the textures on demand; null with keepAll

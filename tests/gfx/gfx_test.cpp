@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "gfx/window_fixture.h"
 #include "support/temp_dir.h"
@@ -96,6 +99,41 @@ TEST_F(GfxTest, TexturesAndScreenshot) {
     EXPECT_FALSE(gfx.saveScreenshot(dir / "missing" / "shot.png", error));
     destroyTexture(texture);
     EXPECT_FALSE(texture.valid());
+}
+
+TEST_F(GfxTest, AStretchedTextureDrawsLikeTheStretch) {
+    // An image with colour and alpha varying across it, stretched over a white background by
+    // the back end, against the same image stretched once and drawn 1:1.
+    constexpr int kW = 7, kH = 5;
+    std::vector<std::uint8_t> image(kW * kH * 4);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>((i * 97 + i / 4 * 31) % 256);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    gfx.atlasTexture = createTexture(gfx, 1, 1, white, false);
+    Texture small = createTexture(gfx, kW, kH, image, true);
+    ASSERT_TRUE(small.valid());
+    const auto drawn = [&](const Texture& texture, int w, int h) {
+        gfx.renderer.beginFrame(640, 480);
+        gfx.renderer.addQuad(0, 0, 640, 480, 0, 0, 0, 0, 0xFFFFFFFF);
+        gfx.renderer.addQuad(0, 0, static_cast<float>(w), static_cast<float>(h), 0, 0, 1, 1,
+                             0xFFFFFFFF, texture.handle);
+        gfx.flush();
+        return gfx.readPixels();
+    };
+    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{301, 177}}) {
+        Texture stretched = createStretchedTexture(gfx, kW, kH, image, w, h);
+        ASSERT_TRUE(stretched.valid());
+        EXPECT_EQ(stretched.width, w);
+        EXPECT_EQ(stretched.height, h);
+        const Image before = drawn(small, w, h);
+        const Image now = drawn(stretched, w, h);
+        ASSERT_EQ(before.width, 640);
+        EXPECT_TRUE(before.pixels == now.pixels) << w << " x " << h;
+        destroyTexture(stretched);
+    }
+    EXPECT_FALSE(createStretchedTexture(gfx, kW, kH, image, 0, 10).valid());
+    EXPECT_FALSE(createStretchedTexture(gfx, kW + 1, kH, image, 10, 10).valid());  // too few
+    destroyTexture(small);
 }
 
 TEST_F(GfxTest, PresentIsPacedToTheDisplay) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "window_driver.h"
@@ -41,6 +42,18 @@ protected:
             if (!app->pacing.drewLastFrame) return;
         }
         ADD_FAILURE() << "frames never stopped being drawn";
+    }
+    // Sets the window's size and waits until SDL reports it, without running frames.
+    void resizeTo(int width, int height) {
+        SDL_SetWindowSize(app->window, width, height);
+        for (int i = 0; i < 300; ++i) {
+            SDL_PumpEvents();
+            int w = 0, h = 0;
+            SDL_GetWindowSizeInPixels(app->window, &w, &h);
+            if (w == width && h == height) return;
+            SDL_Delay(10);
+        }
+        ADD_FAILURE() << "the window never took the size " << width << " x " << height;
     }
     // One frame of 1/60 s; whether it was drawn.
     bool drawsNext() {
@@ -97,6 +110,48 @@ TEST_F(FramePacingTest, SamePictureAtChosenTimes) {
         EXPECT_EQ(a.width, b.width);
         EXPECT_EQ(a.height, b.height);
         EXPECT_TRUE(a.pixels == b.pixels) << "the picture differs at " << time << " s";
+    }
+}
+
+TEST_F(FramePacingTest, TheVignetteIsTheSameAtTwoWindowSizes) {
+    // On the software back end the vignette is drawn from a copy stretched to the window, made
+    // again when the window's size changes; before, it was stretched at every frame.
+    const std::vector<std::pair<int, int>> sizes = {{720, 460}, {903, 577}};
+    const auto picturesAtSizes = [&] {
+        std::vector<Image> shots;
+        for (const auto& [w, h] : sizes) {
+            resizeTo(w, h);
+            app->pacing.captureNext = true;
+            app->pacing.redraw = true;
+            app->frame(kDt);
+            EXPECT_TRUE(app->pacing.drewLastFrame);
+            shots.push_back(std::move(app->pacing.captured));
+        }
+        return shots;
+    };
+    openSmall();
+    app->elapsed = 0;
+    loadBackgrounds(app->backgrounds, *app->gfx, true);
+    app->pacing.onDemand = false;
+    const std::vector<Image> before = picturesAtSizes();
+    EXPECT_FALSE(app->backgrounds.stretchedVignette.valid());
+    app.reset();
+
+    openSmall();
+    app->elapsed = 0;
+    app->pacing.onDemand = true;
+    const std::vector<Image> now = picturesAtSizes();
+    EXPECT_EQ(app->backgrounds.stretchedVignette.width, sizes.back().first);
+    EXPECT_EQ(app->backgrounds.stretchedVignette.height, sizes.back().second);
+    ASSERT_EQ(before.size(), sizes.size());
+    ASSERT_EQ(now.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        EXPECT_EQ(before[i].width, sizes[i].first);
+        EXPECT_EQ(before[i].height, sizes[i].second);
+        EXPECT_EQ(now[i].width, before[i].width);
+        EXPECT_EQ(now[i].height, before[i].height);
+        EXPECT_TRUE(before[i].pixels == now[i].pixels)
+            << "the picture differs at " << sizes[i].first << " x " << sizes[i].second;
     }
 }
 

@@ -101,8 +101,10 @@ bool writeEntry(const fs::path& path, const std::string& text, std::string& erro
     fs::create_directories(path.parent_path(), ec);
     unsigned long long salt = 0;
     systemRandom(&salt, sizeof salt);
-    const fs::path temporary =
-        path.parent_path() / ("." + path.filename().string() + "-" + std::to_string(salt));
+    std::string name = path.filename().string();
+    name.insert(0, 1, '.');
+    name.append(1, '-').append(std::to_string(salt));
+    const fs::path temporary = path.parent_path() / name;
     std::FILE* file = openFile(temporary, "wb");
     bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (file != nullptr && std::fclose(file) != 0) ok = false;
