@@ -80,9 +80,12 @@ GameStart startGame(LaunchState& state, const GameStartRequest& request, Launche
     state.gameProcess.process = std::move(process);
     state.gameProcess.captureOutput = capture;
 
-    std::string line = "Started " + spec.args[0];
+    // Appended in place: GCC 12 at -O3 takes "literal" + string for an overlapping copy.
+    std::string line = "Started ";
+    line += spec.args[0];
     if (spec.args.size() > 1) {
-        line += " " + quoteArgs(std::vector<std::string>(spec.args.begin() + 1, spec.args.end()));
+        line += ' ';
+        line += quoteArgs(std::vector<std::string>(spec.args.begin() + 1, spec.args.end()));
     }
     log.logInfo(line + " in " + toUtf8(folder));
 
