@@ -155,6 +155,17 @@ TEST(SingleInstanceWindows, SecondProcessFindsItBusyAndAsksTheFirstToShow) {
     EXPECT_EQ(second.wait(), 0);
     EXPECT_TRUE(waitForShow(first));
     EXPECT_FALSE(first.pollShowRequest());  // one request, reported once
+
+    // Two launchers asking between two polls are two requests, not one.
+    Child third("ask", key);
+    Child fourth("ask", key);
+    ASSERT_TRUE(third.started());
+    ASSERT_TRUE(fourth.started());
+    EXPECT_EQ(third.wait(), 0);
+    EXPECT_EQ(fourth.wait(), 0);
+    EXPECT_TRUE(first.pollShowRequest());
+    EXPECT_TRUE(first.pollShowRequest());
+    EXPECT_FALSE(first.pollShowRequest());
 }
 
 TEST(SingleInstanceWindows, AnotherProcessOwnsTheKeyUntilItEnds) {

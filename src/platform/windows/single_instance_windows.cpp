@@ -1,9 +1,10 @@
 // Single instance on Windows.
 //
 // Implemented: a named mutex "Local\brickwald-launcher-<key>" (16 lower-case hex digits) owned by
-// the first launcher for its whole run, and a named auto-reset event beside it
-// ("...-<key>-show") that a second launcher sets to ask the owner to show its window; the owner
-// polls it once per frame. Neither handle is inherited by started programs. The system removes
+// the first launcher for its whole run, and a named semaphore beside it ("...-<key>-show") that a
+// second launcher releases to ask the owner to show its window; the owner polls it once per
+// frame. A semaphore counts, so two requests made between two polls are both seen (an event
+// would merge them into one). Neither handle is inherited by started programs. The system removes
 // both when the owner's handles close, even when it crashes.
 // Leaves out: marking the window with a property and raising it; the owner's frame loop does that
 // when pollShowRequest answers true.
@@ -21,6 +22,9 @@ namespace launcher::platform {
 
 namespace {
 
+// Show requests kept between two polls at most; more add nothing.
+constexpr LONG kMaxShowRequests = 64;
+
 std::wstring objectName(std::uint64_t key, const char* suffix) {
     char name[96];
     std::snprintf(name, sizeof name, "Local\\brickwald-launcher-%016llx%s",
@@ -32,13 +36,13 @@ std::wstring objectName(std::uint64_t key, const char* suffix) {
 
 struct SingleInstance::Native {
     HANDLE mutex = nullptr;
-    HANDLE showEvent = nullptr;
+    HANDLE showRequests = nullptr;  // semaphore: one count per request not yet seen
 };
 
 SingleInstance::SingleInstance() : native_(std::make_unique<Native>()) {}
 
 SingleInstance::~SingleInstance() {
-    if (native_->showEvent) ::CloseHandle(native_->showEvent);
+    if (native_->showRequests) ::CloseHandle(native_->showRequests);
     if (native_->mutex) {
         ::ReleaseMutex(native_->mutex);
         ::CloseHandle(native_->mutex);
@@ -53,8 +57,8 @@ InstanceClaim SingleInstance::tryAcquire(std::uint64_t key, int waitSeconds) {
         if (!mutex) return InstanceClaim::unguarded;
         if (::GetLastError() != ERROR_ALREADY_EXISTS) {
             native_->mutex = mutex;
-            native_->showEvent =
-                ::CreateEventW(nullptr, FALSE, FALSE, objectName(key, "-show").c_str());
+            native_->showRequests = ::CreateSemaphoreW(nullptr, 0, kMaxShowRequests,
+                                                       objectName(key, "-show").c_str());
             return InstanceClaim::owned;
         }
         ::CloseHandle(mutex);
@@ -64,14 +68,18 @@ InstanceClaim SingleInstance::tryAcquire(std::uint64_t key, int waitSeconds) {
 }
 
 bool SingleInstance::pollShowRequest() {
-    return native_->showEvent && ::WaitForSingleObject(native_->showEvent, 0) == WAIT_OBJECT_0;
+    return native_->showRequests &&
+           ::WaitForSingleObject(native_->showRequests, 0) == WAIT_OBJECT_0;
 }
 
 bool askRunningToShow(std::uint64_t key) {
-    HANDLE event = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, objectName(key, "-show").c_str());
-    if (!event) return false;
-    bool ok = ::SetEvent(event) != 0;
-    ::CloseHandle(event);
+    HANDLE requests =
+        ::OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, objectName(key, "-show").c_str());
+    if (!requests) return false;
+    // At the maximum count the owner has not polled for a long time; it shows on its next poll.
+    const bool ok = ::ReleaseSemaphore(requests, 1, nullptr) != 0 ||
+                    ::GetLastError() == ERROR_TOO_MANY_POSTS;
+    ::CloseHandle(requests);
     return ok;
 }
 
