@@ -284,11 +284,7 @@ TEST_F(LauncherWindowTest, DeleteAndCancel) {
 }
 
 TEST_F(LauncherWindowTest, PlayStartsTheInstalledGameAndEnterToo) {
-    installSample("1.2.0");
-    openOffline();
-    Profile& profile = app->profiles.currentProfile();
-    profile.visibility = LauncherVisibility::keep;
-    profile.args = "--lines 2 --exit 0";
+    openOfflineToPlay("--lines 2 --exit 0");
     frame();
     EXPECT_TRUE(shows("Ready to play Brickwald 1.2.0"));
     click("Play");
@@ -313,11 +309,7 @@ TEST_F(LauncherWindowTest, PlayStartsTheInstalledGameAndEnterToo) {
 // must apply in its turn, where the pointer was at the time, not all in one frame at the
 // pointer's last place (which never opened the list, or let the open list swallow the click).
 TEST_F(LauncherWindowTest, ActionsQueuedDuringASlowFrameApplyInTheirOrder) {
-    installSample("1.2.0");
-    openOffline();
-    Profile& profile = app->profiles.currentProfile();
-    profile.visibility = LauncherVisibility::keep;
-    profile.args = "--exit 0";
+    openOfflineToPlay("--exit 0");
     frame();
     const DrawnText* selector = find("Brickwald");
     const DrawnText* play = find("Play");

@@ -270,11 +270,7 @@ TEST_F(PagesTest, CrashPanelCopiesTheReportAndTheLogAndIsDismissed) {
 }
 
 TEST_F(PagesTest, ScrollingUpWhileTheGamePrintsStaysAndTheEndFollowsAgain) {
-    installSample("1.2.0");
-    openOffline();
-    Profile& profile = app->profiles.currentProfile();
-    profile.visibility = LauncherVisibility::keep;
-    profile.args = "--lines 150 --sleep 1500 --lines 150 --sleep 1500 --exit 0";
+    openOfflineToPlay("--lines 150 --sleep 1500 --lines 150 --sleep 1500 --exit 0");
     nav("Log");
     click("Play");
     ASSERT_TRUE(framesUntil([&] { return logHas("  | line 150\n"); }));

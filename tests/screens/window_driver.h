@@ -37,6 +37,16 @@ protected:
         std::filesystem::copy_file(SAMPLE_GAME_PATH, folder / platform::gameProgramName());
     }
 
+    // The sample game installed as 1.2.0 and the launcher opened offline, its profile starting the
+    // game with `args` and keeping the window while it plays.
+    void openOfflineToPlay(const std::string& args) {
+        installSample("1.2.0");
+        openOffline();
+        Profile& profile = app->profiles.currentProfile();
+        profile.visibility = LauncherVisibility::keep;
+        profile.args = args;
+    }
+
     // Adds a profile with this name and default settings.
     void addProfile(const std::string& name) {
         Profile profile;
