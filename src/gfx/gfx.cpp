@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 
@@ -267,7 +268,8 @@ bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque) {
 }
 
 Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
-                               std::span<const std::uint8_t> rgba, int width, int height) {
+                               std::span<const std::uint8_t> rgba, int width, int height,
+                               bool upsideDown) {
     if (gfx.sdl == nullptr || gfx.softwareFormat == 0 || imageW <= 0 || imageH <= 0 ||
         width <= 0 || height <= 0 ||
         rgba.size() < static_cast<std::size_t>(imageW) * static_cast<std::size_t>(imageH) * 4) {
@@ -293,6 +295,15 @@ Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
                            SDL_SoftStretchLinear(source, nullptr, target, nullptr) == 0;
     SDL_FreeSurface(target);
     SDL_FreeSurface(source);
+    if (stretched && upsideDown) {
+        auto* rows = static_cast<std::uint8_t*>(pixels);
+        const auto rowBytes = static_cast<std::size_t>(width) * 4;
+        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            std::swap_ranges(rows + static_cast<std::ptrdiff_t>(top) * pitch,
+                             rows + static_cast<std::ptrdiff_t>(top) * pitch + rowBytes,
+                             rows + static_cast<std::ptrdiff_t>(bottom) * pitch);
+        }
+    }
     SDL_UnlockTexture(handle);
     if (!stretched) {
         SDL_DestroyTexture(handle);

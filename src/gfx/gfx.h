@@ -107,10 +107,12 @@ bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque);
 // On the software back end: an image of imageW x imageH (RGBA) stretched to width x height
 // exactly as SDL's software back end stretches a smooth RGBA texture drawn over width x height
 // pixels (into a scratch surface of that size, every time it draws it), so drawing this texture
-// 1:1 and blended gives the same pixels without the stretch. Without the software back end, or
-// when SDL refuses, a texture without a handle.
+// 1:1 and blended gives the same pixels without the stretch. upsideDown: the stretched rows in
+// reverse order, as SDL draws the texture flipped (it stretches, then flips). Without the software
+// back end, or when SDL refuses, a texture without a handle.
 Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
-                               std::span<const std::uint8_t> rgba, int width, int height);
+                               std::span<const std::uint8_t> rgba, int width, int height,
+                               bool upsideDown = false);
 void destroyTexture(Texture& texture);
 
 }  // namespace launcher

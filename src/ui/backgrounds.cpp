@@ -246,6 +246,8 @@ void destroyBackgrounds(Backgrounds& backgrounds) {
     destroyTexture(backgrounds.vignette);
     destroyTexture(backgrounds.stretchedVignette);
     destroyTexture(backgrounds.gradient);
+    destroyTexture(backgrounds.stretchedTopBand);
+    destroyTexture(backgrounds.stretchedBottomBand);
 }
 
 BackgroundView backgroundView(int index, float phase, float windowW, float windowH, int pictureW,
@@ -288,20 +290,19 @@ void drawBackground(Ui& ui, Backgrounds& backgrounds, int index, float phase, fl
 
 namespace {
 
-// The vignette to draw over rect: the one stretched to rect's pixels when there is one (see
-// Backgrounds::stretchedVignette), else the 64 x 64 one.
-const Texture& vignetteFor(Ui& ui, Backgrounds& backgrounds, const Rect& rect) {
-    if (backgrounds.gfx == nullptr || backgrounds.gfx->softwareFormat == 0) {
-        return backgrounds.vignette;
-    }
+// On the software back end: make()'s image stretched to rect's pixels, kept in `cache` and made
+// again when their size changes (see Backgrounds::stretchedVignette), to be drawn 1:1 over rect.
+// Null without the software back end or when SDL refuses: the caller stretches the small image.
+const Texture* stretchedFor(Ui& ui, Backgrounds& backgrounds, Texture& cache, Image (*make)(),
+                            const Rect& rect, bool upsideDown = false) {
+    if (backgrounds.gfx == nullptr || backgrounds.gfx->softwareFormat == 0) return nullptr;
     const PixelRect p = ui.toPixels(rect);
-    Texture& stretched = backgrounds.stretchedVignette;
-    if (stretched.valid() && stretched.width == p.w && stretched.height == p.h) return stretched;
-    destroyTexture(stretched);
-    const Image image = makeVignette();
-    stretched = createStretchedTexture(*backgrounds.gfx, image.width, image.height, image.pixels,
-                                       p.w, p.h);
-    return stretched.valid() ? stretched : backgrounds.vignette;
+    if (cache.valid() && cache.width == p.w && cache.height == p.h) return &cache;
+    destroyTexture(cache);
+    const Image image = make();
+    cache = createStretchedTexture(*backgrounds.gfx, image.width, image.height, image.pixels,
+                                   p.w, p.h, upsideDown);
+    return cache.valid() ? &cache : nullptr;
 }
 
 }  // namespace
@@ -320,9 +321,21 @@ void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
     const float w = ui.width;
     const float h = ui.height;
     const Rect whole{0, 0, w, h};
-    ui.drawImage(vignetteFor(ui, backgrounds, whole), whole, 0xFFFFFFFF);
-    ui.drawImageRegion(backgrounds.gradient, {0, 0, w, 48}, 0x000000A0, 0, 1, 1, 0);
-    ui.drawImage(backgrounds.gradient, {0, h - 90, w, 90}, 0x000000C0);
+    const Texture* vignette =
+        stretchedFor(ui, backgrounds, backgrounds.stretchedVignette, makeVignette, whole);
+    ui.drawImage(vignette != nullptr ? *vignette : backgrounds.vignette, whole, 0xFFFFFFFF);
+    // The gradient, upside down, darkens the top; as it is, the bottom.
+    const Rect top{0, 0, w, 48};
+    if (const Texture* band =
+            stretchedFor(ui, backgrounds, backgrounds.stretchedTopBand, makeGradient, top, true)) {
+        ui.drawImage(*band, top, 0x000000A0);
+    } else {
+        ui.drawImageRegion(backgrounds.gradient, top, 0x000000A0, 0, 1, 1, 0);
+    }
+    const Rect bottom{0, h - 90, w, 90};
+    const Texture* band =
+        stretchedFor(ui, backgrounds, backgrounds.stretchedBottomBand, makeGradient, bottom);
+    ui.drawImage(band != nullptr ? *band : backgrounds.gradient, bottom, 0x000000C0);
 }
 
 }  // namespace launcher

@@ -28,6 +28,9 @@ struct Backgrounds {
     // covers, re-made when their size changes, so frames draw it 1:1 instead of stretching it.
     Texture stretchedVignette;
     Texture gradient;              // 1 x 64
+    // The same for the gradient's two bands: the top one (drawn upside down) and the bottom one.
+    Texture stretchedTopBand;
+    Texture stretchedBottomBand;
     bool keepAll = false;          // every picture stays a texture (made at load)
     Gfx* gfx = nullptr;            // makes the textures on demand; null with keepAll
     std::shared_ptr<BackgroundDecoder> decoder;
