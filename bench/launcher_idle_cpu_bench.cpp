@@ -5,13 +5,13 @@
 // Figures, each printed:
 // - resident memory after start (once the first frames are drawn) and its peak so far;
 // - the whole process's CPU time (UI thread, workers, SDL's threads) over 10 s of wall time
-//   after a settle time, with the keyboard focus, with another window holding it, and
-//   minimised (where no window manager can minimise, the window is unmapped as a window manager
+//   after a settle time, with the keyboard focus, with another window holding it, wholly
+//   covered by another window, and minimised (where no window manager can minimise, the window is unmapped as a window manager
 //   does when it minimises; the bench says which);
 // - start-up to the first drawn frame next to a bare SDL2 window that draws one frame, both on
 //   the same display in the same run, alternating, medians of several rounds, and their ratio.
 //
-// Targets: 10 % of one core with focus, 3 % without, under 1 % minimised; 40 MB resident; the
+// Targets: 10 % of one core with focus, 3 % without, under 1 % covered or minimised; 40 MB resident; the
 // start-up within 1.5x of the bare window. Figures only: the machine may be shared.
 #include <SDL.h>
 
@@ -158,6 +158,19 @@ int main() {
                     "(target: at most 3 %%)\n",
                     lostFocus ? "" : " (it kept the focus)", unfocused,
                     static_cast<unsigned long long>(frames), kMeasureSeconds);
+
+        // A window over all of it (the display has no compositor, so X11 says it is covered).
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(app.window, &x, &y);
+        SDL_GetWindowSize(app.window, &w, &h);
+        SDL_Window* cover =
+            SDL_CreateWindow("cover", x - 5, y - 5, w + 10, h + 10, SDL_WINDOW_BORDERLESS);
+        const double covered = measureLoop(app, frames);
+        std::printf("Covered by another window%s: %.2f %% of one core, %llu frames in %.0f s "
+                    "(target: under 1 %%)\n",
+                    app.windowCover.covered() ? "" : " (the display did not say so)", covered,
+                    static_cast<unsigned long long>(frames), kMeasureSeconds);
+        if (cover != nullptr) SDL_DestroyWindow(cover);
 
         SDL_MinimizeWindow(app.window);
         SDL_PumpEvents();

@@ -7,7 +7,7 @@ set -euo pipefail
 # Building and running the launcher and its tools.
 run_packages=(
   g++ cmake ninja-build pkg-config ca-certificates
-  libsodium-dev nlohmann-json3-dev libstb-dev libenet-dev libsdl2-dev
+  libsodium-dev nlohmann-json3-dev libstb-dev libenet-dev libsdl2-dev libx11-dev
   libcurl4-openssl-dev libminizip-dev zlib1g-dev libssl-dev libcpp-httplib-dev
   python3 python3-fonttools python3-pil xdg-utils zip
 )

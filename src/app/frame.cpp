@@ -79,9 +79,13 @@ int requestedGuiScale(int guiOption, int widthPx, int heightPx) {
     return f < 2 ? 1 : f;
 }
 
-bool LauncherApp::drawDue() {
+bool LauncherApp::windowUnseen() const {
     const Uint32 flags = SDL_GetWindowFlags(window);
-    if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return false;
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 || windowCover.covered();
+}
+
+bool LauncherApp::drawDue() {
+    if (windowUnseen()) return false;
     // The player's download moves the Play button's bar with every byte.
     bool due = pacing.redraw || ui.animating || play.foregroundInstall != nullptr ||
                elapsed >= pacing.nextStepAt;
@@ -99,8 +103,7 @@ bool LauncherApp::drawDue() {
 int LauncherApp::idleWaitMs() {
     if (game.hiddenWhilePlaying) return kHiddenWaitMs;
     if (!pacing.onDemand) return 0;
-    const Uint32 flags = SDL_GetWindowFlags(window);
-    if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return kHiddenWaitMs;
+    if (windowUnseen()) return kHiddenWaitMs;
     if (pacing.redraw || ui.animating || play.foregroundInstall) return 0;
     const double untilStep = std::max(0.0, pacing.nextStepAt - elapsed);
     int wait = std::min(kIdleWaitMs, static_cast<int>(std::ceil(untilStep * 1000)));

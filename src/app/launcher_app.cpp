@@ -30,6 +30,7 @@ LauncherApp::~LauncherApp() {
         gfx->shutdown();
     }
     if (window != nullptr) {
+        windowCover.stop();
         SDL_DestroyWindow(window);
         window = nullptr;
     }

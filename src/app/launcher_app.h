@@ -39,6 +39,7 @@
 #include "launch/game_launch.h"
 #include "launch/launch_prep.h"
 #include "news/news.h"
+#include "platform/window_cover.h"
 #include "profiles/profile_store.h"
 #include "release/install_task.h"
 #include "release/manifests.h"
@@ -416,6 +417,7 @@ public:
 
     // Window and drawing; all empty in headless mode.
     SDL_Window* window = nullptr;
+    WindowCover windowCover;  // whether other windows hide all of it
     std::unique_ptr<Gfx> gfx;
     Ui ui;
     InputState input;
@@ -457,6 +459,8 @@ private:
     // Whether this frame draws, and how long the loop may wait for an event before the next.
     bool drawDue();
     int idleWaitMs();
+    // Minimised, hidden or wholly covered by other windows: a frame drawn would show nothing.
+    bool windowUnseen() const;
     void showWindow();
     void hideWindow();
 };

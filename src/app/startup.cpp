@@ -70,6 +70,8 @@ bool LauncherApp::openWindow() {
         return false;
     }
     SDL_SetWindowMinimumSize(window, 720, 460);
+    // Where the window system says so, a window that others cover draws no frames.
+    windowCover.watch(window);
 
     const AssetData iconFile = findAsset("launcher/icon.png");
     Image icon = decodePng({iconFile.data, static_cast<std::size_t>(iconFile.size)});

@@ -113,9 +113,10 @@ TEST_F(FramePacingTest, SamePictureAtChosenTimes) {
     }
 }
 
-TEST_F(FramePacingTest, TheVignetteIsTheSameAtTwoWindowSizes) {
-    // On the software back end the vignette is drawn from a copy stretched to the window, made
-    // again when the window's size changes; before, it was stretched at every frame.
+TEST_F(FramePacingTest, TheVignetteAndBandsAreTheSameAtTwoWindowSizes) {
+    // On the software back end the vignette and the gradient's bands are drawn from copies
+    // stretched to their pixels, made again when the window's size changes; before, they were
+    // stretched at every frame.
     const std::vector<std::pair<int, int>> sizes = {{720, 460}, {903, 577}};
     const auto picturesAtSizes = [&] {
         std::vector<Image> shots;
@@ -135,6 +136,7 @@ TEST_F(FramePacingTest, TheVignetteIsTheSameAtTwoWindowSizes) {
     app->pacing.onDemand = false;
     const std::vector<Image> before = picturesAtSizes();
     EXPECT_FALSE(app->backgrounds.stretchedVignette.valid());
+    EXPECT_FALSE(app->backgrounds.stretchedTopBand.valid());
     app.reset();
 
     openSmall();
@@ -143,6 +145,11 @@ TEST_F(FramePacingTest, TheVignetteIsTheSameAtTwoWindowSizes) {
     const std::vector<Image> now = picturesAtSizes();
     EXPECT_EQ(app->backgrounds.stretchedVignette.width, sizes.back().first);
     EXPECT_EQ(app->backgrounds.stretchedVignette.height, sizes.back().second);
+    // So are the gradient's bands at the top and the bottom.
+    EXPECT_EQ(app->backgrounds.stretchedTopBand.width, sizes.back().first);
+    EXPECT_EQ(app->backgrounds.stretchedTopBand.height, 48);
+    EXPECT_EQ(app->backgrounds.stretchedBottomBand.width, sizes.back().first);
+    EXPECT_EQ(app->backgrounds.stretchedBottomBand.height, 90);
     ASSERT_EQ(before.size(), sizes.size());
     ASSERT_EQ(now.size(), sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -320,6 +327,56 @@ TEST_F(FramePacingTest, DrawsForEventsAndAnimationsAndOtherwiseAtSteps) {
     (void)settled;
 #endif
 }
+
+#ifndef _WIN32
+TEST_F(FramePacingTest, AWindowThatOthersCoverDrawsNothingUntilItShowsAgain) {
+    // Windows never says that a window is covered; X11 without a compositor does.
+    openSmall();
+    app->pacing.onDemand = true;
+    app->nav.page = Page::skin;
+    settle();
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(app->window, &x, &y);
+    SDL_GetWindowSize(app->window, &w, &h);
+    // Runs frames of 1/60 s, taking events as the loop does, until `done` (at most 5 s).
+    const auto runUntil = [&](const auto& done) {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            app->takeInput(0);
+            app->frame(1.0f / 60);
+            SDL_Delay(10);
+        }
+        return done();
+    };
+
+    // Another window over all of it, and one over part of it after that.
+    SDL_Window* partly = SDL_CreateWindow("partly", x + 10, y + 10, w / 2, h / 2,
+                                          SDL_WINDOW_BORDERLESS);
+    ASSERT_NE(partly, nullptr);
+    SDL_Window* whole = SDL_CreateWindow("whole", x - 5, y - 5, w + 10, h + 10,
+                                         SDL_WINDOW_BORDERLESS);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_TRUE(runUntil([&] { return app->windowCover.covered(); }))
+        << "the window system never said that the window is covered";
+    // Nothing is drawn while covered: not for the slideshow's steps, nor for a change of state.
+    const std::uint64_t before = app->pacing.framesDrawn;
+    app->pacing.redraw = true;
+    for (int i = 0; i < 120; ++i) {
+        app->takeInput(0);
+        app->frame(1.0f / 60);
+    }
+    EXPECT_EQ(app->pacing.framesDrawn, before);
+
+    // Uncovered in part: drawn again at once, and the slideshow goes on.
+    SDL_DestroyWindow(whole);
+    EXPECT_TRUE(runUntil([&] { return !app->windowCover.covered(); }));
+    EXPECT_TRUE(app->pacing.drewLastFrame || drawsNext());
+    const std::uint64_t shown = app->pacing.framesDrawn;
+    for (int i = 0; i < 120; ++i)
+        app->frame(1.0f / 60);
+    EXPECT_GT(app->pacing.framesDrawn, shown);
+    SDL_DestroyWindow(partly);
+}
+#endif
 
 }  // namespace
 }  // namespace launcher::testing

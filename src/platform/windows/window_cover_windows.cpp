@@ -1,0 +1,15 @@
+#include "platform/window_cover.h"
+
+namespace launcher {
+
+// The desktop compositor keeps a picture of every window (the taskbar's previews, Alt+Tab), and
+// Windows says nothing of a window that others cover: it never counts as covered here.
+WindowCover::~WindowCover() = default;
+
+bool WindowCover::watch(SDL_Window*) { return false; }
+
+void WindowCover::stop() {}
+
+int WindowCover::filter(void*, SDL_Event*) { return 1; }
+
+}  // namespace launcher
