@@ -110,6 +110,15 @@ void writeData(const std::filesystem::path& path, std::uint64_t size, int kind,
 }
 
 // The build's files under `stage` / "brickwald-bench"; returns the unpacked byte count.
+// prefix, n and suffix as one name, appended in place (GCC 12 at -O3 warns of overlapping copies
+// in "text" + std::string).
+std::string numbered(const char* prefix, int n, const char* suffix = "") {
+    std::string name(prefix);
+    name += std::to_string(n);
+    name += suffix;
+    return name;
+}
+
 std::uint64_t makeBuild(const std::filesystem::path& stage, int& files) {
     std::mt19937_64 rng(7);
     const auto root = stage / "brickwald-bench";
@@ -125,13 +134,13 @@ std::uint64_t makeBuild(const std::filesystem::path& stage, int& files) {
         ++files;
     };
     for (int i = 0; i < 3000; ++i)  // block, item and language files: 1 to 24 KB of text
-        add(root / "data" / ("pack" + std::to_string(i % 40)) / ("f" + std::to_string(i) + ".json"),
+        add(root / "data" / numbered("pack", i % 40) / numbered("f", i, ".json"),
             1000 + rng() % 23000, 0);
     for (int i = 0; i < 400; ++i)  // textures and sounds: 50 to 350 KB, patterned or random
-        add(root / "assets" / ("a" + std::to_string(i % 20)) / ("t" + std::to_string(i) + ".bin"),
+        add(root / "assets" / numbered("a", i % 20) / numbered("t", i, ".bin"),
             50000 + rng() % 300000, 1 + static_cast<int>(i % 2));
     for (int i = 0; i < 4; ++i)  // large archives of the game: 16 MB each
-        add(root / "packs" / ("big" + std::to_string(i) + ".pak"), 16u << 20, 1 + i % 2);
+        add(root / "packs" / numbered("big", i, ".pak"), 16u << 20, 1 + i % 2);
     return total;
 }
 
