@@ -40,6 +40,23 @@ void UiRenderer::addQuad(float x, float y, float w, float h, float uMin, float v
     commands.back().vertexCount += 6;
 }
 
+std::size_t UiRenderer::firstShownCommand() const {
+    for (std::size_t i = commands.size(); i-- > 0;) {
+        const DrawCommand& command = commands[i];
+        if (!command.replace || command.scissor.w > 0) continue;
+        // Each quad is six vertices; the first is its top left corner, the third its bottom right.
+        for (std::uint32_t q = 0; q + 6 <= command.vertexCount; q += 6) {
+            const UiVertex& topLeft = vertices[command.firstVertex + q];
+            const UiVertex& bottomRight = vertices[command.firstVertex + q + 2];
+            if (topLeft.x <= 0 && topLeft.y <= 0 && bottomRight.x >= frameWidth &&
+                bottomRight.y >= frameHeight) {
+                return i;
+            }
+        }
+    }
+    return 0;
+}
+
 void UiRenderer::flush(SDL_Renderer* renderer, SDL_Texture* atlas) const {
     if (renderer == nullptr) return;
     SDL_RenderSetClipRect(renderer, nullptr);
@@ -47,7 +64,10 @@ void UiRenderer::flush(SDL_Renderer* renderer, SDL_Texture* atlas) const {
     SDL_RenderClear(renderer);
     if (vertices.empty() || atlas == nullptr) return;
 
-    for (const DrawCommand& command : commands) {
+    // On the software back end the window's background colour under the backdrop's picture
+    // costs as much as the picture itself.
+    for (std::size_t i = firstShownCommand(); i < commands.size(); ++i) {
+        const DrawCommand& command = commands[i];
         if (command.scissor.w > 0) {
             // Clip to the frame as well: SDL refuses nothing, but a scissor outside the target
             // must not reach the back end.

@@ -7,6 +7,7 @@
 // Left out: index buffers (six vertices per quad), depth.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,8 +64,12 @@ struct UiRenderer {
     void addQuad(float x, float y, float w, float h, float uMin, float vMin, float uMax, float vMax,
                  std::uint32_t colour, SDL_Texture* texture = nullptr, bool replace = false);
 
-    // Clears the target to opaque black and submits every command. Without an atlas texture or
-    // without vertices only the clear happens.
+    // The first command whose pixels can show: a quad that replaces the whole frame without a
+    // scissor (an opaque picture under everything else) hides every command before it.
+    std::size_t firstShownCommand() const;
+
+    // Clears the target to opaque black and submits the commands from firstShownCommand() on.
+    // Without an atlas texture or without vertices only the clear happens.
     void flush(SDL_Renderer* renderer, SDL_Texture* atlas) const;
 };
 

@@ -136,6 +136,47 @@ TEST_F(GfxTest, AStretchedTextureDrawsLikeTheStretch) {
     destroyTexture(small);
 }
 
+TEST(UiRendererTest, AQuadThatReplacesTheWholeFrameHidesTheCommandsBelowIt) {
+    // Only commands are compared here: nothing is drawn. Two distinct textures (never used).
+    alignas(8) static char textures[2];
+    auto* picture = reinterpret_cast<SDL_Texture*>(&textures[0]);
+    auto* other = reinterpret_cast<SDL_Texture*>(&textures[1]);
+    struct Case {
+        const char* what;
+        float x, y, w, h;  // the opaque picture's quad, after a fill and before a panel
+        bool replace;
+        PixelRect scissor;
+        std::size_t firstShown;
+    };
+    const Case cases[] = {
+        {"the whole frame", 0, 0, 640, 480, true, {}, 1},
+        {"beyond the frame", -3, -2, 650, 490, true, {}, 1},
+        {"blended", 0, 0, 640, 480, false, {}, 0},
+        {"a pixel short", 0, 0, 639, 480, true, {}, 0},
+        {"moved a pixel", 0, 1, 640, 480, true, {}, 0},
+        {"under a scissor", 0, 0, 640, 480, true, {0, 0, 640, 480}, 0},
+    };
+    for (const Case& c : cases) {
+        UiRenderer batch;
+        batch.beginFrame(640, 480);
+        batch.addQuad(0, 0, 640, 480, 0, 0, 0, 0, 0x101218FF);
+        batch.scissor = c.scissor;
+        batch.addQuad(c.x, c.y, c.w, c.h, 0, 0, 1, 1, 0xFFFFFFFF, picture, c.replace);
+        batch.scissor = PixelRect{};
+        batch.addQuad(10, 10, 50, 50, 0, 0, 1, 1, 0xFFFFFF80, other);
+        ASSERT_EQ(batch.commands.size(), 3u) << c.what;
+        EXPECT_EQ(batch.firstShownCommand(), c.firstShown) << c.what;
+    }
+    // A later picture over the whole frame hides an earlier one too; nothing to hide in an
+    // empty batch.
+    UiRenderer batch;
+    batch.beginFrame(640, 480);
+    EXPECT_EQ(batch.firstShownCommand(), 0u);
+    batch.addQuad(0, 0, 640, 480, 0, 0, 1, 1, 0xFFFFFFFF, picture, true);
+    batch.addQuad(0, 0, 640, 480, 0, 0, 1, 1, 0xFFFFFFFF, other, true);
+    EXPECT_EQ(batch.firstShownCommand(), 1u);
+}
+
 TEST_F(GfxTest, PresentIsPacedToTheDisplay) {
     // The software back end does not wait for the display; present sleeps out the interval
     // instead, so ten frames take at least nine intervals.
