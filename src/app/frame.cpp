@@ -26,14 +26,15 @@ constexpr int kIdleWaitMs = 90;
 // While a job runs, its completion is picked up within this.
 constexpr int kBusyWaitMs = 15;
 // Seconds between the slideshow's steps when nothing else moves. Its pan moves a few pixels a
-// second, so with the keyboard focus a step is under a pixel; a cross-fade steps faster. Without
-// the focus the player looks elsewhere: the pan steps once a second.
+// second, so with the keyboard focus a step is under a pixel; a cross-fade steps faster (24 a
+// second: its alpha moves at most about 6 of 255 a step). Without the focus the player looks
+// elsewhere: the pan steps once a second.
 constexpr double kStepFocused = 1.0 / 8;
-constexpr double kFadeStepFocused = 1.0 / 30;
+constexpr double kFadeStepFocused = 1.0 / 24;
 constexpr double kStepUnfocused = 1.0;
 constexpr double kFadeStepUnfocused = 1.0 / 8;
 // Without the focus, what changes by itself (the logo's sweep) steps at most this often.
-constexpr double kChangeStepUnfocused = 1.0 / 15;
+constexpr double kChangeStepUnfocused = 1.0 / 10;
 
 float pixelDensity(SDL_Window* window) {
     int windowW = 0, windowH = 0, pixelW = 0, pixelH = 0;

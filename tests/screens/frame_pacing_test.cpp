@@ -206,13 +206,13 @@ TEST_F(FramePacingTest, TheLogoSweepStepsAndEnds) {
         if (firstAfter < 0 && app->ui.time > 2.4) firstAfter = app->ui.time;
     }
     // Steps through the 0.9 s sweep, besides the slideshow's: about 30 a second with the focus,
-    // 15 without (under Xvfb without a window manager the window may not have it); every frame
+    // 10 without (under Xvfb without a window manager the window may not have it); every frame
     // of 1/60 s would be 54.
-    EXPECT_GE(sweepFrames, 10);
+    EXPECT_GE(sweepFrames, 8);
     EXPECT_LE(sweepFrames, 40);
     // The band is taken away within a step of the sweep's end.
     EXPECT_GT(firstAfter, 2.4);
-    EXPECT_LT(firstAfter, 2.4 + 1.0 / 15 + 0.02);
+    EXPECT_LT(firstAfter, 2.4 + 1.0 / 10 + 0.02);
 }
 
 TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
