@@ -109,7 +109,6 @@ void writeData(const std::filesystem::path& path, std::uint64_t size, int kind,
     }
 }
 
-// The build's files under `stage` / "brickwald-bench"; returns the unpacked byte count.
 // prefix, n and suffix as one name, appended in place (GCC 12 at -O3 warns of overlapping copies
 // in "text" + std::string).
 std::string numbered(const char* prefix, int n, const char* suffix = "") {
@@ -119,6 +118,7 @@ std::string numbered(const char* prefix, int n, const char* suffix = "") {
     return name;
 }
 
+// The build's files under `stage` / "brickwald-bench"; returns the unpacked byte count.
 std::uint64_t makeBuild(const std::filesystem::path& stage, int& files) {
     std::mt19937_64 rng(7);
     const auto root = stage / "brickwald-bench";

@@ -6,13 +6,13 @@
 // - resident memory after start (once the first frames are drawn) and its peak so far;
 // - the whole process's CPU time (UI thread, workers, SDL's threads) over 10 s of wall time
 //   after a settle time, with the keyboard focus, with another window holding it, wholly
-//   covered by another window, and minimised (where no window manager can minimise, the window is unmapped as a window manager
-//   does when it minimises; the bench says which);
+//   covered by another window, and minimised (where no window manager can minimise, the window
+//   is unmapped as a window manager does when it minimises; the bench says which);
 // - start-up to the first drawn frame next to a bare SDL2 window that draws one frame, both on
 //   the same display in the same run, alternating, medians of several rounds, and their ratio.
 //
-// Targets: 10 % of one core with focus, 3 % without, under 1 % covered or minimised; 40 MB resident; the
-// start-up within 1.5x of the bare window. Figures only: the machine may be shared.
+// Targets: 10 % of one core with focus, 3 % without, under 1 % covered or minimised; 40 MB
+// resident; the start-up within 1.5x of the bare window. Figures only: the machine may be shared.
 #include <SDL.h>
 
 #include <algorithm>

@@ -10,6 +10,4 @@ bool WindowCover::watch(SDL_Window*) { return false; }
 
 void WindowCover::stop() {}
 
-int WindowCover::filter(void*, SDL_Event*) { return 1; }
-
 }  // namespace launcher
