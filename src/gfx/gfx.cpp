@@ -267,36 +267,26 @@ bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque) {
     return true;
 }
 
-Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
-                               std::span<const std::uint8_t> rgba, int width, int height,
-                               bool upsideDown) {
-    if (gfx.sdl == nullptr || gfx.softwareFormat == 0 || imageW <= 0 || imageH <= 0 ||
-        width <= 0 || height <= 0 ||
+bool stretchPixels(int imageW, int imageH, std::span<const std::uint8_t> rgba, int width,
+                   int height, bool upsideDown, void* out, int pitch) {
+    if (imageW <= 0 || imageH <= 0 || width <= 0 || height <= 0 || out == nullptr ||
+        pitch < width * 4 ||
         rgba.size() < static_cast<std::size_t>(imageW) * static_cast<std::size_t>(imageH) * 4) {
-        return Texture{};
+        return false;
     }
-    // A streaming texture of the software back end is a plain surface in the texture's format;
-    // SDL stretches a blended texture in that same format with SDL_SoftStretchLinear.
+    // SDL stretches a blended texture in its own format (RGBA here) with SDL_SoftStretchLinear,
+    // into a scratch surface of the drawn size; SDL only reads the source surface.
     constexpr std::uint32_t format = SDL_PIXELFORMAT_RGBA32;
-    SDL_Texture* handle =
-        SDL_CreateTexture(gfx.sdl, format, SDL_TEXTUREACCESS_STREAMING, width, height);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (handle == nullptr || SDL_LockTexture(handle, nullptr, &pixels, &pitch) != 0) {
-        if (handle != nullptr) SDL_DestroyTexture(handle);
-        return Texture{};
-    }
-    // SDL only reads the source surface.
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(rgba.data()), imageW, imageH, 32, imageW * 4, format);
-    SDL_Surface* target =
-        SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, format);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(out, width, height, 32, pitch, format);
     const bool stretched = source != nullptr && target != nullptr &&
                            SDL_SoftStretchLinear(source, nullptr, target, nullptr) == 0;
     SDL_FreeSurface(target);
     SDL_FreeSurface(source);
-    if (stretched && upsideDown) {
-        auto* rows = static_cast<std::uint8_t*>(pixels);
+    if (!stretched) return false;
+    if (upsideDown) {
+        auto* rows = static_cast<std::uint8_t*>(out);
         const auto rowBytes = static_cast<std::size_t>(width) * 4;
         for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
             std::swap_ranges(rows + static_cast<std::ptrdiff_t>(top) * pitch,
@@ -304,6 +294,27 @@ Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
                              rows + static_cast<std::ptrdiff_t>(bottom) * pitch);
         }
     }
+    return true;
+}
+
+Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
+                               std::span<const std::uint8_t> rgba, int width, int height,
+                               bool upsideDown) {
+    if (gfx.sdl == nullptr || gfx.softwareFormat == 0 || width <= 0 || height <= 0) {
+        return Texture{};
+    }
+    // A streaming texture of the software back end is a plain surface in the texture's format:
+    // the stretch goes straight into it.
+    SDL_Texture* handle = SDL_CreateTexture(gfx.sdl, SDL_PIXELFORMAT_RGBA32,
+                                            SDL_TEXTUREACCESS_STREAMING, width, height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (handle == nullptr || SDL_LockTexture(handle, nullptr, &pixels, &pitch) != 0) {
+        if (handle != nullptr) SDL_DestroyTexture(handle);
+        return Texture{};
+    }
+    const bool stretched =
+        stretchPixels(imageW, imageH, rgba, width, height, upsideDown, pixels, pitch);
     SDL_UnlockTexture(handle);
     if (!stretched) {
         SDL_DestroyTexture(handle);

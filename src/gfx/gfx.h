@@ -113,6 +113,11 @@ bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque);
 Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
                                std::span<const std::uint8_t> rgba, int width, int height,
                                bool upsideDown = false);
+// The stretch of createStretchedTexture into `out` (RGBA rows of `pitch` bytes, at least
+// width * 4). False, with `out` undefined, when a size is not positive, rgba is short or SDL
+// refuses. Needs no renderer.
+bool stretchPixels(int imageW, int imageH, std::span<const std::uint8_t> rgba, int width,
+                   int height, bool upsideDown, void* out, int pitch);
 void destroyTexture(Texture& texture);
 
 }  // namespace launcher

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "gfx/overlay.h"
+
 namespace launcher {
 
 void UiRenderer::beginFrame(int widthPx, int heightPx) {
@@ -19,8 +21,9 @@ void UiRenderer::addQuad(float x, float y, float w, float h, float uMin, float v
                          float vMax, std::uint32_t colour, SDL_Texture* texture, bool replace) {
     const auto alpha = static_cast<std::uint8_t>(colour & 0xFF);
     if (alpha == 0 || !(w > 0) || !(h > 0)) return;
-    if (commands.empty() || commands.back().texture != texture ||
-        !(commands.back().scissor == scissor) || commands.back().replace != replace) {
+    if (commands.empty() || commands.back().overlay != nullptr ||
+        commands.back().texture != texture || !(commands.back().scissor == scissor) ||
+        commands.back().replace != replace) {
         DrawCommand command;
         command.texture = texture;
         command.scissor = scissor;
@@ -40,10 +43,47 @@ void UiRenderer::addQuad(float x, float y, float w, float h, float uMin, float v
     commands.back().vertexCount += 6;
 }
 
+void UiRenderer::addOverlay(const Overlay& overlay, int x, int y) {
+    if (!overlay.valid()) return;
+    DrawCommand command;
+    command.overlay = &overlay;
+    command.overlayX = x;
+    command.overlayY = y;
+    command.firstVertex = static_cast<std::uint32_t>(vertices.size());
+    commands.push_back(command);
+}
+
+bool overlayTargetFits(std::uint32_t pixelFormat) {
+    return pixelFormat == SDL_PIXELFORMAT_RGB888;
+}
+
+namespace {
+
+// Blends the overlay onto the window's pixels once SDL has drawn what the batch queued before
+// it. The software back end draws into the window's own surface (the renderer has no target
+// texture), which after the flush is current for the window's size.
+void blendOntoWindow(SDL_Renderer* renderer, const DrawCommand& command) {
+    if (SDL_GetRenderTarget(renderer) != nullptr) return;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) {
+        return;
+    }
+    SDL_RenderFlush(renderer);
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    if (surface == nullptr || !overlayTargetFits(surface->format->format)) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    blendOverlay(*command.overlay, surface->pixels, surface->w, surface->h, surface->pitch,
+                 command.overlayX, command.overlayY);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+}  // namespace
+
 std::size_t UiRenderer::firstShownCommand() const {
     for (std::size_t i = commands.size(); i-- > 0;) {
         const DrawCommand& command = commands[i];
-        if (!command.replace || command.scissor.w > 0) continue;
+        if (!command.replace || command.scissor.w > 0 || command.overlay != nullptr) continue;
         // Each quad is six vertices; the first is its top left corner, the third its bottom right.
         for (std::uint32_t q = 0; q + 6 <= command.vertexCount; q += 6) {
             const UiVertex& topLeft = vertices[command.firstVertex + q];
@@ -62,12 +102,16 @@ void UiRenderer::flush(SDL_Renderer* renderer, SDL_Texture* atlas) const {
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (vertices.empty() || atlas == nullptr) return;
+    if (commands.empty() || atlas == nullptr) return;
 
     // On the software back end the window's background colour under the backdrop's picture
     // costs as much as the picture itself.
     for (std::size_t i = firstShownCommand(); i < commands.size(); ++i) {
         const DrawCommand& command = commands[i];
+        if (command.overlay != nullptr) {
+            blendOntoWindow(renderer, command);
+            continue;
+        }
         if (command.scissor.w > 0) {
             // Clip to the frame as well: SDL refuses nothing, but a scissor outside the target
             // must not reach the back end.

@@ -16,6 +16,8 @@ struct SDL_Texture;
 
 namespace launcher {
 
+struct Overlay;
+
 // 24 bytes: position in pixels (z always 0), texture coordinate, colour bytes R, G, B, A.
 struct UiVertex {
     float x = 0;
@@ -44,6 +46,12 @@ struct DrawCommand {
     SDL_Texture* texture = nullptr;  // null: the atlas
     PixelRect scissor;
     bool replace = false;  // drawn without blending (an opaque texture at full alpha)
+    // Not null: no vertices; this overlay is blended by the CPU onto the software back end's
+    // window pixels at (overlayX, overlayY), without a scissor. Owned by the caller, alive until
+    // the flush.
+    const Overlay* overlay = nullptr;
+    int overlayX = 0;
+    int overlayY = 0;
     std::uint32_t firstVertex = 0;
     std::uint32_t vertexCount = 0;
 };
@@ -64,6 +72,11 @@ struct UiRenderer {
     void addQuad(float x, float y, float w, float h, float uMin, float vMin, float uMax, float vMax,
                  std::uint32_t colour, SDL_Texture* texture = nullptr, bool replace = false);
 
+    // Adds an overlay with its top left corner at pixel (x, y); the scissor does not apply. Only
+    // for the software back end drawing onto a window whose pixels are 32-bit XRGB (see
+    // overlayTargetFits); elsewhere the flush leaves it out.
+    void addOverlay(const Overlay& overlay, int x, int y);
+
     // The first command whose pixels can show: a quad that replaces the whole frame without a
     // scissor (an opaque picture under everything else) hides every command before it.
     std::size_t firstShownCommand() const;
@@ -72,5 +85,9 @@ struct UiRenderer {
     // Without an atlas texture or without vertices only the clear happens.
     void flush(SDL_Renderer* renderer, SDL_Texture* atlas) const;
 };
+
+// Whether a software renderer draws onto a window surface that overlays can be blended onto
+// (32-bit XRGB pixels); pixelFormat is its format, an SDL_PIXELFORMAT_*.
+bool overlayTargetFits(std::uint32_t pixelFormat);
 
 }  // namespace launcher

@@ -248,6 +248,9 @@ void destroyBackgrounds(Backgrounds& backgrounds) {
     destroyTexture(backgrounds.gradient);
     destroyTexture(backgrounds.stretchedTopBand);
     destroyTexture(backgrounds.stretchedBottomBand);
+    backgrounds.vignetteOverlay = Overlay{};
+    backgrounds.topBandOverlay = Overlay{};
+    backgrounds.bottomBandOverlay = Overlay{};
 }
 
 BackgroundView backgroundView(int index, float phase, float windowW, float windowH, int pictureW,
@@ -305,6 +308,31 @@ const Texture* stretchedFor(Ui& ui, Backgrounds& backgrounds, Texture& cache, Im
     return cache.valid() ? &cache : nullptr;
 }
 
+// make()'s image stretched to rect's pixels as an overlay, kept in `cache` and made again when
+// their size changes: blended with white (darkenAlpha 0), or tinted black at darkenAlpha.
+const Overlay& overlayFor(Ui& ui, Overlay& cache, Image (*make)(), const Rect& rect,
+                          std::uint8_t darkenAlpha, bool upsideDown = false) {
+    const PixelRect p = ui.toPixels(rect);
+    if (cache.valid() && cache.width == p.w && cache.height == p.h) return cache;
+    cache = Overlay{};
+    if (p.w <= 0 || p.h <= 0) return cache;
+    const Image image = make();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(p.w) *
+                                      static_cast<std::size_t>(p.h));
+    if (!stretchPixels(image.width, image.height, image.pixels, p.w, p.h, upsideDown, pixels.data(),
+                       p.w * 4)) {
+        return cache;
+    }
+    if (darkenAlpha == 0) {
+        cache = makeBlendOverlay(p.w, p.h, std::move(pixels));
+    } else {
+        cache = makeDarkenOverlay(
+            p.w, p.h, {reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size() * 4},
+            darkenAlpha);
+    }
+    return cache;
+}
+
 }  // namespace
 
 void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
@@ -321,21 +349,38 @@ void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
     const float w = ui.width;
     const float h = ui.height;
     const Rect whole{0, 0, w, h};
+    // The gradient, upside down, darkens the top; as it is, the bottom.
+    const Rect top{0, 0, w, 48};
+    const Rect bottom{0, h - 90, w, 90};
+    constexpr std::uint8_t kTopAlpha = 0xA0;
+    constexpr std::uint8_t kBottomAlpha = 0xC0;
+    if (backgrounds.gfx != nullptr && overlayTargetFits(backgrounds.gfx->softwareFormat)) {
+        const Overlay& vignette =
+            overlayFor(ui, backgrounds.vignetteOverlay, makeVignette, whole, 0);
+        const Overlay& topBand =
+            overlayFor(ui, backgrounds.topBandOverlay, makeGradient, top, kTopAlpha, true);
+        const Overlay& bottomBand =
+            overlayFor(ui, backgrounds.bottomBandOverlay, makeGradient, bottom, kBottomAlpha);
+        if (vignette.valid() && topBand.valid() && bottomBand.valid()) {
+            ui.drawOverlay(vignette, whole);
+            ui.drawOverlay(topBand, top);
+            ui.drawOverlay(bottomBand, bottom);
+            return;
+        }
+    }
     const Texture* vignette =
         stretchedFor(ui, backgrounds, backgrounds.stretchedVignette, makeVignette, whole);
     ui.drawImage(vignette != nullptr ? *vignette : backgrounds.vignette, whole, 0xFFFFFFFF);
-    // The gradient, upside down, darkens the top; as it is, the bottom.
-    const Rect top{0, 0, w, 48};
     if (const Texture* band =
             stretchedFor(ui, backgrounds, backgrounds.stretchedTopBand, makeGradient, top, true)) {
-        ui.drawImage(*band, top, 0x000000A0);
+        ui.drawImage(*band, top, withAlpha(0, kTopAlpha));
     } else {
-        ui.drawImageRegion(backgrounds.gradient, top, 0x000000A0, 0, 1, 1, 0);
+        ui.drawImageRegion(backgrounds.gradient, top, withAlpha(0, kTopAlpha), 0, 1, 1, 0);
     }
-    const Rect bottom{0, h - 90, w, 90};
     const Texture* band =
         stretchedFor(ui, backgrounds, backgrounds.stretchedBottomBand, makeGradient, bottom);
-    ui.drawImage(band != nullptr ? *band : backgrounds.gradient, bottom, 0x000000C0);
+    ui.drawImage(band != nullptr ? *band : backgrounds.gradient, bottom,
+                 withAlpha(0, kBottomAlpha));
 }
 
 }  // namespace launcher

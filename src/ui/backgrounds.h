@@ -31,6 +31,11 @@ struct Backgrounds {
     // The same for the gradient's two bands: the top one (drawn upside down) and the bottom one.
     Texture stretchedTopBand;
     Texture stretchedBottomBand;
+    // Instead of the three stretched textures, where the software back end draws onto 32-bit
+    // XRGB window pixels: the same three as overlays that the CPU blends (the same pixels).
+    Overlay vignetteOverlay;
+    Overlay topBandOverlay;
+    Overlay bottomBandOverlay;
     bool keepAll = false;          // every picture stays a texture (made at load)
     Gfx* gfx = nullptr;            // makes the textures on demand; null with keepAll
     std::shared_ptr<BackgroundDecoder> decoder;

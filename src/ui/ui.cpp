@@ -172,6 +172,12 @@ void Ui::drawImageRegion(const Texture& texture, const Rect& rect, std::uint32_t
                       replace);
 }
 
+void Ui::drawOverlay(const Overlay& overlay, const Rect& rect) {
+    if (renderer == nullptr) return;
+    const PixelRect p = toPixels(rect);
+    renderer->addOverlay(overlay, p.x, p.y);
+}
+
 void Ui::pushClip(const Rect& rect) {
     const double s = guiScale;
     PixelRect clip{roundUnits(rect.x * s), roundUnits(rect.y * s), roundUnits(rect.w * s),

@@ -13,6 +13,7 @@
 #include "gfx/atlas.h"
 #include "gfx/font.h"
 #include "gfx/gfx.h"
+#include "gfx/overlay.h"
 #include "gfx/ui_renderer.h"
 #include "ui/input.h"
 
@@ -153,6 +154,8 @@ struct Ui {
     void drawImage(const Texture& texture, const Rect& rect, std::uint32_t colour);
     void drawImageRegion(const Texture& texture, const Rect& rect, std::uint32_t colour, float uMin,
                          float vMin, float uMax, float vMax);
+    // An overlay (already of rect's pixel size) over rect, unclipped; see UiRenderer::addOverlay.
+    void drawOverlay(const Overlay& overlay, const Rect& rect);
     // Clips everything drawn until the matching popClip to rect (intersected with the current
     // clip; never smaller than 1 x 1 pixel).
     void pushClip(const Rect& rect);

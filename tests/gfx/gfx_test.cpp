@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "gfx/overlay.h"
 #include "gfx/window_fixture.h"
 #include "support/temp_dir.h"
 
@@ -134,6 +136,71 @@ TEST_F(GfxTest, AStretchedTextureDrawsLikeTheStretch) {
     EXPECT_FALSE(createStretchedTexture(gfx, kW, kH, image, 0, 10).valid());
     EXPECT_FALSE(createStretchedTexture(gfx, kW + 1, kH, image, 10, 10).valid());  // too few
     destroyTexture(small);
+}
+
+TEST_F(GfxTest, OverlaysBlendLikeTheirTextures) {
+    // An overlay blended by the CPU onto the window against its RGBA texture drawn 1:1 by the
+    // back end, over a varied opaque picture and under a quad drawn after it: blended with white
+    // (every alpha from 0 to 255 in each row), and tinted black at several alphas; placed inside,
+    // across the left edge, and across the right and bottom edges.
+    if (!overlayTargetFits(gfx.softwareFormat)) {
+        GTEST_SKIP() << "the window's pixels are not 32-bit XRGB here: frames draw textures";
+    }
+    constexpr int kW = 259, kH = 256;  // not a multiple of 4: the last pixels of a row one by one
+    std::vector<std::uint8_t> rgba(kW * kH * 4);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            std::uint8_t* p = &rgba[(y * kW + x) * 4];
+            p[0] = static_cast<std::uint8_t>(y);
+            p[1] = static_cast<std::uint8_t>(y * 7 + x);
+            p[2] = static_cast<std::uint8_t>(255 - y);
+            p[3] = static_cast<std::uint8_t>(x);
+        }
+    }
+    std::vector<std::uint8_t> below(640 * 480 * 4);
+    for (std::size_t i = 0; i < below.size(); ++i)
+        below[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 97 + i / 2560 * 31) % 256);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    gfx.atlasTexture = createTexture(gfx, 1, 1, white, false);
+    Texture picture = createTexture(gfx, 640, 480, below, false);
+    Texture texture = createTexture(gfx, kW, kH, rgba, false);
+    ASSERT_TRUE(picture.valid());
+    ASSERT_TRUE(texture.valid());
+    const auto drawn = [&](int x, int y, std::uint32_t colour, const Overlay* overlay) {
+        gfx.renderer.beginFrame(640, 480);
+        gfx.renderer.addQuad(0, 0, 640, 480, 0, 0, 1, 1, 0xFFFFFFFF, picture.handle);
+        if (overlay != nullptr) {
+            gfx.renderer.addOverlay(*overlay, x, y);
+        } else {
+            gfx.renderer.addQuad(static_cast<float>(x), static_cast<float>(y), kW, kH, 0, 0, 1, 1,
+                                 colour, texture.handle);
+        }
+        gfx.renderer.addQuad(static_cast<float>(x) + 20, static_cast<float>(y) + 20, 30, 30, 0, 0,
+                             1, 1, 0x20C0F080);
+        gfx.flush();
+        return gfx.readPixels();
+    };
+    std::vector<std::uint32_t> pixels(kW * kH);
+    std::memcpy(pixels.data(), rgba.data(), rgba.size());
+    const Overlay blend = makeBlendOverlay(kW, kH, pixels);
+    ASSERT_TRUE(blend.valid());
+    // 0: blended with white; else tinted black at that alpha.
+    for (const std::uint8_t darken : {0, 0xA0, 0xC0, 0xFF, 0x01}) {
+        const Overlay tinted = makeDarkenOverlay(kW, kH, rgba, darken);
+        const Overlay& overlay = darken == 0 ? blend : tinted;
+        const std::uint32_t colour = darken == 0 ? 0xFFFFFFFF : std::uint32_t{darken};
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{-3, 100}, std::pair{500, 300}}) {
+            const Image before = drawn(x, y, colour, nullptr);
+            const Image now = drawn(x, y, colour, &overlay);
+            ASSERT_EQ(before.width, 640);
+            EXPECT_TRUE(before.pixels == now.pixels)
+                << "darken " << int{darken} << " at " << x << ", " << y;
+        }
+    }
+    EXPECT_FALSE(makeBlendOverlay(kW, kH, std::vector<std::uint32_t>(10)).valid());
+    EXPECT_FALSE(makeDarkenOverlay(0, kH, rgba, 0xA0).valid());
+    destroyTexture(texture);
+    destroyTexture(picture);
 }
 
 TEST(UiRendererTest, AQuadThatReplacesTheWholeFrameHidesTheCommandsBelowIt) {

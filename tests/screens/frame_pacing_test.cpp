@@ -113,15 +113,18 @@ TEST_F(FramePacingTest, SamePictureAtChosenTimes) {
     }
 }
 
-TEST_F(FramePacingTest, TheVignetteAndBandsAreTheSameAtTwoWindowSizes) {
+TEST_F(FramePacingTest, TheVignetteAndBandsAreTheSameAtThreeWindowSizes) {
     // On the software back end the vignette and the gradient's bands are drawn from copies
     // stretched to their pixels, made again when the window's size changes; before, they were
-    // stretched at every frame.
-    const std::vector<std::pair<int, int>> sizes = {{720, 460}, {903, 577}};
+    // stretched at every frame. Onto 32-bit XRGB window pixels the copies are overlays that the
+    // CPU blends, elsewhere textures drawn 1:1. The last size has a GUI scale of 2 and an odd
+    // height (the bottom band starts at half a unit).
+    const std::vector<std::pair<int, int>> sizes = {{720, 460}, {903, 577}, {1100, 681}};
     const auto picturesAtSizes = [&] {
         std::vector<Image> shots;
         for (const auto& [w, h] : sizes) {
             resizeTo(w, h);
+            app->options.guiScaleRequest = w == 1100 ? 2 : 1;
             app->pacing.captureNext = true;
             app->pacing.redraw = true;
             app->frame(kDt);
@@ -137,19 +140,37 @@ TEST_F(FramePacingTest, TheVignetteAndBandsAreTheSameAtTwoWindowSizes) {
     const std::vector<Image> before = picturesAtSizes();
     EXPECT_FALSE(app->backgrounds.stretchedVignette.valid());
     EXPECT_FALSE(app->backgrounds.stretchedTopBand.valid());
+    EXPECT_FALSE(app->backgrounds.vignetteOverlay.valid());
     app.reset();
 
     openSmall();
     app->elapsed = 0;
     app->pacing.onDemand = true;
     const std::vector<Image> now = picturesAtSizes();
-    EXPECT_EQ(app->backgrounds.stretchedVignette.width, sizes.back().first);
-    EXPECT_EQ(app->backgrounds.stretchedVignette.height, sizes.back().second);
-    // So are the gradient's bands at the top and the bottom.
-    EXPECT_EQ(app->backgrounds.stretchedTopBand.width, sizes.back().first);
-    EXPECT_EQ(app->backgrounds.stretchedTopBand.height, 48);
-    EXPECT_EQ(app->backgrounds.stretchedBottomBand.width, sizes.back().first);
-    EXPECT_EQ(app->backgrounds.stretchedBottomBand.height, 90);
+    const Backgrounds& b = app->backgrounds;
+    const auto [lastW, lastH] = sizes.back();
+    struct Copy {
+        int width;
+        int height;
+    };
+    std::vector<Copy> copies;
+    if (overlayTargetFits(app->gfx->softwareFormat)) {
+        EXPECT_FALSE(b.stretchedVignette.valid());
+        for (const Overlay* o : {&b.vignetteOverlay, &b.topBandOverlay, &b.bottomBandOverlay})
+            copies.push_back({o->width, o->height});
+    } else {
+        EXPECT_FALSE(b.vignetteOverlay.valid());
+        for (const Texture* t : {&b.stretchedVignette, &b.stretchedTopBand, &b.stretchedBottomBand})
+            copies.push_back({t->width, t->height});
+    }
+    // The vignette covers the window; the bands are 48 and 90 units high at a GUI scale of 2.
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(copies[0].width, lastW);
+    EXPECT_EQ(copies[0].height, lastH);
+    EXPECT_EQ(copies[1].width, lastW);
+    EXPECT_EQ(copies[1].height, 96);
+    EXPECT_EQ(copies[2].width, lastW);
+    EXPECT_EQ(copies[2].height, 180);
     ASSERT_EQ(before.size(), sizes.size());
     ASSERT_EQ(now.size(), sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {

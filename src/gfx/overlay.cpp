@@ -1,0 +1,172 @@
+#include "gfx/overlay.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define BRICKWALD_OVERLAY_SSE2 1
+#endif
+
+namespace launcher {
+
+namespace {
+
+// SDL's pixel-alpha blit of an RGBA picture onto XRGB adds (s - d) * a >> 8 to each channel in
+// two packed halves and copies s where a is 255. Per channel that is exactly
+// (d * (256 - m) + s * m) >> 8 with m = a, or 256 where a is 255; the sum stays under 65536.
+inline std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24;
+    const std::uint32_t m = a == 255 ? 256 : a;
+    std::uint32_t out = d & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t sc = (s >> shift) & 0xFF;
+        const std::uint32_t dc = (d >> shift) & 0xFF;
+        out |= ((dc * (256 - m) + sc * m) >> 8) << shift;
+    }
+    return out;
+}
+
+// x / 255 for 0 <= x <= 255 * 255, as SDL's modulated blend divides.
+inline std::uint32_t div255(std::uint32_t x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+inline std::uint32_t darkenPixel(std::uint32_t keep, std::uint32_t d) {
+    std::uint32_t out = d & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        out |= div255(keep * ((d >> shift) & 0xFF)) << shift;
+    }
+    return out;
+}
+
+#if BRICKWALD_OVERLAY_SSE2
+// Two pixels as eight 16-bit channels: (d * (256 - m) + s * m) >> 8.
+inline __m128i blendHalf(__m128i s, __m128i d) {
+    __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i opaque = _mm_cmpeq_epi16(a, _mm_set1_epi16(255));
+    const __m128i m = _mm_sub_epi16(a, opaque);  // 255 -> 256: the mask is -1
+    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), m);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, rest), _mm_mullo_epi16(s, m)), 8);
+}
+
+// Four pixels of `d` (16-bit channels in lo and hi) written back with the padding bytes of d.
+inline void storeColours(std::uint32_t* dst, __m128i d, __m128i lo, __m128i hi) {
+    const __m128i padding = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i out = _mm_or_si128(_mm_andnot_si128(padding, _mm_packus_epi16(lo, hi)),
+                                     _mm_and_si128(padding, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+}
+
+inline __m128i darkenHalf(__m128i keep, __m128i d) {
+    const __m128i x = _mm_mullo_epi16(d, keep);
+    const __m128i q = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
+    return _mm_srli_epi16(q, 8);
+}
+#endif
+
+void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n) {
+    int i = 0;
+#if BRICKWALD_OVERLAY_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        storeColours(dst + i, d, blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                     blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = blendPixel(src[i], dst[i]);
+}
+
+void darkenRow(const std::uint8_t* keep, std::uint32_t* dst, int n) {
+    int i = 0;
+#if BRICKWALD_OVERLAY_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t four = 0;
+        std::memcpy(&four, keep + i, 4);
+        // Each pixel's keep in all four of its bytes.
+        __m128i k = _mm_cvtsi32_si128(static_cast<int>(four));
+        k = _mm_unpacklo_epi8(k, k);
+        k = _mm_unpacklo_epi16(k, k);
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        storeColours(dst + i, d, darkenHalf(_mm_unpacklo_epi8(k, zero), _mm_unpacklo_epi8(d, zero)),
+                     darkenHalf(_mm_unpackhi_epi8(k, zero), _mm_unpackhi_epi8(d, zero)));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = darkenPixel(keep[i], dst[i]);
+}
+
+bool enoughPixels(int width, int height, std::span<const std::uint8_t> rgba) {
+    return width > 0 && height > 0 &&
+           rgba.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+}
+
+}  // namespace
+
+Overlay makeBlendOverlay(int width, int height, std::vector<std::uint32_t> rgba) {
+    Overlay overlay;
+    const std::size_t n = width > 0 && height > 0
+                              ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
+                              : 0;
+    if (n == 0 || rgba.size() < n) return overlay;
+    overlay.kind = Overlay::Kind::blend;
+    overlay.width = width;
+    overlay.height = height;
+    overlay.pixels = std::move(rgba);
+    overlay.pixels.resize(n);
+    for (std::uint32_t& pixel : overlay.pixels) {
+        std::uint8_t p[4];
+        std::memcpy(p, &pixel, 4);
+        pixel = static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
+                static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+    }
+    return overlay;
+}
+
+Overlay makeDarkenOverlay(int width, int height, std::span<const std::uint8_t> rgba,
+                          std::uint8_t alpha) {
+    Overlay overlay;
+    if (!enoughPixels(width, height, rgba)) return overlay;
+    overlay.kind = Overlay::Kind::darken;
+    overlay.width = width;
+    overlay.height = height;
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    overlay.keep.resize(n);
+    // SDL first scales the picture's alpha by the draw's (dividing by 255); black stays black.
+    for (std::size_t i = 0; i < n; ++i) {
+        overlay.keep[i] = static_cast<std::uint8_t>(255 - rgba[i * 4 + 3] * alpha / 255);
+    }
+    return overlay;
+}
+
+void blendOverlay(const Overlay& overlay, void* target, int targetW, int targetH, int pitch, int x,
+                  int y) {
+    if (!overlay.valid() || target == nullptr) return;
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min(x + overlay.width, targetW);
+    const int bottom = std::min(y + overlay.height, targetH);
+    if (right <= left || bottom <= top) return;
+    const int n = right - left;
+    auto* rows = static_cast<std::uint8_t*>(target);
+    for (int row = top; row < bottom; ++row) {
+        auto* dst =
+            reinterpret_cast<std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(row) * pitch) +
+            left;
+        const std::size_t from = static_cast<std::size_t>(row - y) * overlay.width + (left - x);
+        if (overlay.kind == Overlay::Kind::blend) {
+            blendRow(overlay.pixels.data() + from, dst, n);
+        } else {
+            darkenRow(overlay.keep.data() + from, dst, n);
+        }
+    }
+}
+
+}  // namespace launcher

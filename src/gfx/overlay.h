@@ -1,0 +1,46 @@
+// Overlays: still pictures that the CPU blends straight onto the software back end's window
+// pixels (32-bit XRGB: blue in the low byte, the top byte padding), with the same arithmetic as
+// SDL's software blitters for the same draw, so the pixels are exactly those of drawing the
+// picture as a texture, at a fraction of the cost (SSE2, several pixels at a time, where SDL
+// blends one pixel at a time or divides by 255 per channel).
+//
+// Implemented: a picture blended with white at full alpha (SDL's RGBA-onto-XRGB pixel-alpha
+// blit), and a picture tinted black at some alpha (SDL's modulated blend), which only darkens.
+// Left out: other tints, other target formats (their frames draw textures instead); the
+// padding byte is left as it was (nothing reads it).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace launcher {
+
+struct Overlay {
+    enum class Kind { blend, darken };
+    Kind kind = Kind::blend;
+    int width = 0;
+    int height = 0;
+    // blend: the picture's pixels in the target's byte order (B, G, R) with their straight
+    // alpha in the top byte.
+    std::vector<std::uint32_t> pixels;
+    // darken: per pixel, how much of the colour below stays, of 255.
+    std::vector<std::uint8_t> keep;
+
+    bool valid() const { return width > 0 && height > 0; }
+};
+
+// As an RGBA texture (straight alpha) of width x height drawn 1:1, blended, with white at full
+// alpha. rgba holds the texture's pixels (R, G, B, A in memory) and becomes the overlay's, put
+// in the target's order in place. Invalid when the size is not positive or rgba is short.
+Overlay makeBlendOverlay(int width, int height, std::vector<std::uint32_t> rgba);
+// As the same texture drawn 1:1, blended, with colour black at `alpha`.
+Overlay makeDarkenOverlay(int width, int height, std::span<const std::uint8_t> rgba,
+                          std::uint8_t alpha);
+
+// Blends overlay onto XRGB pixels of targetW x targetH (pitch in bytes) with its top left corner
+// at pixel (x, y); what falls outside the target is left out.
+void blendOverlay(const Overlay& overlay, void* target, int targetW, int targetH, int pitch, int x,
+                  int y);
+
+}  // namespace launcher
