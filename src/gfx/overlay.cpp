@@ -29,16 +29,6 @@ inline std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d) {
     return out;
 }
 
-// The blend of black: (d * (256 - m)) >> 8, which for m = 256 (alpha 255) is 0 as it is for
-// 256 - 255 = 1.
-inline std::uint32_t shadePixel(std::uint32_t a, std::uint32_t d) {
-    std::uint32_t out = d & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        out |= ((((d >> shift) & 0xFF) * (256 - a)) >> 8) << shift;
-    }
-    return out;
-}
-
 // x / 255 for 0 <= x <= 255 * 255, as SDL's modulated blend divides.
 inline std::uint32_t div255(std::uint32_t x) {
     return (x + 1 + (x >> 8)) >> 8;
@@ -71,11 +61,6 @@ inline void storeColours(std::uint32_t* dst, __m128i d, __m128i lo, __m128i hi) 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
 }
 
-// Two pixels: each one's alpha in all four of its 16-bit channels.
-inline __m128i shadeHalf(__m128i a, __m128i d) {
-    return _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), a)), 8);
-}
-
 inline __m128i darkenHalf(__m128i keep, __m128i d) {
     const __m128i x = _mm_mullo_epi16(d, keep);
     const __m128i q = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
@@ -98,33 +83,24 @@ void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n) {
         dst[i] = blendPixel(src[i], dst[i]);
 }
 
-// One byte per pixel (a shade's alpha or a darkening's keep) applied to a row of the target.
-template <bool shade>
-void levelsRow(const std::uint8_t* levels, std::uint32_t* dst, int n) {
+void darkenRow(const std::uint8_t* keep, std::uint32_t* dst, int n) {
     int i = 0;
 #if BRICKWALD_OVERLAY_SSE2
     const __m128i zero = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4) {
         std::uint32_t four = 0;
-        std::memcpy(&four, levels + i, 4);
-        // Each pixel's level in all four of its bytes.
+        std::memcpy(&four, keep + i, 4);
+        // Each pixel's keep in all four of its bytes.
         __m128i k = _mm_cvtsi32_si128(static_cast<int>(four));
         k = _mm_unpacklo_epi8(k, k);
         k = _mm_unpacklo_epi16(k, k);
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i kLo = _mm_unpacklo_epi8(k, zero);
-        const __m128i kHi = _mm_unpackhi_epi8(k, zero);
-        const __m128i dLo = _mm_unpacklo_epi8(d, zero);
-        const __m128i dHi = _mm_unpackhi_epi8(d, zero);
-        if constexpr (shade) {
-            storeColours(dst + i, d, shadeHalf(kLo, dLo), shadeHalf(kHi, dHi));
-        } else {
-            storeColours(dst + i, d, darkenHalf(kLo, dLo), darkenHalf(kHi, dHi));
-        }
+        storeColours(dst + i, d, darkenHalf(_mm_unpacklo_epi8(k, zero), _mm_unpacklo_epi8(d, zero)),
+                     darkenHalf(_mm_unpackhi_epi8(k, zero), _mm_unpackhi_epi8(d, zero)));
     }
 #endif
     for (; i < n; ++i)
-        dst[i] = shade ? shadePixel(levels[i], dst[i]) : darkenPixel(levels[i], dst[i]);
+        dst[i] = darkenPixel(keep[i], dst[i]);
 }
 
 bool enoughPixels(int width, int height, std::span<const std::uint8_t> rgba) {
@@ -145,21 +121,11 @@ Overlay makeBlendOverlay(int width, int height, std::vector<std::uint32_t> rgba)
     overlay.height = height;
     overlay.pixels = std::move(rgba);
     overlay.pixels.resize(n);
-    bool black = true;
     for (std::uint32_t& pixel : overlay.pixels) {
         std::uint8_t p[4];
         std::memcpy(p, &pixel, 4);
         pixel = static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
                 static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-        black = black && (pixel & 0x00FFFFFFu) == 0;
-    }
-    if (black) {
-        // A quarter of the memory, and of what each frame reads.
-        overlay.kind = Overlay::Kind::shade;
-        overlay.levels.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            overlay.levels[i] = static_cast<std::uint8_t>(overlay.pixels[i] >> 24);
-        overlay.pixels = {};
     }
     return overlay;
 }
@@ -172,10 +138,10 @@ Overlay makeDarkenOverlay(int width, int height, std::span<const std::uint8_t> r
     overlay.width = width;
     overlay.height = height;
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    overlay.levels.resize(n);
+    overlay.keep.resize(n);
     // SDL first scales the picture's alpha by the draw's (dividing by 255); black stays black.
     for (std::size_t i = 0; i < n; ++i) {
-        overlay.levels[i] = static_cast<std::uint8_t>(255 - rgba[i * 4 + 3] * alpha / 255);
+        overlay.keep[i] = static_cast<std::uint8_t>(255 - rgba[i * 4 + 3] * alpha / 255);
     }
     return overlay;
 }
@@ -195,16 +161,10 @@ void blendOverlay(const Overlay& overlay, void* target, int targetW, int targetH
             reinterpret_cast<std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(row) * pitch) +
             left;
         const std::size_t from = static_cast<std::size_t>(row - y) * overlay.width + (left - x);
-        switch (overlay.kind) {
-            case Overlay::Kind::blend:
-                blendRow(overlay.pixels.data() + from, dst, n);
-                break;
-            case Overlay::Kind::shade:
-                levelsRow<true>(overlay.levels.data() + from, dst, n);
-                break;
-            case Overlay::Kind::darken:
-                levelsRow<false>(overlay.levels.data() + from, dst, n);
-                break;
+        if (overlay.kind == Overlay::Kind::blend) {
+            blendRow(overlay.pixels.data() + from, dst, n);
+        } else {
+            darkenRow(overlay.keep.data() + from, dst, n);
         }
     }
 }

@@ -5,8 +5,7 @@
 // blends one pixel at a time or divides by 255 per channel).
 //
 // Implemented: a picture blended with white at full alpha (SDL's RGBA-onto-XRGB pixel-alpha
-// blit; a black one keeps only its alpha), and a picture tinted black at some alpha (SDL's
-// modulated blend), which only darkens.
+// blit), and a picture tinted black at some alpha (SDL's modulated blend), which only darkens.
 // Left out: other tints, other target formats (their frames draw textures instead); the
 // padding byte is left as it was (nothing reads it).
 #pragma once
@@ -18,24 +17,22 @@
 namespace launcher {
 
 struct Overlay {
-    // blend: a coloured picture; shade: a black one, blended; darken: a picture tinted black.
-    enum class Kind { blend, shade, darken };
+    enum class Kind { blend, darken };
     Kind kind = Kind::blend;
     int width = 0;
     int height = 0;
     // blend: the picture's pixels in the target's byte order (B, G, R) with their straight
     // alpha in the top byte.
     std::vector<std::uint32_t> pixels;
-    // Per pixel: shade, the black's alpha; darken, how much of the colour below stays, of 255.
-    std::vector<std::uint8_t> levels;
+    // darken: per pixel, how much of the colour below stays, of 255.
+    std::vector<std::uint8_t> keep;
 
     bool valid() const { return width > 0 && height > 0; }
 };
 
 // As an RGBA texture (straight alpha) of width x height drawn 1:1, blended, with white at full
 // alpha. rgba holds the texture's pixels (R, G, B, A in memory) and becomes the overlay's, put
-// in the target's order in place; a picture that is black throughout keeps only its alpha (a
-// shade). Invalid when the size is not positive or rgba is short.
+// in the target's order in place. Invalid when the size is not positive or rgba is short.
 Overlay makeBlendOverlay(int width, int height, std::vector<std::uint32_t> rgba);
 // As the same texture drawn 1:1, blended, with colour black at `alpha`.
 Overlay makeDarkenOverlay(int width, int height, std::span<const std::uint8_t> rgba,

@@ -141,9 +141,8 @@ TEST_F(GfxTest, AStretchedTextureDrawsLikeTheStretch) {
 TEST_F(GfxTest, OverlaysBlendLikeTheirTextures) {
     // An overlay blended by the CPU onto the window against its RGBA texture drawn 1:1 by the
     // back end, over a varied opaque picture and under a quad drawn after it: blended with white
-    // (every alpha from 0 to 255 in each row), the same picture in black (a shade), and tinted
-    // black at several alphas; placed inside, across the left edge, and across the right and
-    // bottom edges.
+    // (every alpha from 0 to 255 in each row), and tinted black at several alphas; placed inside,
+    // across the left edge, and across the right and bottom edges.
     if (!overlayTargetFits(gfx.softwareFormat)) {
         GTEST_SKIP() << "the window's pixels are not 32-bit XRGB here: frames draw textures";
     }
@@ -158,22 +157,16 @@ TEST_F(GfxTest, OverlaysBlendLikeTheirTextures) {
             p[3] = static_cast<std::uint8_t>(x);
         }
     }
-    std::vector<std::uint8_t> blackRgba(rgba.size(), 0);
-    for (std::size_t i = 3; i < rgba.size(); i += 4)
-        blackRgba[i] = rgba[i];
     std::vector<std::uint8_t> below(640 * 480 * 4);
     for (std::size_t i = 0; i < below.size(); ++i)
         below[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 97 + i / 2560 * 31) % 256);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     gfx.atlasTexture = createTexture(gfx, 1, 1, white, false);
     Texture picture = createTexture(gfx, 640, 480, below, false);
-    Texture coloured = createTexture(gfx, kW, kH, rgba, false);
-    Texture black = createTexture(gfx, kW, kH, blackRgba, false);
+    Texture texture = createTexture(gfx, kW, kH, rgba, false);
     ASSERT_TRUE(picture.valid());
-    ASSERT_TRUE(coloured.valid());
-    ASSERT_TRUE(black.valid());
-    const auto drawn = [&](int x, int y, const Texture& texture, std::uint32_t colour,
-                           const Overlay* overlay) {
+    ASSERT_TRUE(texture.valid());
+    const auto drawn = [&](int x, int y, std::uint32_t colour, const Overlay* overlay) {
         gfx.renderer.beginFrame(640, 480);
         gfx.renderer.addQuad(0, 0, 640, 480, 0, 0, 1, 1, 0xFFFFFFFF, picture.handle);
         if (overlay != nullptr) {
@@ -187,42 +180,26 @@ TEST_F(GfxTest, OverlaysBlendLikeTheirTextures) {
         gfx.flush();
         return gfx.readPixels();
     };
-    const auto asPixels = [](const std::vector<std::uint8_t>& bytes) {
-        std::vector<std::uint32_t> pixels(bytes.size() / 4);
-        std::memcpy(pixels.data(), bytes.data(), bytes.size());
-        return pixels;
-    };
-    struct Case {
-        const char* name;
-        const Texture& texture;
-        std::uint32_t colour;
-        Overlay overlay;
-        Overlay::Kind kind;
-    };
-    const Case cases[] = {
-        {"blend", coloured, 0xFFFFFFFF, makeBlendOverlay(kW, kH, asPixels(rgba)),
-         Overlay::Kind::blend},
-        {"shade", black, 0xFFFFFFFF, makeBlendOverlay(kW, kH, asPixels(blackRgba)),
-         Overlay::Kind::shade},
-        {"darken A0", coloured, 0xA0, makeDarkenOverlay(kW, kH, rgba, 0xA0), Overlay::Kind::darken},
-        {"darken C0", coloured, 0xC0, makeDarkenOverlay(kW, kH, rgba, 0xC0), Overlay::Kind::darken},
-        {"darken FF", coloured, 0xFF, makeDarkenOverlay(kW, kH, rgba, 0xFF), Overlay::Kind::darken},
-        {"darken 01", coloured, 0x01, makeDarkenOverlay(kW, kH, rgba, 0x01), Overlay::Kind::darken},
-    };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(c.overlay.valid()) << c.name;
-        EXPECT_EQ(c.overlay.kind, c.kind) << c.name;
+    std::vector<std::uint32_t> pixels(kW * kH);
+    std::memcpy(pixels.data(), rgba.data(), rgba.size());
+    const Overlay blend = makeBlendOverlay(kW, kH, pixels);
+    ASSERT_TRUE(blend.valid());
+    // 0: blended with white; else tinted black at that alpha.
+    for (const std::uint8_t darken : {0, 0xA0, 0xC0, 0xFF, 0x01}) {
+        const Overlay tinted = makeDarkenOverlay(kW, kH, rgba, darken);
+        const Overlay& overlay = darken == 0 ? blend : tinted;
+        const std::uint32_t colour = darken == 0 ? 0xFFFFFFFF : std::uint32_t{darken};
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{-3, 100}, std::pair{500, 300}}) {
-            const Image before = drawn(x, y, c.texture, c.colour, nullptr);
-            const Image now = drawn(x, y, c.texture, c.colour, &c.overlay);
+            const Image before = drawn(x, y, colour, nullptr);
+            const Image now = drawn(x, y, colour, &overlay);
             ASSERT_EQ(before.width, 640);
-            EXPECT_TRUE(before.pixels == now.pixels) << c.name << " at " << x << ", " << y;
+            EXPECT_TRUE(before.pixels == now.pixels)
+                << "darken " << int{darken} << " at " << x << ", " << y;
         }
     }
     EXPECT_FALSE(makeBlendOverlay(kW, kH, std::vector<std::uint32_t>(10)).valid());
     EXPECT_FALSE(makeDarkenOverlay(0, kH, rgba, 0xA0).valid());
-    destroyTexture(black);
-    destroyTexture(coloured);
+    destroyTexture(texture);
     destroyTexture(picture);
 }
 
