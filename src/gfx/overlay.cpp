@@ -103,18 +103,18 @@ void darkenRow(const std::uint8_t* keep, std::uint32_t* dst, int n) {
         dst[i] = darkenPixel(keep[i], dst[i]);
 }
 
-bool enoughPixels(int width, int height, std::span<const std::uint8_t> rgba) {
-    return width > 0 && height > 0 &&
-           rgba.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+// width * height, or 0 when a size is not positive.
+std::size_t pixelCount(int width, int height) {
+    return width > 0 && height > 0
+               ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
+               : 0;
 }
 
 }  // namespace
 
 Overlay makeBlendOverlay(int width, int height, std::vector<std::uint32_t> rgba) {
     Overlay overlay;
-    const std::size_t n = width > 0 && height > 0
-                              ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
-                              : 0;
+    const std::size_t n = pixelCount(width, height);
     if (n == 0 || rgba.size() < n) return overlay;
     overlay.kind = Overlay::Kind::blend;
     overlay.width = width;
@@ -133,11 +133,11 @@ Overlay makeBlendOverlay(int width, int height, std::vector<std::uint32_t> rgba)
 Overlay makeDarkenOverlay(int width, int height, std::span<const std::uint8_t> rgba,
                           std::uint8_t alpha) {
     Overlay overlay;
-    if (!enoughPixels(width, height, rgba)) return overlay;
+    const std::size_t n = pixelCount(width, height);
+    if (n == 0 || rgba.size() / 4 < n) return overlay;
     overlay.kind = Overlay::Kind::darken;
     overlay.width = width;
     overlay.height = height;
-    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     overlay.keep.resize(n);
     // SDL first scales the picture's alpha by the draw's (dividing by 255); black stays black.
     for (std::size_t i = 0; i < n; ++i) {

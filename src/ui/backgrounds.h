@@ -7,6 +7,7 @@
 
 #include "assets/assets.h"
 #include "gfx/gfx.h"
+#include "gfx/overlay.h"
 #include "base/image.h"
 #include "ui/ui.h"
 

@@ -13,7 +13,6 @@
 #include "gfx/atlas.h"
 #include "gfx/font.h"
 #include "gfx/gfx.h"
-#include "gfx/overlay.h"
 #include "gfx/ui_renderer.h"
 #include "ui/input.h"
 
