@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "gfx/gfx.h"
 #include "platform/file_dialog.h"
+#include "platform/native_window.h"
 #include "ui/palette.h"
 
 namespace launcher {
@@ -261,7 +262,8 @@ SkinPageView LauncherApp::skinPageView() const {
 void LauncherApp::openSkinFileDialog() {
     if (skin.fileDialog) return;  // one dialog at a time
     std::string error;
-    skin.fileDialog = platform::openPngFileDialog("Choose a skin", error);
+    skin.fileDialog =
+        platform::openPngFileDialog("Choose a skin", platform::nativeWindowHandle(window), error);
     if (!skin.fileDialog) {
         log.logError("The file dialog didn't open: " + error);
         skin.status = "The file dialog didn't open: drop the PNG on this window instead.";

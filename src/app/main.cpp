@@ -20,6 +20,7 @@
 #include "launch/game_args.h"
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "platform/program_start.h"
 #include "platform/single_instance.h"
 
 namespace {
@@ -32,10 +33,16 @@ constexpr const char* kHeadlessVariable = "BRICKWALD_LAUNCHER_HEADLESS";
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     SDL_SetMainReady();
 
-    CommandLine commandLine = parseCommandLine(argc, argv);
+    CommandLine commandLine = parseCommandLine(platform::programArguments(argc, argv));
+    // The Windows program has no console of its own: what these print belongs in the one it was
+    // started from.
+    if (commandLine.exitNow || commandLine.options.installMode ||
+        commandLine.options.uninstallMode) {
+        platform::useParentConsole();
+    }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::fputs(commandLine.standardError.c_str(), stderr);
     std::fputs(commandLine.standardOutput.c_str(), stdout);
     if (commandLine.exitNow) return commandLine.exitCode;

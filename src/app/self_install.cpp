@@ -18,6 +18,7 @@
 #include "launch/game_args.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/font_licence.h"
 #include "platform/process.h"
 #include "platform/self_program.h"
 #include "platform/single_instance.h"
@@ -25,9 +26,6 @@
 #include "settings/build_settings.h"
 
 namespace launcher {
-
-extern const unsigned char kFontLicence[];
-extern const std::size_t kFontLicenceSize;
 
 namespace fs = std::filesystem;
 
@@ -45,7 +43,8 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 
 // Errors are ignored: the licence text is a courtesy beside the program, never a reason to fail.
 void writeFontLicence(const fs::path& folder) {
-    const std::string_view text(reinterpret_cast<const char*>(kFontLicence), kFontLicenceSize);
+    const std::string_view text = platform::fontLicenceText();
+    if (text.empty()) return;
     std::string error;
     writeFileAtomically(folder / kFontLicenceName, text, error);
 }

@@ -1,4 +1,3 @@
-// Start-up steps, the window, the first state and the shutdown of LauncherApp, and the hooks of
 // Start-up steps, the window, the first state and the shutdown of LauncherApp.
 #include <SDL.h>
 
@@ -57,6 +56,12 @@ bool LauncherApp::setUpServices() {
 }
 
 bool LauncherApp::openWindow() {
+    // Windows: the window follows the display's scale. Sizes are in points, 1/96 inch (the
+    // window's 1100 x 680 are 1650 x 1020 pixels at 144 DPI), and the picture is drawn at the
+    // display's own pixels, which the GUI scale is chosen from, instead of being drawn at 96 DPI
+    // and stretched blurry by the system. Other systems ignore both hints.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         log.logError(std::string("Could not start SDL: ") + SDL_GetError());
         return false;
@@ -101,6 +106,11 @@ bool LauncherApp::openWindow() {
     SDL_StartTextInput();
     const std::string name = gfx->backendName();
     log.logInfo("Renderer: " + (name.empty() ? std::string("none") : name));
+    int pointsW = 0, pointsH = 0;
+    SDL_GetWindowSize(window, &pointsW, &pointsH);
+    log.logInfo("Window: " + std::to_string(pointsW) + " x " + std::to_string(pointsH) +
+                " points, " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels, GUI scale " + std::to_string(ui.guiScale));
     return true;
 }
 

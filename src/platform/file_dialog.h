@@ -2,6 +2,7 @@
 // asks for the answer once per frame and never waits for it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,9 +22,12 @@ public:
 };
 
 // Opens the dialog with one filter, "PNG image" (*.png), no default folder and a single
-// selection. Null with `error` when no dialog could be started. Linux: zenity, else kdialog,
-// found on PATH and started with an argument list; Windows: the system's dialog on its own
-// thread.
-std::unique_ptr<FileDialog> openPngFileDialog(const std::string& title, std::string& error);
+// selection. `owner`: the native handle of the window the dialog belongs to (nativeWindowHandle),
+// 0 for none. Null with `error` when no dialog could be started. Linux: zenity, else kdialog,
+// found on PATH and started with an argument list (the owner is not passed on); Windows: the
+// system's dialog on its own thread, owned by that window, so that it opens in front of it and
+// the window waits behind it.
+std::unique_ptr<FileDialog> openPngFileDialog(const std::string& title, std::uintptr_t owner,
+                                              std::string& error);
 
 }  // namespace launcher::platform

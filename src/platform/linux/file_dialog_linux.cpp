@@ -69,7 +69,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FileDialog> openPngFileDialog(const std::string& title, std::string& error) {
+std::unique_ptr<FileDialog> openPngFileDialog(const std::string& title, std::uintptr_t /*owner*/,
+                                              std::string& error) {
     ProcessSpec spec;
     spec.environment = currentEnvironment();
     spec.captureOutput = true;

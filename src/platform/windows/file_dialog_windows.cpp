@@ -1,5 +1,7 @@
 // The open-file dialog on Windows: GetOpenFileNameW on a thread of its own (it blocks until the
-// player closes it); the answer is handed over under a mutex.
+// player closes it), owned by the launcher's window (the window of the thread that asked: the
+// dialog's own thread has none, so GetActiveWindow there would give no owner and the dialog could
+// open behind the launcher); the answer is handed over under a mutex.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <commdlg.h>
@@ -36,15 +38,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FileDialog> openPngFileDialog(const std::string& title, std::string& error) {
+std::unique_ptr<FileDialog> openPngFileDialog(const std::string& title, std::uintptr_t owner,
+                                              std::string& error) {
     auto handOver = std::make_shared<HandOver>();
+    const HWND ownerWindow = reinterpret_cast<HWND>(owner);
     try {
-        std::thread([handOver, title] {
+        std::thread([handOver, title, ownerWindow] {
             wchar_t file[32768] = L"";
             const std::wstring wideTitle = toWide(title);
             OPENFILENAMEW dialog{};
             dialog.lStructSize = sizeof dialog;
-            dialog.hwndOwner = GetActiveWindow();
+            dialog.hwndOwner = ownerWindow;
             dialog.lpstrFilter = L"PNG image\0*.png\0";
             dialog.lpstrFile = file;
             dialog.nMaxFile = sizeof file / sizeof file[0];

@@ -1,0 +1,18 @@
+// The native handle of an SDL window on Linux: the X11 window id (0 under Wayland), from SDL's
+// window-manager information.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "platform/native_window.h"
+
+namespace launcher::platform {
+
+std::uintptr_t nativeWindowHandle(SDL_Window* window) {
+    if (window == nullptr) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<std::uintptr_t>(info.info.x11.window);
+}
+
+}  // namespace launcher::platform
