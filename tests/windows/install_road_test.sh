@@ -80,7 +80,9 @@ said() { grep -qF -- "$1" "$work/run.out"; }
 wait_no_launcher() {
   local i
   for ((i = 0; i < ${1:-60} * 5; i++)); do
-    pgrep -f 'brickwald-launcher[^/]*\.exe' >/dev/null || return 0
+    # Wine's processes: the program started from here, or by a launcher (a Windows path).
+    ps -eo args | grep -E '^(/usr/lib/wine/|[A-Za-z]:\\)' | grep -q 'brickwald-launcher' ||
+      return 0
     sleep 0.2
   done
   fail "a launcher is still running"

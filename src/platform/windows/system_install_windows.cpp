@@ -1,6 +1,7 @@
 // The launcher's installation on Windows, per user, without administrator rights.
 //
-// Implemented: the install folder FOLDERID_UserProgramFiles\Brickwald, the Start Menu shortcut
+// Implemented: the install folder FOLDERID_UserProgramFiles\Brickwald (where the system lacks that
+// folder, FOLDERID_LocalAppData\Programs\Brickwald, its default place), the Start Menu shortcut
 // FOLDERID_Programs\Brickwald.lnk and the desktop one (FOLDERID_Desktop; known folders asked for
 // with KF_FLAG_CREATE), the Apps entry under HKEY_CURRENT_USER in
 // Software\Microsoft\Windows\CurrentVersion\Uninstall\Brickwald (its values in a fixed order, InstallDate written once),
@@ -87,9 +88,20 @@ bool createShortcut(const fs::path& path, const fs::path& target, std::string& e
 
 }  // namespace
 
+// The per-user programs folder. Where the system does not know FOLDERID_UserProgramFiles (Wine),
+// its default place: the Programs folder of the local application data.
+fs::path userProgramsFolder() {
+    fs::path programs = knownFolder(FOLDERID_UserProgramFiles);
+    if (programs.empty()) {
+        const fs::path local = knownFolder(FOLDERID_LocalAppData);
+        if (!local.empty()) programs = local / L"Programs";
+    }
+    return programs;
+}
+
 InstallPaths installPaths() {
     InstallPaths paths;
-    const fs::path programs = knownFolder(FOLDERID_UserProgramFiles);
+    const fs::path programs = userProgramsFolder();
     const fs::path startMenu = knownFolder(FOLDERID_Programs);
     if (programs.empty() || startMenu.empty()) return paths;
     paths.installFolder = programs / L"Brickwald";
