@@ -1,5 +1,5 @@
 // The Windows file layer: UTF-16 names at the edges, handles that started programs do not inherit,
-// and owner-only files for secrets.
+// owner-only files for secrets, and owner-only access lists on every file the launcher writes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -7,13 +7,18 @@
 #include <aclapi.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/files.h"
+#include "base/log.h"
+#include "base/record_file.h"
 #include "platform/files.h"
+#include "platform/unpack_files.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -153,6 +158,136 @@ TEST(WindowsFiles, OwnerOnlyFileHasOneAceForTheUserAndIsNeverReplaced) {
     // A folder that does not exist is a failure, not a crash or a created folder.
     EXPECT_FALSE(platform::writeOwnerOnlyFile(dir / "no" / "such.key", "x"));
     EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// A file's or folder's access list as the system reports it: whether it is protected from the
+// folders above, and the SIDs its access-allowed ACEs name (each once).
+struct AccessList {
+    bool read = false;
+    bool isProtected = false;
+    std::vector<std::vector<std::uint8_t>> granted;
+};
+
+AccessList accessListOf(const fs::path& path) {
+    AccessList list;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return list;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    list.read = dacl != nullptr && ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    list.isProtected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; list.read && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(dacl, i, &ace)) list.read = false;
+        if (!list.read || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            continue;
+        }
+        PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        auto* bytes = static_cast<std::uint8_t*>(sid);
+        std::vector<std::uint8_t> copy(bytes, bytes + ::GetLengthSid(sid));
+        if (std::find(list.granted.begin(), list.granted.end(), copy) == list.granted.end()) {
+            list.granted.push_back(std::move(copy));
+        }
+    }
+    ::LocalFree(descriptor);
+    return list;
+}
+
+// Writes the bytes through openFile with a stdio mode. False when anything failed.
+bool writeThrough(const fs::path& path, const char* mode, std::string_view bytes) {
+    std::FILE* file = platform::openFile(path, mode);
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// Every road by which the launcher writes a file gives it a list that lets this user alone in:
+// its own protected list where the launcher sets one, else (files and folders made inside the
+// private data folder by other means, such as unpacking) the list the folder passes on. Files
+// that were there before, with the folder's usual list, are given the owner-only one when
+// written again.
+TEST(WindowsFiles, EveryFileTheLauncherWritesIsOwnerOnly) {
+    TempDir dir;
+    const fs::path data = dir / "data";
+    ASSERT_EQ(platform::makePrivateFolder(data, true), platform::PrivateFolder::made);
+    EXPECT_EQ(platform::makePrivateFolder(data, true), platform::PrivateFolder::kept);
+    // A folder made the usual way lets others in (the administrators and the system on Windows,
+    // everyone through the Unix mode under Wine): left alone unless it is the launcher's to
+    // change, and then made private.
+    const fs::path opened = dir / "opened";
+    fs::create_directories(opened);
+    EXPECT_EQ(platform::makePrivateFolder(opened, false), platform::PrivateFolder::notOwned);
+    EXPECT_EQ(platform::makePrivateFolder(opened, true), platform::PrivateFolder::tightened);
+    EXPECT_EQ(platform::makePrivateFolder(opened, true), platform::PrivateFolder::kept);
+
+    // Files in the temporary folder, not the private one: their list is the launcher's own.
+    writeFile(dir / "old.bin", "made without a list");
+    writeFile(dir / "old.log", "an older run\n");
+    writeFile(dir / "launcher_log.txt", "the previous run\n");
+    struct Case {
+        const char* road;
+        fs::path path;
+        std::function<bool(const fs::path&)> write;
+        bool ownList;  // the launcher set a protected list; else the folder's is inherited
+    };
+    const std::vector<Case> cases = {
+        {"openFile wb, a new file", dir / "new.bin",
+         [](const fs::path& p) { return writeThrough(p, "wb", "bytes"); }, true},
+        {"openFile ab, a new file", dir / "new.log",
+         [](const fs::path& p) { return writeThrough(p, "ab", "line\n"); }, true},
+        {"openFile wb over an existing file", dir / "old.bin",
+         [](const fs::path& p) { return writeThrough(p, "wb", "bytes"); }, true},
+        {"openFile ab over an existing file", dir / "old.log",
+         [](const fs::path& p) { return writeThrough(p, "ab", "line\n"); }, true},
+        {"writeFileAtomically", dir / "versions" / "1.0" / "entry.json",
+         [](const fs::path& p) {
+             std::string error;
+             return writeFileAtomically(p, "{}", error);
+         },
+         true},
+        {"a record file", dir / "launcher_profiles.dat",
+         [](const fs::path& p) { return writeRecordFile(p, "LPRF", ""); }, true},
+        {"the launcher log, appended to", dir / "launcher_log.txt",
+         [](const fs::path& p) {
+             LauncherLog log;
+             log.openLog(p, true);
+             log.logInfo("this run");
+             log.closeLog();
+             return true;
+         },
+         true},
+        {"the private folder", data, [](const fs::path&) { return true; }, true},
+        {"a tightened folder", opened, [](const fs::path&) { return true; }, true},
+        {"a file made in the private folder", data / "notes.txt",
+         [](const fs::path& p) {
+             writeFile(p, "written by another road");
+             return fs::exists(p);
+         },
+         false},
+        {"an unpacked folder in the private folder", data / "1.0",
+         [](const fs::path& p) { return platform::makeFolder(p); }, false},
+        {"an unpacked file in it", data / "1.0" / "brickwald.exe",
+         [](const fs::path& p) {
+             platform::NewFile file;
+             return file.create(p, true) == platform::NewFileStatus::created &&
+                    file.write("MZ", 2) && file.close();
+         },
+         false},
+    };
+    const std::vector<std::uint8_t> user = processUserSid();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        ASSERT_TRUE(c.write(c.path));
+        const AccessList list = accessListOf(c.path);
+        ASSERT_TRUE(list.read);
+        EXPECT_EQ(list.isProtected, c.ownList);
+        ASSERT_EQ(list.granted.size(), 1u);
+        EXPECT_EQ(list.granted[0], user);
+    }
 }
 
 }  // namespace
