@@ -117,6 +117,15 @@ std::vector<std::uint8_t> processUserSid() {
     return std::vector<std::uint8_t>(bytes, bytes + ::GetLengthSid(sid));
 }
 
+// The SID of the system account (LocalSystem).
+std::vector<std::uint8_t> localSystemSid() {
+    std::vector<std::uint8_t> sid(SECURITY_MAX_SID_SIZE);
+    DWORD size = static_cast<DWORD>(sid.size());
+    EXPECT_TRUE(::CreateWellKnownSid(WinLocalSystemSid, nullptr, sid.data(), &size));
+    sid.resize(size);
+    return sid;
+}
+
 TEST(WindowsFiles, OwnerOnlyFileHasOneAceForTheUserAndIsNeverReplaced) {
     TempDir dir;
     fs::path path = dir.path() / toPath("identity \xe6\x97\xa5.key");
@@ -205,11 +214,21 @@ bool writeThrough(const fs::path& path, const char* mode, std::string_view bytes
     return std::fclose(file) == 0 && written;
 }
 
+bool underWine() {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // Every road by which the launcher writes a file gives it a list that lets this user alone in:
 // its own protected list where the launcher sets one, else (files and folders made inside the
 // private data folder by other means, such as unpacking) the list the folder passes on. Files
 // that were there before, with the folder's usual list, are given the owner-only one when
 // written again.
+//
+// Wine makes every list it reports from the Unix mode: never protected, always with the system
+// account first, and new files take no ACEs from their folder. Under Wine the test checks that
+// each list the launcher sets grants the user and the system account only, and says what it
+// could not check.
 TEST(WindowsFiles, EveryFileTheLauncherWritesIsOwnerOnly) {
     TempDir dir;
     const fs::path data = dir / "data";
@@ -278,15 +297,23 @@ TEST(WindowsFiles, EveryFileTheLauncherWritesIsOwnerOnly) {
          },
          false},
     };
-    const std::vector<std::uint8_t> user = processUserSid();
+    const bool wine = underWine();
+    std::vector<std::vector<std::uint8_t>> granted = {processUserSid()};
+    if (wine) granted.insert(granted.begin(), localSystemSid());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.road);
         ASSERT_TRUE(c.write(c.path));
+        if (wine && !c.ownList) continue;
         const AccessList list = accessListOf(c.path);
         ASSERT_TRUE(list.read);
-        EXPECT_EQ(list.isProtected, c.ownList);
-        ASSERT_EQ(list.granted.size(), 1u);
-        EXPECT_EQ(list.granted[0], user);
+        EXPECT_EQ(list.granted, granted);
+        if (!wine) EXPECT_EQ(list.isProtected, c.ownList);
+    }
+    if (wine) {
+        std::printf(
+            "Not checked under Wine, which makes access lists from Unix modes: that the "
+            "lists are protected, and that files made in the private folder take its "
+            "list.\n");
     }
 }
 

@@ -3,12 +3,13 @@
 //   (the game) do not inherit the launcher's open files. Writing and appending through CreateFileW
 //   with a handle that is not inherited and an owner-only access list (below), turned into a
 //   stdio stream with _open_osfhandle and _fdopen; a file that was there before gets the same list
-//   (SetSecurityInfo), as far as this user may change it.
+//   (SetKernelObjectSecurity), as far as this user may change it.
 // - keepFromChildren: SetHandleInformation without HANDLE_FLAG_INHERIT (sockets are handles).
 // - commitFile: the C runtime's _commit (FlushFileBuffers underneath).
 // - syncFolder: nothing; NTFS keeps a completed rename without a folder flush.
 // - makePrivateFolder: the folder gets an owner-only access list that the files and folders made
-//   in it inherit; an existing one of this user's is given it when it grants anyone else access.
+//   in it inherit; an existing one of this user's is given it when it grants anyone else access
+//   (what is inside keeps its lists; the launcher's own files get theirs when next written).
 // - writeOwnerOnlyFile: CreateFileW with CREATE_NEW and the owner-only access list.
 // The owner-only access list: protected (no ACEs are inherited from the folders above) and
 // holding one ACE, full access for the user this process runs as. Administrators and the system
@@ -88,23 +89,21 @@ public:
     // inherited list (and a handle that is not inherited).
     bool valid() const { return valid_; }
     SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
-    ACL* acl() { return reinterpret_cast<ACL*>(aclBuffer_.data()); }
 
-    // Gives the object the list (as a protected DACL), replacing what it had. True on success.
+    // Gives an open file or folder (opened with WRITE_DAC) the list, protected, in place of
+    // what it had. True on success. The descriptor is set as it is (SetKernelObjectSecurity):
+    // SetSecurityInfo would also pass a folder's list on to what is inside, but Wine merges the
+    // parent's ACEs into the list there, protected or not.
     bool setOn(HANDLE object) {
         return valid_ &&
-               ::SetSecurityInfo(object, SE_FILE_OBJECT,
-                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                 nullptr, nullptr, acl(), nullptr) == ERROR_SUCCESS;
-    }
-    bool setOn(const std::filesystem::path& path) {
-        return valid_ && ::SetNamedSecurityInfoW(
-                             const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
-                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                             nullptr, nullptr, acl(), nullptr) == ERROR_SUCCESS;
+               ::SetKernelObjectSecurity(
+                   object, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                   &descriptor_);
     }
 
 private:
+    ACL* acl() { return reinterpret_cast<ACL*>(aclBuffer_.data()); }
+
     std::vector<std::uint8_t> aclBuffer_;
     SECURITY_DESCRIPTOR descriptor_{};
     SECURITY_ATTRIBUTES attributes_{};
@@ -171,8 +170,9 @@ std::FILE* openForWriting(const std::filesystem::path& path, std::string_view mo
     return stream;
 }
 
-// True when the folder's list grants access to this user alone: no access-allowed ACE names
-// anybody else. (What it denies does not matter here.)
+// True when the list grants access to this user alone: no access-allowed ACE names anybody
+// else. The system account does not count: like root on Linux it gets in anyway (it holds the
+// backup privilege), and Wine lists it on every file. What the list denies does not matter here.
 bool grantsOnlyUser(const ACL* dacl) {
     const std::vector<std::uint8_t>& user = currentUserSid();
     if (dacl == nullptr || user.empty()) return false;  // a null DACL lets everyone in
@@ -183,9 +183,32 @@ bool grantsOnlyUser(const ACL* dacl) {
         if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
         if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
         PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
-        if (!::EqualSid(sid, const_cast<std::uint8_t*>(user.data()))) return false;
+        if (!::EqualSid(sid, const_cast<std::uint8_t*>(user.data())) &&
+            !::IsWellKnownSid(sid, WinLocalSystemSid)) {
+            return false;
+        }
     }
     return true;
+}
+
+// What makePrivateFolder does with a folder that was there, open with READ_CONTROL (and
+// WRITE_DAC when this user may change its list).
+PrivateFolder protectExisting(HANDLE folder, OwnerOnlyAccess& access, bool tightenExisting) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(folder, SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                          &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return PrivateFolder::notOwned;
+    }
+    const std::vector<std::uint8_t>& user = currentUserSid();
+    const bool owned = owner && ::EqualSid(owner, const_cast<std::uint8_t*>(user.data()));
+    const bool onlyUser = grantsOnlyUser(dacl);
+    ::LocalFree(descriptor);
+    if (!owned || (!onlyUser && !tightenExisting)) return PrivateFolder::notOwned;
+    if (onlyUser) return PrivateFolder::kept;
+    return access.setOn(folder) ? PrivateFolder::tightened : PrivateFolder::kept;
 }
 
 }  // namespace
@@ -217,21 +240,18 @@ PrivateFolder makePrivateFolder(const std::filesystem::path& folder, bool tighte
     }
     if (!access.valid()) return PrivateFolder::kept;  // nothing to compare with or to set
 
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT,
-                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                                nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
-        return PrivateFolder::notOwned;
+    // The folder itself, links followed; FILE_FLAG_BACKUP_SEMANTICS opens a folder.
+    const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = ::CreateFileW(folder.c_str(), READ_CONTROL | WRITE_DAC, sharing, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {  // a list this user may read but not change
+        handle = ::CreateFileW(folder.c_str(), READ_CONTROL, sharing, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     }
-    const std::vector<std::uint8_t>& user = currentUserSid();
-    const bool owned = owner && ::EqualSid(owner, const_cast<std::uint8_t*>(user.data()));
-    const bool onlyUser = grantsOnlyUser(dacl);
-    ::LocalFree(descriptor);
-    if (!owned || (!onlyUser && !tightenExisting)) return PrivateFolder::notOwned;
-    if (onlyUser) return PrivateFolder::kept;
-    return access.setOn(folder) ? PrivateFolder::tightened : PrivateFolder::kept;
+    if (handle == INVALID_HANDLE_VALUE) return PrivateFolder::notOwned;
+    const PrivateFolder result = protectExisting(handle, access, tightenExisting);
+    ::CloseHandle(handle);
+    return result;
 }
 
 bool writeOwnerOnlyFile(const std::filesystem::path& path, std::string_view bytes) {
