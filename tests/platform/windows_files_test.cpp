@@ -6,6 +6,7 @@
 
 #include <aclapi.h>
 #include <io.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -117,13 +118,13 @@ std::vector<std::uint8_t> processUserSid() {
     return std::vector<std::uint8_t>(bytes, bytes + ::GetLengthSid(sid));
 }
 
-// The SID of the system account (LocalSystem).
-std::vector<std::uint8_t> localSystemSid() {
-    std::vector<std::uint8_t> sid(SECURITY_MAX_SID_SIZE);
-    DWORD size = static_cast<DWORD>(sid.size());
-    EXPECT_TRUE(::CreateWellKnownSid(WinLocalSystemSid, nullptr, sid.data(), &size));
-    sid.resize(size);
-    return sid;
+// A SID as text ("S-1-5-18"), so that a failure names the accounts.
+std::string sidText(const void* sid) {
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(const_cast<void*>(sid), &text)) return "(no SID)";
+    std::string narrow = toUtf8(fs::path(text));
+    ::LocalFree(text);
+    return narrow;
 }
 
 TEST(WindowsFiles, OwnerOnlyFileHasOneAceForTheUserAndIsNeverReplaced) {
@@ -174,7 +175,7 @@ TEST(WindowsFiles, OwnerOnlyFileHasOneAceForTheUserAndIsNeverReplaced) {
 struct AccessList {
     bool read = false;
     bool isProtected = false;
-    std::vector<std::vector<std::uint8_t>> granted;
+    std::vector<std::string> granted;
 };
 
 AccessList accessListOf(const fs::path& path) {
@@ -195,11 +196,9 @@ AccessList accessListOf(const fs::path& path) {
         if (!list.read || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) {
             continue;
         }
-        PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
-        auto* bytes = static_cast<std::uint8_t*>(sid);
-        std::vector<std::uint8_t> copy(bytes, bytes + ::GetLengthSid(sid));
-        if (std::find(list.granted.begin(), list.granted.end(), copy) == list.granted.end()) {
-            list.granted.push_back(std::move(copy));
+        const std::string sid = sidText(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart);
+        if (std::find(list.granted.begin(), list.granted.end(), sid) == list.granted.end()) {
+            list.granted.push_back(sid);
         }
     }
     ::LocalFree(descriptor);
@@ -298,8 +297,8 @@ TEST(WindowsFiles, EveryFileTheLauncherWritesIsOwnerOnly) {
          false},
     };
     const bool wine = underWine();
-    std::vector<std::vector<std::uint8_t>> granted = {processUserSid()};
-    if (wine) granted.insert(granted.begin(), localSystemSid());
+    std::vector<std::string> granted = {sidText(processUserSid().data())};
+    if (wine) granted.insert(granted.begin(), "S-1-5-18");  // the system account
     for (const Case& c : cases) {
         SCOPED_TRACE(c.road);
         ASSERT_TRUE(c.write(c.path));
@@ -307,7 +306,9 @@ TEST(WindowsFiles, EveryFileTheLauncherWritesIsOwnerOnly) {
         const AccessList list = accessListOf(c.path);
         ASSERT_TRUE(list.read);
         EXPECT_EQ(list.granted, granted);
-        if (!wine) EXPECT_EQ(list.isProtected, c.ownList);
+        if (!wine) {
+            EXPECT_EQ(list.isProtected, c.ownList);
+        }
     }
     if (wine) {
         std::printf(
