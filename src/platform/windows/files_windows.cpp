@@ -58,9 +58,9 @@ const std::vector<std::uint8_t>& currentUserSid() {
 }
 
 // The owner-only access list as a security descriptor, for creating a file or folder
-// (attributes()) or for setting on one that exists (acl()). With `passedOn`, the ACE is inherited
-// by the files and folders made inside (a folder's list). Owns the memory the descriptor points
-// into, so it is neither copied nor moved.
+// (attributes()) or for setting on one that exists (setOn()). With `passedOn`, the ACE is
+// inherited by the files and folders made inside (a folder's list). Owns the memory the
+// descriptor points into, so it is neither copied nor moved.
 class OwnerOnlyAccess {
 public:
     explicit OwnerOnlyAccess(bool passedOn) {
