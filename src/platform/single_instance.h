@@ -42,7 +42,8 @@ private:
     std::unique_ptr<Native> native_;
 };
 
-// Asks the launcher owning the key to show and raise its window. False when nobody listens.
+// Asks the launcher owning the key to show and raise its window. False when nobody listens. On
+// Windows it first allows the owner to take the foreground, which Windows otherwise refuses it.
 bool askRunningToShow(std::uint64_t key);
 
 }  // namespace launcher::platform

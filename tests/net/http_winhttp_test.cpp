@@ -2,12 +2,17 @@
 // scripts/test-windows.sh, which passes its port in BRICKWALD_TEST_HTTP_PORT).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "crypto/crypto.h"
 #include "net/http.h"
 #include "platform/environment.h"
+#include "release/resumable_download.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -95,6 +100,58 @@ TEST_F(WinHttpTest, DownloadStreamsIntoTheFileAndRemovesItOnFailure) {
     HttpResponse small = http->download(get("/hello"), path, 10, {});
     EXPECT_EQ(small.error, kHttpTooLarge);
     EXPECT_FALSE(fs::exists(path));
+}
+
+// The server's resumable file (winhttp_server.py): its bytes, where the first request is cut, and
+// its ETag.
+constexpr std::size_t kResumableSize = 300000;
+constexpr std::size_t kResumableCut = 120000;
+constexpr const char* kResumableEtag = "\"bw-resumable-1\"";
+
+std::string resumableBody() {
+    std::string body(kResumableSize, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>((i * 131 + i / 509) % 256);
+    }
+    return body;
+}
+
+// The installs' download of a game build, cut by the server after part of the file: what
+// arrived stays, and the next download asks for the rest only (Range from the cut, If-Range with
+// the ETag) and ends with the signed file, byte for byte.
+TEST_F(WinHttpTest, ACutDownloadIsContinuedWithRangeAndIfRange) {
+    const std::string body = resumableBody();
+    // The server keeps the headers it saw per run: a name of this run's own.
+    const std::string run = std::to_string(std::random_device()());
+    Release release;
+    release.version = "2.0.0";
+    release.download = base + "/resumable/" + run;
+    release.file.name = "brickwald-2.0.0-windows-x64.zip";
+    release.file.size = body.size();
+    release.file.sha512 = sha512(body);
+    TempDir versions;
+    InstallProgress progress;
+    std::string error;
+    std::vector<std::string> statuses;
+    const InstallStatusFn status = [&statuses](const std::string& text) {
+        statuses.push_back(text);
+    };
+
+    EXPECT_FALSE(downloadResumable(*http, release, versions.path(), progress, error, status));
+    EXPECT_EQ(error, kHttpCutShort);
+    EXPECT_EQ(resumableBytes(versions.path(), release.file), kResumableCut);
+
+    ASSERT_TRUE(downloadResumable(*http, release, versions.path(), progress, error, status))
+        << error;
+    EXPECT_EQ(readFile(partialDownloadPath(versions.path(), release.file)), body);
+    EXPECT_EQ(http->fetch(get("/resumable-seen/" + run)).body,
+              "|\nbytes=" + std::to_string(kResumableCut) + "-|" + kResumableEtag + "\n");
+    EXPECT_EQ(statuses.back(),
+              "Verified " + release.file.name + " (SHA-512 matches the signed release entry)");
+    EXPECT_NE(
+        std::find(statuses.begin(), statuses.end(),
+                  "Continued " + release.file.name + " after 120 KB from an earlier download"),
+        statuses.end());
 }
 
 TEST_F(WinHttpTest, ClosedPortCannotConnect) {

@@ -5,6 +5,19 @@ import http.server
 import os
 import socketserver
 import sys
+import threading
+
+# The resumable file: RESUMABLE_SIZE bytes (byte i is (i * 131 + i // 509) % 256) with a strong
+# ETag. A request without a Range is announced the whole length and cut after RESUMABLE_CUT
+# bytes; "Range: bytes=N-" with an If-Range naming the ETag is answered 206 with the rest.
+RESUMABLE_SIZE = 300000
+RESUMABLE_CUT = 120000
+RESUMABLE_ETAG = '"bw-resumable-1"'
+RESUMABLE_BODY = bytes((i * 131 + i // 509) % 256 for i in range(RESUMABLE_SIZE))
+# The Range and If-Range of each request to /resumable/RUN, one "RANGE|IF-RANGE" line each, kept
+# per RUN (a name the test picks) for /resumable-seen/RUN.
+seen = {}
+seen_lock = threading.Lock()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -47,11 +60,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.flush()
             self.close_connection = True
+        elif self.path.startswith("/resumable/"):
+            self.resumable(self.path[len("/resumable/"):])
+        elif self.path.startswith("/resumable-seen/"):
+            with seen_lock:
+                lines = seen.get(self.path[len("/resumable-seen/"):], [])
+                self.reply(200, "".join(line + "\n" for line in lines).encode())
         elif self.path == "/headers":
             self.reply(200, (self.headers.get("X-Brickwald", "") + "|" +
                              self.headers.get("Cookie", "")).encode())
         else:
             self.reply(404, b"")
+
+    def resumable(self, run):
+        asked = self.headers.get("Range", "")
+        if_range = self.headers.get("If-Range", "")
+        with seen_lock:
+            seen.setdefault(run, []).append(asked + "|" + if_range)
+        start = None
+        if asked.startswith("bytes=") and asked.endswith("-") and if_range == RESUMABLE_ETAG:
+            start = int(asked[len("bytes="):-1])
+        if start is not None and start < RESUMABLE_SIZE:
+            self.reply(206, RESUMABLE_BODY[start:], [
+                ("ETag", RESUMABLE_ETAG),
+                ("Content-Range", "bytes %d-%d/%d" % (start, RESUMABLE_SIZE - 1, RESUMABLE_SIZE))])
+            return
+        self.send_response(200)
+        self.send_header("ETag", RESUMABLE_ETAG)
+        self.send_header("Content-Length", str(RESUMABLE_SIZE))
+        self.end_headers()
+        self.wfile.write(RESUMABLE_BODY[:RESUMABLE_CUT])
+        self.wfile.flush()
+        self.close_connection = True
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))

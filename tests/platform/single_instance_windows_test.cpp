@@ -1,8 +1,8 @@
 // The Windows single-instance layer with real processes: the named mutex of a running launcher
-// seen from another process, the show request it answers, the key free again after its owner ends
-// or is killed (an abandoned mutex), the wait of a launcher started by a launcher, and a name that
-// cannot be a mutex (the launcher then runs unguarded). The other processes are this test program
-// started again, running only SingleInstanceChild.Run.
+// seen from another process, the show request it answers, the process id it publishes, the key
+// free again after its owner ends or is killed (an abandoned mutex), the wait of a launcher
+// started by a launcher, and a name that cannot be a mutex (the launcher then runs unguarded).
+// The other processes are this test program started again, running only SingleInstanceChild.Run.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/single_instance.h"
+#include "platform/windows/single_instance_windows.h"
 
 namespace launcher {
 namespace {
@@ -98,6 +99,7 @@ public:
         return static_cast<int>(code);
     }
     void kill() { ::TerminateProcess(process_, 3); }
+    DWORD id() const { return ::GetProcessId(process_); }
 
 private:
     bool started_ = false;
@@ -226,6 +228,34 @@ TEST(SingleInstanceWindows, DifferentKeysSideBySide) {
     EXPECT_TRUE(platform::askRunningToShow(0x19c0000000000005ULL));
     EXPECT_TRUE(waitForShow(b));
     EXPECT_FALSE(a.pollShowRequest());
+}
+
+// The id a second launcher allows to take the foreground: published by whichever process owns
+// the key, for as long as it owns it.
+TEST(SingleInstanceWindows, TheOwnerPublishesItsProcessIdWhileItOwnsTheKey) {
+    constexpr std::uint64_t key = 0x19c0000000000007ULL;
+    EXPECT_EQ(platform::runningInstanceProcess(key), 0u);
+    {
+        SingleInstance mine;
+        ASSERT_EQ(mine.tryAcquire(key, 0), InstanceClaim::owned);
+        EXPECT_EQ(platform::runningInstanceProcess(key), ::GetCurrentProcessId());
+        EXPECT_TRUE(platform::askRunningToShow(key));
+        EXPECT_TRUE(waitForShow(mine));
+    }
+    EXPECT_EQ(platform::runningInstanceProcess(key), 0u);
+
+    Child owner("hold", key);
+    ASSERT_TRUE(owner.started());
+    ASSERT_TRUE(waitForOwner(key));
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (platform::runningInstanceProcess(key) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(platform::runningInstanceProcess(key), owner.id());
+    owner.kill();
+    EXPECT_EQ(owner.wait(), 3);
+    EXPECT_EQ(platform::runningInstanceProcess(key), 0u);
 }
 
 // Another kind of object under the mutex's name: no mutex can be made, and the launcher runs

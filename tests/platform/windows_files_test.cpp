@@ -1,19 +1,25 @@
 // The Windows file layer: UTF-16 names at the edges, handles that started programs do not inherit,
-// and owner-only files for secrets.
+// owner-only files for secrets, and owner-only access lists on every file the launcher writes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <aclapi.h>
 #include <io.h>
+#include <sddl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/files.h"
+#include "base/log.h"
+#include "base/record_file.h"
 #include "platform/files.h"
+#include "platform/unpack_files.h"
 #include "support/temp_dir.h"
 
 namespace launcher {
@@ -112,6 +118,15 @@ std::vector<std::uint8_t> processUserSid() {
     return std::vector<std::uint8_t>(bytes, bytes + ::GetLengthSid(sid));
 }
 
+// A SID as text ("S-1-5-18"), so that a failure names the accounts.
+std::string sidText(const void* sid) {
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(const_cast<void*>(sid), &text)) return "(no SID)";
+    std::string narrow = toUtf8(fs::path(text));
+    ::LocalFree(text);
+    return narrow;
+}
+
 TEST(WindowsFiles, OwnerOnlyFileHasOneAceForTheUserAndIsNeverReplaced) {
     TempDir dir;
     fs::path path = dir.path() / toPath("identity \xe6\x97\xa5.key");
@@ -153,6 +168,154 @@ TEST(WindowsFiles, OwnerOnlyFileHasOneAceForTheUserAndIsNeverReplaced) {
     // A folder that does not exist is a failure, not a crash or a created folder.
     EXPECT_FALSE(platform::writeOwnerOnlyFile(dir / "no" / "such.key", "x"));
     EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// A file's or folder's access list as the system reports it: whether it is protected from the
+// folders above, and the SIDs its access-allowed ACEs name (each once).
+struct AccessList {
+    bool read = false;
+    bool isProtected = false;
+    std::vector<std::string> granted;
+};
+
+AccessList accessListOf(const fs::path& path) {
+    AccessList list;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return list;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    list.read = dacl != nullptr && ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    list.isProtected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; list.read && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(dacl, i, &ace)) list.read = false;
+        if (!list.read || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            continue;
+        }
+        const std::string sid = sidText(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart);
+        if (std::find(list.granted.begin(), list.granted.end(), sid) == list.granted.end()) {
+            list.granted.push_back(sid);
+        }
+    }
+    ::LocalFree(descriptor);
+    return list;
+}
+
+// Writes the bytes through openFile with a stdio mode. False when anything failed.
+bool writeThrough(const fs::path& path, const char* mode, std::string_view bytes) {
+    std::FILE* file = platform::openFile(path, mode);
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool underWine() {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Every road by which the launcher writes a file gives it a list that lets this user alone in:
+// its own protected list where the launcher sets one, else (files and folders made inside the
+// private data folder by other means, such as unpacking) the list the folder passes on. Files
+// that were there before, with the folder's usual list, are given the owner-only one when
+// written again.
+//
+// Wine makes every list it reports from the Unix mode: never protected, always with the system
+// account first, and new files take no ACEs from their folder. Under Wine the test checks that
+// each list the launcher sets grants the user and the system account only, and says what it
+// could not check.
+TEST(WindowsFiles, EveryFileTheLauncherWritesIsOwnerOnly) {
+    TempDir dir;
+    const fs::path data = dir / "data";
+    ASSERT_EQ(platform::makePrivateFolder(data, true), platform::PrivateFolder::made);
+    EXPECT_EQ(platform::makePrivateFolder(data, true), platform::PrivateFolder::kept);
+    // A folder made the usual way lets others in (the administrators and the system on Windows,
+    // everyone through the Unix mode under Wine): left alone unless it is the launcher's to
+    // change, and then made private.
+    const fs::path opened = dir / "opened";
+    fs::create_directories(opened);
+    EXPECT_EQ(platform::makePrivateFolder(opened, false), platform::PrivateFolder::notOwned);
+    EXPECT_EQ(platform::makePrivateFolder(opened, true), platform::PrivateFolder::tightened);
+    EXPECT_EQ(platform::makePrivateFolder(opened, true), platform::PrivateFolder::kept);
+
+    // Files in the temporary folder, not the private one: their list is the launcher's own.
+    writeFile(dir / "old.bin", "made without a list");
+    writeFile(dir / "old.log", "an older run\n");
+    writeFile(dir / "launcher_log.txt", "the previous run\n");
+    struct Case {
+        const char* road;
+        fs::path path;
+        std::function<bool(const fs::path&)> write;
+        bool ownList;  // the launcher set a protected list; else the folder's is inherited
+    };
+    const std::vector<Case> cases = {
+        {"openFile wb, a new file", dir / "new.bin",
+         [](const fs::path& p) { return writeThrough(p, "wb", "bytes"); }, true},
+        {"openFile ab, a new file", dir / "new.log",
+         [](const fs::path& p) { return writeThrough(p, "ab", "line\n"); }, true},
+        {"openFile wb over an existing file", dir / "old.bin",
+         [](const fs::path& p) { return writeThrough(p, "wb", "bytes"); }, true},
+        {"openFile ab over an existing file", dir / "old.log",
+         [](const fs::path& p) { return writeThrough(p, "ab", "line\n"); }, true},
+        {"writeFileAtomically", dir / "versions" / "1.0" / "entry.json",
+         [](const fs::path& p) {
+             std::string error;
+             return writeFileAtomically(p, "{}", error);
+         },
+         true},
+        {"a record file", dir / "launcher_profiles.dat",
+         [](const fs::path& p) { return writeRecordFile(p, "LPRF", ""); }, true},
+        {"the launcher log, appended to", dir / "launcher_log.txt",
+         [](const fs::path& p) {
+             LauncherLog log;
+             log.openLog(p, true);
+             log.logInfo("this run");
+             log.closeLog();
+             return true;
+         },
+         true},
+        {"the private folder", data, [](const fs::path&) { return true; }, true},
+        {"a tightened folder", opened, [](const fs::path&) { return true; }, true},
+        {"a file made in the private folder", data / "notes.txt",
+         [](const fs::path& p) {
+             writeFile(p, "written by another road");
+             return fs::exists(p);
+         },
+         false},
+        {"an unpacked folder in the private folder", data / "1.0",
+         [](const fs::path& p) { return platform::makeFolder(p); }, false},
+        {"an unpacked file in it", data / "1.0" / "brickwald.exe",
+         [](const fs::path& p) {
+             platform::NewFile file;
+             return file.create(p, true) == platform::NewFileStatus::created &&
+                    file.write("MZ", 2) && file.close();
+         },
+         false},
+    };
+    const bool wine = underWine();
+    std::vector<std::string> granted = {sidText(processUserSid().data())};
+    if (wine) granted.insert(granted.begin(), "S-1-5-18");  // the system account
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        ASSERT_TRUE(c.write(c.path));
+        if (wine && !c.ownList) continue;
+        const AccessList list = accessListOf(c.path);
+        ASSERT_TRUE(list.read);
+        EXPECT_EQ(list.granted, granted);
+        if (!wine) {
+            EXPECT_EQ(list.isProtected, c.ownList);
+        }
+    }
+    if (wine) {
+        std::printf(
+            "Not checked under Wine, which makes access lists from Unix modes: that the "
+            "lists are protected, and that files made in the private folder take its "
+            "list.\n");
+    }
 }
 
 }  // namespace

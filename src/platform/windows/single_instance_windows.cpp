@@ -4,8 +4,11 @@
 // the first launcher for its whole run, and a named semaphore beside it ("...-<key>-show") that a
 // second launcher releases to ask the owner to show its window; the owner polls it once per
 // frame. A semaphore counts, so two requests made between two polls are both seen (an event
-// would merge them into one). Neither handle is inherited by started programs. The system removes
-// both when the owner's handles close, even when it crashes.
+// would merge them into one). The owner also publishes its process id in a small named file
+// mapping ("...-<key>-pid"), so that the second launcher can allow it to take the foreground
+// (AllowSetForegroundWindow) before releasing the semaphore. None of the handles is inherited by
+// started programs. The system removes all three when the owner's handles close, even when it
+// crashes.
 // Leaves out: marking the window with a property and raising it; the owner's frame loop does that
 // when pollShowRequest answers true.
 #include <windows.h>
@@ -16,6 +19,7 @@
 #include <thread>
 
 #include "platform/single_instance.h"
+#include "platform/windows/single_instance_windows.h"
 #include "platform/windows/wide_text.h"
 
 namespace launcher::platform {
@@ -32,16 +36,35 @@ std::wstring objectName(std::uint64_t key, const char* suffix) {
     return toWide(name);
 }
 
+// The owner's process id, published for as long as the returned handle is open (null when the
+// mapping could not be made: a second launcher then only asks, and Windows may just flash the
+// window's taskbar button).
+HANDLE publishProcessId(std::uint64_t key) {
+    HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                          sizeof(DWORD), objectName(key, "-pid").c_str());
+    if (!mapping) return nullptr;
+    void* view = ::MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(DWORD));
+    if (!view) {
+        ::CloseHandle(mapping);
+        return nullptr;
+    }
+    *static_cast<volatile DWORD*>(view) = ::GetCurrentProcessId();
+    ::UnmapViewOfFile(view);
+    return mapping;
+}
+
 }  // namespace
 
 struct SingleInstance::Native {
     HANDLE mutex = nullptr;
     HANDLE showRequests = nullptr;  // semaphore: one count per request not yet seen
+    HANDLE processId = nullptr;     // file mapping holding the owner's process id (a DWORD)
 };
 
 SingleInstance::SingleInstance() : native_(std::make_unique<Native>()) {}
 
 SingleInstance::~SingleInstance() {
+    if (native_->processId) ::CloseHandle(native_->processId);
     if (native_->showRequests) ::CloseHandle(native_->showRequests);
     if (native_->mutex) {
         ::ReleaseMutex(native_->mutex);
@@ -59,6 +82,7 @@ InstanceClaim SingleInstance::tryAcquire(std::uint64_t key, int waitSeconds) {
             native_->mutex = mutex;
             native_->showRequests = ::CreateSemaphoreW(nullptr, 0, kMaxShowRequests,
                                                        objectName(key, "-show").c_str());
+            native_->processId = publishProcessId(key);
             return InstanceClaim::owned;
         }
         ::CloseHandle(mutex);
@@ -72,10 +96,29 @@ bool SingleInstance::pollShowRequest() {
            ::WaitForSingleObject(native_->showRequests, 0) == WAIT_OBJECT_0;
 }
 
+std::uint32_t runningInstanceProcess(std::uint64_t key) {
+    HANDLE mapping = ::OpenFileMappingW(FILE_MAP_READ, FALSE, objectName(key, "-pid").c_str());
+    if (!mapping) return 0;
+    DWORD id = 0;
+    if (const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
+        id = *static_cast<const volatile DWORD*>(view);
+        ::UnmapViewOfFile(view);
+    }
+    ::CloseHandle(mapping);
+    return id;
+}
+
 bool askRunningToShow(std::uint64_t key) {
     HANDLE requests =
         ::OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, objectName(key, "-show").c_str());
     if (!requests) return false;
+    // Only a process that the foreground one allows may take the foreground. This one was just
+    // started by the player, so it may pass that on; it is allowed before the request is made,
+    // because the owner may act on it at once. A failure (this process is not in the foreground
+    // itself) leaves the owner to flash its taskbar button instead.
+    if (const std::uint32_t owner = runningInstanceProcess(key); owner != 0) {
+        ::AllowSetForegroundWindow(owner);
+    }
     // At the maximum count the owner has not polled for a long time; it shows on its next poll.
     const bool ok = ::ReleaseSemaphore(requests, 1, nullptr) != 0 ||
                     ::GetLastError() == ERROR_TOO_MANY_POSTS;

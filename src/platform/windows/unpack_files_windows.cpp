@@ -5,6 +5,9 @@
 // a junction is never opened or replaced; folders with CreateDirectoryW and a check that what was
 // there is a real folder, not a reparse point.
 // Each file is flushed to the disk (FlushFileBuffers) as it is closed; NTFS journals the folders.
+// Access lists: each file and folder takes the list its folder passes on, which inside the data
+// folder lets the user alone in (makePrivateFolder), as the Linux side's files keep the usual modes
+// inside the owner-only data folder.
 // Leaves out: execute rights (Windows has none to set), times and owners.
 #include <windows.h>
 
