@@ -55,6 +55,7 @@ fail() {
   cat "$work/service.log" >&2 2>/dev/null || true
   exit 1
 }
+. "$here/road_lib.sh"
 logs() { cat "$data"/launcher_log*.txt 2>/dev/null || true; }
 wait_log() {
   local seconds=${2:-60} i
@@ -95,10 +96,11 @@ has_apps_entry() {
   wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brickwald' \
     >/dev/null 2>&1
 }
-# The user's folders, as paths below the profile (Wine's own temporary files left out).
+# The user's folders, as paths below the profile: Wine's own temporary files are left out, and
+# the per-user programs folder itself, which belongs to the system (made when first asked for).
 list_profile() {
   (cd "$profile" && find . -path ./AppData/Local/Temp -prune -o -path ./Temp -prune -o -print |
-    sort)
+    grep -vxF ./AppData/Local/Programs | sort)
 }
 
 step "the Release programs are the shipped kind"
@@ -196,13 +198,7 @@ JSON
 cp "$launcher_150" "$work/stage/brickwald-launcher.exe"
 (cd "$work/stage" && zip -qX "$release/files/windows-x64/brickwald-launcher-1.5.0-windows-x64.zip" \
   brickwald-launcher.exe)
-"$service" --port "$port" --releases "$work/releases" --key "$key" >"$work/service.log" 2>&1 &
-service_pid=$!
-for _ in $(seq 100); do
-  grep -q "^listening on " "$work/service.log" && break
-  kill -0 "$service_pid" 2>/dev/null || fail "the account service did not start"
-  sleep 0.1
-done
+start_service "$service" --port "$port" --releases "$work/releases" --key "$key"
 app="$work/app"
 mkdir -p "$app"
 cp "$launcher_140" "$app/brickwald-launcher.exe"

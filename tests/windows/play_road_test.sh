@@ -47,6 +47,7 @@ fail() {
   cat "$work/browser.log" >&2 2>/dev/null || true
   exit 1
 }
+. "$here/road_lib.sh"
 log_has() { grep -qF -- "$1" "$log_file" 2>/dev/null; }
 wait_log() {
   local seconds=${2:-60} i
@@ -77,25 +78,10 @@ screenshot() {
 step "serving sample Windows releases on 127.0.0.1:$port"
 "$here/../../tools/account-service/make-sample-releases.sh" "$work/releases" "$game" windows-x64 \
   >/dev/null
-"$service" --port "$port" --releases "$work/releases" --key "$key" --auto-approve Player \
-  >"$work/service.log" 2>&1 &
-service_pid=$!
-for _ in $(seq 100); do
-  grep -q "^listening on " "$work/service.log" && break
-  kill -0 "$service_pid" 2>/dev/null || fail "the account service did not start"
-  sleep 0.1
-done
+start_service "$service" --port "$port" --releases "$work/releases" --key "$key" \
+  --auto-approve Player
 
-# The system browser as Wine opens it (winebrowser runs xdg-open): follows the sign-in page's
-# redirects into the launcher's listener, as a person approving the page would.
-mkdir -p "$work/bin"
-cat >"$work/bin/xdg-open" <<BROWSER
-#!/bin/sh
-echo "opened: \$1" >>"$work/browser.log"
-exec curl -sS -L --max-time 30 -o /dev/null "\$1" >>"$work/browser.log" 2>&1
-BROWSER
-chmod 755 "$work/bin/xdg-open"
-export PATH="$work/bin:$PATH"
+use_standin_browser
 
 # The game's arguments make its run end with exit code 3 after a line of output.
 mkdir -p "$data"
@@ -131,7 +117,7 @@ sleep 1
 screenshot software-sign-in
 xdotool key --window "$window" Return
 wait_log "Logged in as Player" 90
-grep -q "^opened: http://127.0.0.1:$port/" "$work/browser.log" || fail "the browser was not opened on the service"
+grep -qE "^(opened|forwarded to): http://127.0.0.1:$port/" "$work/browser.log" || fail "the browser was not opened on the service"
 
 step "the newest release installed (in the background from the start) and started"
 wait_log "Verified brickwald-1.2.0-windows-x64.zip (SHA-512 matches the signed release entry)" 120
