@@ -59,6 +59,5 @@ if [ "$windows" != 0 ]; then
     fi
   fi
   step "building the Windows programs and running their tests under Wine"
-  BRICKWALD_HOST_SERVICE=$PWD/build/asan/tools/account-service/brickwald-account-service \
-    scripts/test-windows.sh
+  BRICKWALD_HOST_BUILD=$PWD/build/asan scripts/test-windows.sh
 fi

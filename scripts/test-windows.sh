@@ -9,10 +9,16 @@
 # launcher's whole Play road (tests/windows/play_road_test.sh) against the stand-in account
 # service built for Linux: the test build's launcher talks to http://127.0.0.1:PORT.
 #
+# Then the shipped program: the launcher built as Release (build/windows-release, a GUI program
+# with its resources, as 1.4.0 and 1.5.0 with a release key made for the run) on its own roads:
+# the first start from a download folder, the install, the hand-over, the uninstall and the
+# self-update (tests/windows/install_road_test.sh), the file dialog and the display's scale
+# (tests/windows/window_road_test.sh).
+#
 # Environment: BRICKWALD_JOBS (parallel jobs, default 2); BRICKWALD_WINDOWS_TEST_PORT (the
-# account service's port for the Play road, default 47619); BRICKWALD_HOST_SERVICE (a Linux
-# brickwald-account-service already built, such as test.sh's; otherwise one is built in
-# build/host).
+# account service's port for the roads, default 47619); BRICKWALD_HOST_BUILD (a Linux build
+# folder holding brickwald-account-service and brickwald-release already built, such as
+# test.sh's; otherwise they are built in build/host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/fail-loudly.sh
@@ -63,14 +69,17 @@ wineserver -p
 wine wineboot --init >/dev/null 2>&1 </dev/null
 
 port=${BRICKWALD_WINDOWS_TEST_PORT:-47619}
-service=${BRICKWALD_HOST_SERVICE:-}
-if [ -z "$service" ]; then
-  step "building the stand-in account service for Linux"
+host=${BRICKWALD_HOST_BUILD:-}
+if [ -z "$host" ]; then
+  step "building the stand-in account service and the release tool for Linux"
   cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRICKWALD_TESTS=OFF \
     -DBRICKWALD_BENCH=OFF >/dev/null
-  nice -n 10 cmake --build build/host -j "$jobs" --target brickwald-account-service
-  service=$PWD/build/host/tools/account-service/brickwald-account-service
+  nice -n 10 cmake --build build/host -j "$jobs" --target brickwald-account-service \
+    brickwald-release
+  host=$PWD/build/host
 fi
+service=$host/tools/account-service/brickwald-account-service
+release_tool=$host/tools/release/brickwald-release
 
 step "building the Windows programs"
 # The test build's launcher uses the stand-in service on 127.0.0.1 (a build setting).
@@ -104,3 +113,34 @@ tests/windows/play_road_test.sh build/windows/src/app/brickwald-launcher.exe \
   build/windows/tools/sample-game/brickwald.exe "$service" build/windows/dev-release.key "$port" \
   "$shots"
 echo "Screenshots of the d3d11 and software renderers: $shots"
+
+step "building the shipped Windows launcher (Release) as 1.4.0 and 1.5.0"
+# A release key of the run's own: the Release build refuses to configure without one, and the
+# stand-in service signs the 1.5.0 launcher release with it. Made once per build folder; its
+# public half is kept beside it.
+road_key=$PWD/build/windows-release/road-release.key
+road_public=$PWD/build/windows-release/road-release.public
+mkdir -p build/windows-release
+if [ ! -s "$road_key" ] || [ ! -s "$road_public" ]; then
+  rm -f "$road_key"
+  "$release_tool" keygen "$road_key" --key-id 9 >"$road_public"
+fi
+cmake --preset windows-release -DBRICKWALD_LAUNCHER_VERSION=1.4.0 \
+  -DBRICKWALD_LAUNCHER_NEXT_VERSION=1.5.0 \
+  -DBRICKWALD_RELEASE_KEY_ID="$(sed -n 's/^key_id //p' "$road_public")" \
+  -DBRICKWALD_RELEASE_PUBLIC_KEY="$(sed -n 's/^public //p' "$road_public")" \
+  -DBRICKWALD_API_URL="http://127.0.0.1:$port" -DBRICKWALD_WEB_URL="http://127.0.0.1:$port" \
+  -DBRICKWALD_WEB_NAME="127.0.0.1:$port" >/dev/null
+nice -n 10 cmake --build build/windows-release -j "$jobs" --target brickwald-launcher \
+  brickwald-launcher-next
+release_launcher=build/windows-release/src/app/brickwald-launcher.exe
+probe=build/windows/tests/windows/windows_probe.exe
+step "the shipped Windows launcher's install, uninstall and self-update roads under Wine"
+tests/windows/install_road_test.sh "$release_launcher" \
+  build/windows-release/src/app/brickwald-launcher-next.exe "$probe" "$service" "$road_key" "$port"
+step "the shipped Windows launcher's file dialog and display scale under Wine"
+road_shots=$PWD/build/windows-release/road-shots
+rm -rf "$road_shots"
+tests/windows/window_road_test.sh "$release_launcher" "$probe" "$service" "$road_key" "$port" \
+  "$road_shots"
+echo "Screenshots of the file dialog and of the window at 144 DPI: $road_shots"
