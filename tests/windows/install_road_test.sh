@@ -42,7 +42,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-data="$work/data"
+# A data folder named outside ASCII: its name reaches the installed copy through the hand-over
+# and the new program through the restart.
+data="$work/Spielstände ü"
 mkdir -p "$data"
 log_file="$data/launcher_log.txt"
 fail() {
