@@ -96,10 +96,11 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::stri
     if (!parent.empty()) fs::create_directories(parent, ec);  // a failure shows up at the open
 
     fs::path temporary = withSuffix(path, ".tmp");
+    // A file left by a crash, or a link or pipe someone put in its place (removing a link leaves
+    // its target alone): the temporary file is always a new one.
+    if (!fs::is_directory(fs::symlink_status(temporary, ec))) fs::remove(temporary, ec);
     bool ok = false;
     if (access == FileAccess::ownerOnly) {
-        // A file left by a crash; the owner-only create wants a new one.
-        if (!fs::is_directory(fs::symlink_status(temporary, ec))) fs::remove(temporary, ec);
         ok = platform::writeOwnerOnlyFile(temporary, bytes);
         if (!ok) error = "could not write a temporary file";
     } else {
@@ -138,6 +139,17 @@ fs::path moveAside(const fs::path& path) {
     std::error_code ec;
     fs::rename(path, target, ec);
     return ec ? fs::path() : target;
+}
+
+std::string setAsideUnlessRegular(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status) || fs::is_regular_file(status)) return {};
+    const fs::path aside = moveAside(path);
+    return toUtf8(path) + " is not a regular file (" +
+           (aside.empty() ? std::string("it could not be moved aside")
+                          : "kept as " + toUtf8(aside.filename())) +
+           ")";
 }
 
 bool readFileLimited(const fs::path& path, std::size_t maximum, std::string& out) {

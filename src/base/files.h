@@ -63,8 +63,15 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // empty path when the rename failed.
 std::filesystem::path moveAside(const std::filesystem::path& path);
 
+// When something other than a regular file is at `path` (a symbolic link, a pipe, a folder),
+// renames it to path + ".damaged" as moveAside does; a link's target is left as it is. Returns a
+// sentence for the log when something was there ("<path> is not a regular file (kept as
+// <name>)"), empty when `path` is a regular file or nothing.
+std::string setAsideUnlessRegular(const std::filesystem::path& path);
+
 // Reads at most `maximum` bytes of the file into `out`. False (and `out` empty) when the file
-// cannot be opened; a longer file is cut at `maximum` without notice.
+// cannot be opened, which includes a link or a pipe at `path` (platform::openFile); a longer file
+// is cut at `maximum` without notice.
 bool readFileLimited(const std::filesystem::path& path, std::size_t maximum, std::string& out);
 
 // The launcher's own version text: "1.4.0", or "dev" when the built-in text is not a valid

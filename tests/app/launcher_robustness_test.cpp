@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,12 +17,13 @@
 #include <thread>
 
 #include "account-service/service_process.h"
-#include "base/files.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
+#include "base/files.h"
 #include "net/http.h"
 #include "platform/process.h"
 #include "support/hostile_server.h"
+#include "support/run_program.h"
 #include "support/served_release.h"
 #include "support/temp_dir.h"
 
@@ -107,6 +110,49 @@ TEST(LauncherDataFolder, StartMakesTheFolderPrivate) {
         EXPECT_EQ(modeOf(data / name), std::string(name) == "launcher_log.old.txt" ? 0644u : 0600u)
             << name;
     }
+}
+
+// Pipes in place of the log, the saved login and the profiles: the start neither waits on them nor
+// writes into them; each is moved aside and reported as a damaged file is, and the run goes on.
+TEST(LauncherDataFolder, PipesInPlaceOfItsFilesAreMovedAsideWithoutWaiting) {
+    TempDir dir;
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    ::chmod(data.c_str(), 0700);
+    const char* names[] = {"launcher_log.txt", "launcher_account.dat", "launcher_profiles.dat"};
+    for (const char* name : names)
+        ASSERT_EQ(::mkfifo((data / name).c_str(), 0600), 0) << name;
+
+    const pid_t child = testing::startProgram(
+        {LAUNCHER_CHILD_PATH, toUtf8(data), "http://127.0.0.1:9", "0.3", "offline"});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        if (!ended) std::this_thread::sleep_for(50ms);
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the launcher waited on a pipe for 30 s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const char* name : names) {
+        struct stat info {};
+        EXPECT_EQ(::lstat((data / (std::string(name) + ".damaged")).c_str(), &info), 0) << name;
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << name;
+    }
+    const std::string log = testing::readFile(data / "launcher_log.txt");
+    EXPECT_NE(log.find(toUtf8(data / "launcher_log.txt") +
+                       " is not a regular file (kept as launcher_log.txt.damaged)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(toUtf8(data / "launcher_account.dat") + " is damaged"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(toUtf8(data / "launcher_profiles.dat") + " is damaged"), std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "launcher_profiles.dat")));
 }
 
 class LauncherDownloads : public ::testing::Test {
