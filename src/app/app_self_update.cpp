@@ -189,7 +189,7 @@ bool LauncherApp::restartLauncher() {
     if (platform::startDetached(self.launcherPath, options.arguments, environment, {}, error)) {
         return true;
     }
-    log.openLog(dataDir / kLogFileName, true);
+    if (dataFolderUsable) log.openLog(dataDir / kLogFileName, true);
     log.logError("Could not start the new launcher: " + error + " (it starts next time)");
     return false;
 }

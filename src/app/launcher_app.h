@@ -230,7 +230,9 @@ public:
     // The whole start-up after the single-instance check: the log, the services, the launcher's
     // own update state, the window (unless headless) and the first state.
     StartupStatus start();
-    // Opens launcher_log.txt for a new run and logs the version and the data folder.
+    // Makes the data folder private when it is the launcher's and checks that it is the player's
+    // alone; then opens launcher_log.txt for a new run and logs the version and the data folder.
+    // A folder others could change is not used at all (dataFolderUsable), and the run is offline.
     void openLauncherLog();
     // Refuses an unsafe account server address (logged; false), else loads the trusted keys and
     // creates the HTTP and account service clients; an unusable HTTP client means offline.
@@ -245,6 +247,8 @@ public:
     void prepareFirstState();
     // Cancels the player's download and saves the profiles. Returns the process exit code.
     int shutDown();
+    // Saves the profiles into the data folder (not when it is not usable).
+    void storeProfiles();
     // Adopts the single-instance guard so that frames answer show requests.
     void adoptInstanceGuard(std::unique_ptr<platform::SingleInstance> guard);
 
@@ -406,6 +410,9 @@ public:
     std::filesystem::path versionsDir;
     std::filesystem::path accountFile;
     std::filesystem::path profilesFile;
+    // False when another user could change what the data folder holds: nothing is read from it or
+    // written to it in this run (no log file, profiles, login or game versions), and it is offline.
+    bool dataFolderUsable = true;
     const bool headless;
 
     bool quitRequested = false;

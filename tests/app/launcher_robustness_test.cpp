@@ -112,6 +112,47 @@ TEST(LauncherDataFolder, StartMakesTheFolderPrivate) {
     }
 }
 
+// A data folder another user could change is not used: one open to everyone (holding the
+// player's own file, so not the launcher's to make private) and one of another user's. The
+// launcher says why, stays offline and neither reads nor writes anything there.
+TEST(LauncherDataFolder, AFolderOthersCanChangeIsNotUsed) {
+    TempDir dir;
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "another user's folder" : "a folder open to everyone");
+        const fs::path data = dir / (foreign ? "theirs" : "open");
+        testing::writeFile(data / "notes.txt", "mine");
+        // A saved login someone put there: it must not be taken for the player's.
+        testing::writeFile(data / "launcher_account.txt", "refresh_token=planted\nname=Mallory\n");
+        ::chmod(data.c_str(), 0777);
+        if (foreign) {
+            if (::geteuid() != 0) {
+                std::printf("another user's folder not tried: only root can give it away\n");
+                continue;
+            }
+            ASSERT_EQ(::chown(data.c_str(), 4242, 4242), 0);
+        }
+        LauncherOptions options;
+        options.dataDir = data;
+        auto app = std::make_unique<LauncherApp>(std::move(options), true);
+        app->openLauncherLog();
+        ASSERT_TRUE(app->setUpServices());
+        app->prepareFirstState();
+        EXPECT_FALSE(app->dataFolderUsable);
+        EXPECT_TRUE(app->options.offline);
+        EXPECT_EQ(app->signIn.state, SignInState::signedOut);
+        const std::string reason =
+            foreign ? "it belongs to another user" : "other users can write to it";
+        EXPECT_TRUE(logHas(*app, "The data folder " + toUtf8(data) + " is not yours alone (" +
+                                     reason + "): the launcher stores nothing there"))
+            << app->log.allText();
+        closeApp(app);
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(data))
+            left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{"launcher_account.txt", "notes.txt"}));
+    }
+}
+
 // Pipes in place of the log, the saved login and the profiles: the start neither waits on them nor
 // writes into them; each is moved aside and reported as a damaged file is, and the run goes on.
 TEST(LauncherDataFolder, PipesInPlaceOfItsFilesAreMovedAsideWithoutWaiting) {
