@@ -117,6 +117,14 @@ bool installLauncherCopy(const fs::path& program, const platform::InstallPaths& 
         return false;
     }
     platform::removeDownloadMark(temporary);
+    // The copy reaches the disk before it takes the program's name (replaceRunningLauncher
+    // commits it too): after a power cut the name holds a whole launcher, old or new.
+    if (!commitFileContents(temporary)) {
+        error = "Could not copy the launcher into " + toUtf8(paths.installFolder) +
+                ": it could not be written to the disk";
+        fs::remove(temporary, ec);
+        return false;
+    }
     if (fs::exists(paths.installedProgram, ec)) {
         if (!replaceRunningLauncher(paths.installedProgram, temporary, error)) {
             fs::remove(temporary, ec);
@@ -129,6 +137,7 @@ bool installLauncherCopy(const fs::path& program, const platform::InstallPaths& 
             fs::remove(temporary, ec);
             return false;
         }
+        platform::syncFolder(paths.installFolder);
     }
     writeFontLicence(paths.installFolder);
     return platform::registerApp(paths, version, firstInstall, builtInWebUrl(), error);
@@ -150,6 +159,10 @@ std::optional<int> selfInstall(LauncherApp& app) {
         return installMode ? std::optional<int>(1) : goOn;
     }
 
+    // A swap of the installed copy cut short between its renames left only its ".old" file.
+    if (restoreInterruptedSwap(paths.installedProgram)) {
+        app.log.logInfo("Put back the installed launcher that an interrupted update moved aside");
+    }
     const std::string installed = platform::installedVersion(paths);
     std::error_code ec;
     InstallDecision decision = InstallDecision::handOver;

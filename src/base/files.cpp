@@ -134,6 +134,14 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::stri
     return true;
 }
 
+bool commitFileContents(const fs::path& path) {
+    // Opened for update, never created or truncated, so its mode stays as it is.
+    std::FILE* file = platform::openFile(path, "r+b");
+    if (file == nullptr) return false;
+    const bool committed = platform::commitFile(file);
+    return std::fclose(file) == 0 && committed;
+}
+
 fs::path moveAside(const fs::path& path) {
     fs::path target = withSuffix(path, ".damaged");
     std::error_code ec;

@@ -59,6 +59,11 @@ enum class FileAccess { shared, ownerOnly };
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string& error, FileAccess access = FileAccess::shared);
 
+// Commits an existing file's bytes to the disk (fsync; FlushFileBuffers on Windows), so that a
+// rename that then puts it in place cannot outlast its contents in a power cut. False when it
+// cannot be opened or the system reports a failure.
+bool commitFileContents(const std::filesystem::path& path);
+
 // Renames the file to path + ".damaged" (replacing an older one). Returns the new path, or an
 // empty path when the rename failed.
 std::filesystem::path moveAside(const std::filesystem::path& path);
