@@ -187,11 +187,24 @@ bool unregisterApp(const InstallPaths& paths, std::string& error) {
     return true;
 }
 
-bool removeInstallFolder(const fs::path& folder, bool /*runningInside*/, std::string& error) {
+bool removeInstallFolder(const InstallPaths& paths, bool /*runningInside*/, bool& folderLeft,
+                         std::string& error) {
+    folderLeft = false;
     std::error_code ec;
-    fs::remove_all(folder, ec);
+    fs::remove(paths.installedProgram, ec);
     if (ec) {
-        error = "Could not remove " + folder.string() + ": " + ec.message();
+        error = "Could not remove " + paths.installedProgram.string() + ": " + ec.message();
+        return false;
+    }
+    // Only an empty folder goes: what is left in it is not the launcher's.
+    if (!fs::is_empty(paths.installFolder, ec) || ec) {
+        folderLeft = !ec;
+        if (ec) error = "Could not remove " + paths.installFolder.string() + ": " + ec.message();
+        return !ec;
+    }
+    fs::remove(paths.installFolder, ec);
+    if (ec) {
+        error = "Could not remove " + paths.installFolder.string() + ": " + ec.message();
         return false;
     }
     return true;
