@@ -13,6 +13,7 @@
 
 #include "app/launcher_app.h"
 #include "base/files.h"
+#include "base/text.h"
 #include "base/version.h"
 #include "crypto/random.h"
 #include "launch/game_args.h"
@@ -195,6 +196,15 @@ std::optional<int> selfInstall(LauncherApp& app) {
     const fs::path program = platform::ownProgramPath();
     if (!paths.known() || program.empty()) {
         app.log.logError("Can't tell where to install the launcher: it runs from here");
+        return installMode ? std::optional<int>(1) : goOn;
+    }
+    // The folder's path goes into the menu entry, whose lines other programs read: a line break
+    // in it (from XDG_DATA_HOME, say) would add a line of someone else's choosing.
+    if (const std::string folder = toUtf8(paths.installFolder); !isPlainText(folder)) {
+        app.log.logError("The install folder's path " + visibleText(folder) +
+                         " holds a line break, another control character or bytes that are not "
+                         "UTF-8: the launcher won't install there" +
+                         (installMode ? "" : " (it runs from here)"));
         return installMode ? std::optional<int>(1) : goOn;
     }
 

@@ -255,5 +255,35 @@ TEST_F(SelfInstall, UninstallLeavesThePlayersFilesInTheInstallFolder) {
     }
 }
 
+// An install folder whose path holds a line break (from XDG_DATA_HOME) would put a line of
+// someone else's choosing into the menu entry, such as another Exec=; bytes that are not UTF-8
+// make an entry other programs cannot read. The install is refused before anything is written.
+TEST_F(SelfInstall, AnInstallPathWithALineBreakOrBytesThatAreNotUtf8IsRefused) {
+    const struct {
+        const char* name;
+        std::string dataHome;
+        std::string shown;
+    } cases[] = {
+        {"a line break", (root / "share\nExec=touch /tmp/owned").string(),
+         (root / "share\\x0AExec=touch /tmp/owned").string()},
+        {"bytes that are not UTF-8", (root / "share\xff").string(), (root / "share\\xFF").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherProcess run =
+            startLauncher(LAUNCHER_1_4_0, {"--install", "--dir", dataDir.string()}, "1",
+                          {"XDG_DATA_HOME=" + c.dataHome});
+        ASSERT_TRUE(run.wait());
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("The install folder's path " + c.shown +
+                                  "/brickwald-launcher holds a line break, another control "
+                                  "character or bytes that are not UTF-8: the launcher won't "
+                                  "install there"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(c.dataHome));
+    }
+}
+
 }  // namespace
 }  // namespace launcher
