@@ -126,6 +126,9 @@ struct SignInSession {
     bool playAfterSignIn = false;
     bool waiting = false;  // a browser sign-in was started and has not finished
     std::string url;       // its authorization page, to open again on request
+    // The owner-only page that sends the browser on to `url` where the address itself would be
+    // on a command line (Linux); deleted when the sign-in ends. Empty when there is none.
+    std::filesystem::path page;
     std::string message;   // the sign-in screen's status line; empty shows nothing
     std::uint32_t messageColour = 0;
     double startedAt = 0;  // `elapsed` when the waiting sign-in began
@@ -378,6 +381,11 @@ public:
     void startBrowserLogin();
     // Stops a waiting sign-in: raises its stop flag and lets it go.
     void cancelSignIn();
+    // Opens the waiting sign-in's address in the browser (never on a command line), and deletes
+    // the page an earlier opening left.
+    void openSignInPage();
+    // Deletes the sign-in's forwarding page, if any.
+    void forgetSignInPage();
     // Forgets the login here and on disk at once, and tells the service in the background when
     // online.
     void logout();

@@ -202,4 +202,18 @@ void openExternal(LauncherLog& log, const std::string& target) {
     }
 }
 
+fs::path openExternalPrivately(LauncherLog& log, const std::string& address,
+                               const fs::path& privateFolder) {
+    if (!isOpenableTarget(address)) {
+        log.logError("Could not open the login page: only web addresses are opened");
+        return {};
+    }
+    std::string error;
+    fs::path page;
+    if (!platform::openPrivately(address, privateFolder, page, error)) {
+        log.logError("Could not open the login page: " + error);
+    }
+    return page;
+}
+
 }  // namespace launcher

@@ -92,4 +92,12 @@ bool isOpenableTarget(std::string_view target);
 // as an error line.
 void openExternal(LauncherLog& log, const std::string& target);
 
+// Opens a web address that must stay between the player and the browser (the sign-in's), through
+// an owner-only page where other users could read it from a command line (platform::openPrivately;
+// `privateFolder` is where that page goes when the system has no private runtime folder). Returns
+// the page, for the caller to delete when it is no longer needed (empty when there is none). A
+// refused address and a failure are logged as an error line, without the address.
+std::filesystem::path openExternalPrivately(LauncherLog& log, const std::string& address,
+                                            const std::filesystem::path& privateFolder);
+
 }  // namespace launcher
