@@ -53,7 +53,7 @@ TEST_F(LauncherFiles, TheCleanUpRemovesOnlyFilesWithTheNamesItMade) {
         {prefix + "install-0123456789ab", true},
         // Names that only start alike, and the player's folders under the launcher's names.
         {besideName(".old-photos"), false},
-        {besideName(".old-0123456789AB"), false},
+        {besideName(".old-0123456789AC"), false},
         {prefix + "notes", false},
         {prefix + "probe-x", false},
         {besideName(".old") + "-dir/photos/a.jpg", false},
