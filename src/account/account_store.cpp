@@ -60,7 +60,9 @@ LoadedAccount loadAccount(const fs::path& path) {
     std::error_code ec;
     const fs::path textPath = accountTextPath(path);
     std::string message;
-    if (fs::exists(path, ec)) {
+    // Anything at the name counts, a link or pipe too: readRecordFile refuses those, and they
+    // are moved aside like a damaged file.
+    if (fs::exists(fs::symlink_status(path, ec))) {
         RecordData data;
         if (readRecordFile(path, kAccountKind, data)) {
             return loginOf(recordText(data, kTagRefreshToken), recordText(data, kTagName),

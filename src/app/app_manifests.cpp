@@ -70,7 +70,9 @@ bool LauncherApp::isSignedIn() const {
 }
 
 void LauncherApp::scanInstalledVersions() {
-    play.installed = launcher::scanInstalledVersions(versionsDir);
+    // In a data folder others could change, a game program may be anyone's: none is offered.
+    play.installed = dataFolderUsable ? launcher::scanInstalledVersions(versionsDir)
+                                      : std::vector<InstalledVersion>{};
 }
 
 Resolution LauncherApp::resolveSelected() {

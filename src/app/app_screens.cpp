@@ -452,7 +452,7 @@ void LauncherApp::saveEditedProfile() {
         editor.editingIndex = static_cast<int>(profiles.profiles.size()) - 1;
     }
     profiles.selectedProfile = profile.name;
-    profiles.saveProfiles(profilesFile, log);
+    storeProfiles();
     rebuildNews();
     log.logInfo("Saved profile " + profile.name);
     showPage(Page::news);
@@ -464,7 +464,7 @@ void LauncherApp::deleteEditedProfile() {
     const std::string name = profiles.profiles[static_cast<std::size_t>(index)].name;
     if (!profiles.removeProfile(index)) return;
     log.logInfo("Deleted profile " + name);
-    profiles.saveProfiles(profilesFile, log);
+    storeProfiles();
     openProfileEditor(0);
     showPage(Page::news);
 }
@@ -474,7 +474,7 @@ void LauncherApp::pickFromList(const std::string& value) {
         case DropDownKind::profiles:
             profiles.selectedProfile = value;
             game.launchStatus.clear();
-            profiles.saveProfiles(profilesFile, log);
+            storeProfiles();
             if (nav.page == Page::profiles) openProfileEditor(profiles.findProfile(value));
             break;
         case DropDownKind::version:

@@ -37,8 +37,19 @@ struct LauncherCheckResult {
 void LauncherApp::initSelfUpdate() {
     SelfUpdate& self = selfUpdate;
     self.launcherPath = platform::ownProgramPath();
+    // Started under the ".old" name that a swap cut short between its renames left it (the
+    // launcher's own name is missing): the launcher takes its name back.
+    if (const auto own = self.launcherPath.empty() ? std::nullopt : swappedOutOf(self.launcherPath);
+        own && restoreInterruptedSwap(*own)) {
+        self.launcherPath = *own;
+        log.logInfo("Put the launcher back under its name after an interrupted update");
+    }
+    // A development build never updates itself, so it has no old launchers or update files to
+    // remove; whatever is beside it is left alone.
     bool foundOld = false;
-    if (!self.launcherPath.empty()) foundOld = launcher::cleanUpOldLaunchers(self.launcherPath);
+    if (!self.launcherPath.empty() && self.launcherVersion != "dev") {
+        foundOld = launcher::cleanUpOldLaunchers(self.launcherPath);
+    }
 
     // Neither the game nor any later launcher may inherit the promise.
     const std::string promised =
@@ -154,7 +165,7 @@ void LauncherApp::cleanUpOldLaunchers() {
 
 void LauncherApp::updateSelfInFrame(float dt) {
     SelfUpdate& self = selfUpdate;
-    if (!self.launcherPath.empty()) {
+    if (!self.launcherPath.empty() && self.launcherVersion != "dev") {
         self.cleanupTimer -= dt;
         if (self.cleanupTimer <= 0) {
             self.cleanupTimer = kCleanupSeconds;
@@ -189,7 +200,7 @@ bool LauncherApp::restartLauncher() {
     if (platform::startDetached(self.launcherPath, options.arguments, environment, {}, error)) {
         return true;
     }
-    log.openLog(dataDir / kLogFileName, true);
+    if (dataFolderUsable) log.openLog(dataDir / kLogFileName, true);
     log.logError("Could not start the new launcher: " + error + " (it starts next time)");
     return false;
 }

@@ -29,9 +29,20 @@ std::string LauncherApp::accountBase() const {
     return options.apiBase.empty() ? std::string(builtInApiBase()) : options.apiBase;
 }
 
+void LauncherApp::openSignInPage() {
+    forgetSignInPage();
+    signIn.page = openExternalPrivately(log, signIn.url, dataDir);
+}
+
+void LauncherApp::forgetSignInPage() {
+    std::error_code ec;
+    if (!signIn.page.empty()) std::filesystem::remove(signIn.page, ec);
+    signIn.page.clear();
+}
+
 void LauncherApp::startBrowserLogin() {
     if (signIn.waiting) {
-        openExternal(log, signIn.url);
+        openSignInPage();
         return;
     }
     std::shared_ptr<oauth::Listener> listener = oauth::openListener();
@@ -49,7 +60,7 @@ void LauncherApp::startBrowserLogin() {
     signIn.message.clear();
     signIn.cancel = makeCancelFlag();
     signIn.startedAt = elapsed;
-    openExternal(log, signIn.url);
+    openSignInPage();
     log.logInfo("Opened the login page in your browser");
 
     workers.signIn.post([this, client = accountClient.get(), box = accountBox, file = accountFile,
@@ -71,6 +82,7 @@ void LauncherApp::startBrowserLogin() {
             if (stop == signIn.cancel) {
                 signIn.waiting = false;
                 signIn.cancel.reset();
+                forgetSignInPage();
             }
             const oauth::CallbackResult& callback = outcome->callback;
             const bool success = callback.answered && !callback.code.empty() &&
@@ -133,6 +145,7 @@ void LauncherApp::cancelSignIn() {
     raiseCancel(signIn.cancel);
     signIn.cancel.reset();
     signIn.waiting = false;
+    forgetSignInPage();
 }
 
 void LauncherApp::logout() {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <system_error>
 
 #include "account/skin_jobs.h"
 #include "app/launcher_app.h"
@@ -165,8 +166,13 @@ void LauncherApp::chooseSkinFile(const std::string& path) {
     const std::filesystem::path file = toPath(path);
     std::string bytes;
     std::string problem;
+    // The player chose this file: a link they picked is followed to the file it names (the
+    // launcher's own reads never follow links).
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::canonical(file, ec);
+    if (ec) real = file;
     // One byte more than a skin may have tells a file that is too big from one that just fits.
-    if (!readFileLimited(file, kMaxSkinBytes + 1, bytes) || bytes.empty()) {
+    if (!readFileLimited(real, kMaxSkinBytes + 1, bytes) || bytes.empty()) {
         problem = "can't read it";
     } else if (bytes.size() > kMaxSkinBytes) {
         problem = kSkinTooLarge;

@@ -24,6 +24,7 @@ LauncherApp::LauncherApp(LauncherOptions startOptions, bool headlessRun)
 
 LauncherApp::~LauncherApp() {
     raiseCancel(signIn.cancel);
+    forgetSignInPage();
     if (gfx) {
         destroyBackgrounds(backgrounds);
         releaseSkinPreviews();

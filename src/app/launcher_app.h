@@ -126,6 +126,9 @@ struct SignInSession {
     bool playAfterSignIn = false;
     bool waiting = false;  // a browser sign-in was started and has not finished
     std::string url;       // its authorization page, to open again on request
+    // The owner-only page that sends the browser on to `url` where the address itself would be
+    // on a command line (Linux); deleted when the sign-in ends. Empty when there is none.
+    std::filesystem::path page;
     std::string message;   // the sign-in screen's status line; empty shows nothing
     std::uint32_t messageColour = 0;
     double startedAt = 0;  // `elapsed` when the waiting sign-in began
@@ -230,7 +233,9 @@ public:
     // The whole start-up after the single-instance check: the log, the services, the launcher's
     // own update state, the window (unless headless) and the first state.
     StartupStatus start();
-    // Opens launcher_log.txt for a new run and logs the version and the data folder.
+    // Makes the data folder private when it is the launcher's and checks that it is the player's
+    // alone; then opens launcher_log.txt for a new run and logs the version and the data folder.
+    // A folder others could change is not used at all (dataFolderUsable), and the run is offline.
     void openLauncherLog();
     // Refuses an unsafe account server address (logged; false), else loads the trusted keys and
     // creates the HTTP and account service clients; an unusable HTTP client means offline.
@@ -245,6 +250,8 @@ public:
     void prepareFirstState();
     // Cancels the player's download and saves the profiles. Returns the process exit code.
     int shutDown();
+    // Saves the profiles into the data folder (not when it is not usable).
+    void storeProfiles();
     // Adopts the single-instance guard so that frames answer show requests.
     void adoptInstanceGuard(std::unique_ptr<platform::SingleInstance> guard);
 
@@ -374,6 +381,11 @@ public:
     void startBrowserLogin();
     // Stops a waiting sign-in: raises its stop flag and lets it go.
     void cancelSignIn();
+    // Opens the waiting sign-in's address in the browser (never on a command line), and deletes
+    // the page an earlier opening left.
+    void openSignInPage();
+    // Deletes the sign-in's forwarding page, if any.
+    void forgetSignInPage();
     // Forgets the login here and on disk at once, and tells the service in the background when
     // online.
     void logout();
@@ -406,6 +418,9 @@ public:
     std::filesystem::path versionsDir;
     std::filesystem::path accountFile;
     std::filesystem::path profilesFile;
+    // False when another user could change what the data folder holds: nothing is read from it or
+    // written to it in this run (no log file, profiles, login or game versions), and it is offline.
+    bool dataFolderUsable = true;
     const bool headless;
 
     bool quitRequested = false;

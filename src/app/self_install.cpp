@@ -13,15 +13,18 @@
 
 #include "app/launcher_app.h"
 #include "base/files.h"
+#include "base/text.h"
 #include "base/version.h"
 #include "crypto/random.h"
 #include "launch/game_args.h"
+#include "launch/game_launch.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/font_licence.h"
 #include "platform/process.h"
 #include "platform/self_program.h"
 #include "platform/single_instance.h"
+#include "profiles/profile_store.h"
 #include "release/launcher_update.h"
 #include "settings/build_settings.h"
 
@@ -75,6 +78,43 @@ void tellUninstall(LauncherApp& app, bool ask, const std::string& text, bool err
     }
 }
 
+// True when `inner` is the folder `outer` or lies inside it, as the file system sees them (links
+// followed, letter case as the system compares it). `outer` exists; `inner` need not.
+bool isInsideFolder(const fs::path& inner, const fs::path& outer) {
+    std::error_code ec;
+    for (fs::path at = fs::absolute(inner, ec).lexically_normal(); !at.empty();
+         at = at.parent_path()) {
+        if (fs::exists(at, ec) && fs::equivalent(at, outer, ec)) return true;
+        if (at == at.parent_path()) break;
+    }
+    return false;
+}
+
+// Why the uninstall must leave everything as it is: the data folder, or a profile's game folder,
+// lies inside the install folder, where removing the folder would take worlds with it. Empty when
+// nothing is in the way.
+std::string worldsInside(LauncherApp& app, const fs::path& installFolder) {
+    std::error_code ec;
+    if (!fs::is_directory(installFolder, ec)) return {};
+    const std::string where = " is inside the install folder " + toUtf8(installFolder) +
+                              ", so the uninstall removes nothing: your worlds stay where they "
+                              "are. Move ";
+    if (isInsideFolder(app.dataDir, installFolder)) {
+        return "The data folder " + toUtf8(app.dataDir) + where +
+               "the data folder out of it, then uninstall again.";
+    }
+    ProfileStore profiles;
+    profiles.loadProfiles(app.profilesFile);
+    for (const Profile& profile : profiles.profiles) {
+        const fs::path folder = gameFolderFor(profile, app.dataDir);
+        if (isInsideFolder(folder, installFolder)) {
+            return "The game folder " + toUtf8(folder) + " of the profile " + profile.name + where +
+                   "the game folder out of it, then uninstall again.";
+        }
+    }
+    return {};
+}
+
 // The uninstall question; true only for "Uninstall".
 bool confirmUninstall(const fs::path& dataDir) {
     const std::string text =
@@ -116,6 +156,14 @@ bool installLauncherCopy(const fs::path& program, const platform::InstallPaths& 
         return false;
     }
     platform::removeDownloadMark(temporary);
+    // The copy reaches the disk before it takes the program's name (replaceRunningLauncher
+    // commits it too): after a power cut the name holds a whole launcher, old or new.
+    if (!commitFileContents(temporary)) {
+        error = "Could not copy the launcher into " + toUtf8(paths.installFolder) +
+                ": it could not be written to the disk";
+        fs::remove(temporary, ec);
+        return false;
+    }
     if (fs::exists(paths.installedProgram, ec)) {
         if (!replaceRunningLauncher(paths.installedProgram, temporary, error)) {
             fs::remove(temporary, ec);
@@ -128,6 +176,7 @@ bool installLauncherCopy(const fs::path& program, const platform::InstallPaths& 
             fs::remove(temporary, ec);
             return false;
         }
+        platform::syncFolder(paths.installFolder);
     }
     writeFontLicence(paths.installFolder);
     return platform::registerApp(paths, version, firstInstall, builtInWebUrl(), error);
@@ -148,7 +197,20 @@ std::optional<int> selfInstall(LauncherApp& app) {
         app.log.logError("Can't tell where to install the launcher: it runs from here");
         return installMode ? std::optional<int>(1) : goOn;
     }
+    // The folder's path goes into the menu entry, whose lines other programs read: a line break
+    // in it (from XDG_DATA_HOME, say) would add a line of someone else's choosing.
+    if (const std::string folder = toUtf8(paths.installFolder); !isPlainText(folder)) {
+        app.log.logError("The install folder's path " + visibleText(folder) +
+                         " holds a line break, another control character or bytes that are not "
+                         "UTF-8: the launcher won't install there" +
+                         (installMode ? "" : " (it runs from here)"));
+        return installMode ? std::optional<int>(1) : goOn;
+    }
 
+    // A swap of the installed copy cut short between its renames left only its ".old" file.
+    if (restoreInterruptedSwap(paths.installedProgram)) {
+        app.log.logInfo("Put back the installed launcher that an interrupted update moved aside");
+    }
     const std::string installed = platform::installedVersion(paths);
     std::error_code ec;
     InstallDecision decision = InstallDecision::handOver;
@@ -227,6 +289,10 @@ int uninstallLauncher(LauncherApp& app, bool ask) {
             return 1;
         }
     }
+    if (const std::string inTheWay = worldsInside(app, paths.installFolder); !inTheWay.empty()) {
+        tellUninstall(app, ask, inTheWay, true);
+        return 1;
+    }
     if (ask && !confirmUninstall(app.dataDir)) return 1;
 
     std::string error;
@@ -235,19 +301,31 @@ int uninstallLauncher(LauncherApp& app, bool ask) {
         return 1;
     }
     std::error_code ec;
+    bool folderLeft = false;
     if (fs::exists(paths.installFolder, ec)) {
+        // What the install wrote besides the program, by its exact names; anything else in the
+        // folder is the player's and keeps it.
+        for (const std::string& name :
+             {std::string(kFontLicenceName), std::string(kFontLicenceName) + ".tmp"}) {
+            const fs::path file = paths.installFolder / name;
+            if (!fs::is_directory(fs::symlink_status(file, ec))) fs::remove(file, ec);
+        }
+        removeUpdateLeftovers(paths.installedProgram);
         const fs::path program = platform::ownProgramPath();
         const bool runningInside =
             !program.empty() && sameFile(program.parent_path(), paths.installFolder);
-        if (!platform::removeInstallFolder(paths.installFolder, runningInside, error)) {
+        if (!platform::removeInstallFolder(paths, runningInside, folderLeft, error)) {
             tellUninstall(app, ask, error, true);
             return 1;
         }
     }
-    tellUninstall(app, ask,
-                  "The Brickwald launcher is uninstalled. Your worlds are still in " +
-                      toUtf8(app.dataDir) + ".",
-                  false);
+    std::string done = "The Brickwald launcher is uninstalled. Your worlds are still in " +
+                       toUtf8(app.dataDir) + ".";
+    if (folderLeft) {
+        done += "\n" + toUtf8(paths.installFolder) +
+                " holds files that are not the launcher's: it stays, with them.";
+    }
+    tellUninstall(app, ask, done, false);
     return 0;
 }
 

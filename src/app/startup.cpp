@@ -3,14 +3,15 @@
 
 #include <system_error>
 
-#include "base/files.h"
 #include "app/launcher_app.h"
 #include "assets/assets.h"
-#include "gfx/gfx.h"
+#include "base/files.h"
 #include "base/image.h"
+#include "gfx/gfx.h"
 #include "net/http.h"
 #include "net/url.h"
 #include "platform/files.h"
+#include "platform/folder_trust.h"
 #include "platform/names.h"
 #include "settings/build_settings.h"
 #include "ui/ui_art.h"
@@ -27,13 +28,21 @@ StartupStatus LauncherApp::start() {
 }
 
 void LauncherApp::openLauncherLog() {
-    // The folder will hold the login and the identity key: owner-only.
+    // The folder will hold the login, the identity key and the game's programs: owner-only, and
+    // not used at all when someone else could change them.
     const platform::PrivateFolder folder = makeDataFolderPrivate(dataDir);
-    log.openLog(dataDir / kLogFileName, false);
+    std::string reason;
+    dataFolderUsable = platform::folderIsPrivate(dataDir, reason);
+    if (dataFolderUsable) log.openLog(dataDir / kLogFileName, false);
     log.logInfo("Brickwald Launcher " + selfUpdate.launcherVersion + " (" + platform::releasePlatformName() +
                 ")");
     log.logInfo("Data folder: " + toUtf8(dataDir));
-    if (folder == platform::PrivateFolder::tightened) {
+    if (!dataFolderUsable) {
+        options.offline = true;
+        log.logError("The data folder " + toUtf8(dataDir) + " is not yours alone (" + reason +
+                     "): the launcher stores nothing there and stays offline. Choose a folder of "
+                     "your own with --dir.");
+    } else if (folder == platform::PrivateFolder::tightened) {
         log.logInfo("The data folder was open to other users; it is now private to you");
     }
 }
@@ -115,8 +124,12 @@ bool LauncherApp::openWindow() {
 }
 
 void LauncherApp::prepareFirstState() {
-    profiles.loadProfiles(profilesFile);
-    if (!profiles.loadMessage.empty()) log.logError(profiles.loadMessage);
+    if (dataFolderUsable) {
+        profiles.loadProfiles(profilesFile);
+        if (!profiles.loadMessage.empty()) log.logError(profiles.loadMessage);
+    } else {
+        profiles.currentProfile();  // the default profile, kept in memory only
+    }
     if (!options.profile.empty()) {
         if (profiles.findProfile(options.profile) >= 0) {
             profiles.selectedProfile = options.profile;
@@ -124,12 +137,13 @@ void LauncherApp::prepareFirstState() {
             log.logError("No profile named " + options.profile);
         }
     }
-    if (const int removed = removeInstallLeftovers(versionsDir); removed > 0) {
+    if (const int removed = dataFolderUsable ? removeInstallLeftovers(versionsDir) : 0;
+        removed > 0) {
         log.logInfo("Removed " + std::to_string(removed) + " leftovers of interrupted installs");
     }
     scanInstalledVersions();
     nav.page = Page::news;
-    loadSavedLogin();
+    if (dataFolderUsable) loadSavedLogin();
     rebuildNews();
 
     if (options.offline) {
@@ -152,9 +166,13 @@ int LauncherApp::shutDown() {
     if (play.backgroundInstall) play.backgroundInstall->cancel = true;
     if (verify.progress) verify.progress->cancel = true;
     if (http) http->cancel();
-    profiles.saveProfiles(profilesFile, log);
+    storeProfiles();
     if (selfUpdate.restartPending && !restartLauncher()) return 1;
     return 0;
+}
+
+void LauncherApp::storeProfiles() {
+    if (dataFolderUsable) profiles.saveProfiles(profilesFile, log);
 }
 
 }  // namespace launcher

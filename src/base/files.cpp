@@ -96,10 +96,11 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::stri
     if (!parent.empty()) fs::create_directories(parent, ec);  // a failure shows up at the open
 
     fs::path temporary = withSuffix(path, ".tmp");
+    // A file left by a crash, or a link or pipe someone put in its place (removing a link leaves
+    // its target alone): the temporary file is always a new one.
+    if (!fs::is_directory(fs::symlink_status(temporary, ec))) fs::remove(temporary, ec);
     bool ok = false;
     if (access == FileAccess::ownerOnly) {
-        // A file left by a crash; the owner-only create wants a new one.
-        if (!fs::is_directory(fs::symlink_status(temporary, ec))) fs::remove(temporary, ec);
         ok = platform::writeOwnerOnlyFile(temporary, bytes);
         if (!ok) error = "could not write a temporary file";
     } else {
@@ -133,11 +134,30 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::stri
     return true;
 }
 
+bool commitFileContents(const fs::path& path) {
+    // Opened for update, never created or truncated, so its mode stays as it is.
+    std::FILE* file = platform::openFile(path, "r+b");
+    if (file == nullptr) return false;
+    const bool committed = platform::commitFile(file);
+    return std::fclose(file) == 0 && committed;
+}
+
 fs::path moveAside(const fs::path& path) {
     fs::path target = withSuffix(path, ".damaged");
     std::error_code ec;
     fs::rename(path, target, ec);
     return ec ? fs::path() : target;
+}
+
+std::string setAsideUnlessRegular(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status) || fs::is_regular_file(status)) return {};
+    const fs::path aside = moveAside(path);
+    return toUtf8(path) + " is not a regular file (" +
+           (aside.empty() ? std::string("it could not be moved aside")
+                          : "kept as " + toUtf8(aside.filename())) +
+           ")";
 }
 
 bool readFileLimited(const fs::path& path, std::size_t maximum, std::string& out) {
@@ -180,6 +200,20 @@ void openExternal(LauncherLog& log, const std::string& target) {
     if (!platform::openWithSystem(target, error)) {
         log.logError("Could not open " + target + ": " + error);
     }
+}
+
+fs::path openExternalPrivately(LauncherLog& log, const std::string& address,
+                               const fs::path& privateFolder) {
+    if (!isOpenableTarget(address)) {
+        log.logError("Could not open the login page: only web addresses are opened");
+        return {};
+    }
+    std::string error;
+    fs::path page;
+    if (!platform::openPrivately(address, privateFolder, page, error)) {
+        log.logError("Could not open the login page: " + error);
+    }
+    return page;
 }
 
 }  // namespace launcher

@@ -59,12 +59,24 @@ enum class FileAccess { shared, ownerOnly };
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string& error, FileAccess access = FileAccess::shared);
 
+// Commits an existing file's bytes to the disk (fsync; FlushFileBuffers on Windows), so that a
+// rename that then puts it in place cannot outlast its contents in a power cut. False when it
+// cannot be opened or the system reports a failure.
+bool commitFileContents(const std::filesystem::path& path);
+
 // Renames the file to path + ".damaged" (replacing an older one). Returns the new path, or an
 // empty path when the rename failed.
 std::filesystem::path moveAside(const std::filesystem::path& path);
 
+// When something other than a regular file is at `path` (a symbolic link, a pipe, a folder),
+// renames it to path + ".damaged" as moveAside does; a link's target is left as it is. Returns a
+// sentence for the log when something was there ("<path> is not a regular file (kept as
+// <name>)"), empty when `path` is a regular file or nothing.
+std::string setAsideUnlessRegular(const std::filesystem::path& path);
+
 // Reads at most `maximum` bytes of the file into `out`. False (and `out` empty) when the file
-// cannot be opened; a longer file is cut at `maximum` without notice.
+// cannot be opened, which includes a link or a pipe at `path` (platform::openFile); a longer file
+// is cut at `maximum` without notice.
 bool readFileLimited(const std::filesystem::path& path, std::size_t maximum, std::string& out);
 
 // The launcher's own version text: "1.4.0", or "dev" when the built-in text is not a valid
@@ -79,5 +91,13 @@ bool isOpenableTarget(std::string_view target);
 // Asks the system to open a web address or a folder; a refused target and a failure are logged
 // as an error line.
 void openExternal(LauncherLog& log, const std::string& target);
+
+// Opens a web address that must stay between the player and the browser (the sign-in's), through
+// an owner-only page where other users could read it from a command line (platform::openPrivately;
+// `privateFolder` is where that page goes when the system has no private runtime folder). Returns
+// the page, for the caller to delete when it is no longer needed (empty when there is none). A
+// refused address and a failure are logged as an error line, without the address.
+std::filesystem::path openExternalPrivately(LauncherLog& log, const std::string& address,
+                                            const std::filesystem::path& privateFolder);
 
 }  // namespace launcher

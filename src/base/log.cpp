@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -30,20 +31,26 @@ LauncherLog::~LauncherLog() {
 void LauncherLog::openLog(const std::filesystem::path& path, bool append) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    // A link or a pipe in the log's place is never written through (nor waited on): it is moved
+    // aside, and said so in the new file.
+    const std::string notAFile = setAsideUnlessRegular(path);
     if (!append && std::filesystem::exists(path, ec)) {
         std::filesystem::path old = path;
         old.replace_extension(".old.txt");
         std::filesystem::rename(path, old, ec);  // replaces an older one
     }
 
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (file_) std::fclose(file_);
     file_ = platform::openFile(path, append ? "ab" : "wb");
-    if (!file_ || append) return;
-    // Lines added before the file was opened (start-up messages) go in first.
-    for (const LogLine& line : lines_)
-        writeLine(file_, "", line.text);
-    std::fflush(file_);
+    if (file_ && !append) {
+        // Lines added before the file was opened (start-up messages) go in first.
+        for (const LogLine& line : lines_)
+            writeLine(file_, "", line.text);
+        std::fflush(file_);
+    }
+    lock.unlock();
+    if (!notAFile.empty()) logError(notAFile);
 }
 
 void LauncherLog::closeLog() {

@@ -12,6 +12,15 @@ namespace launcher {
 // multi-byte UTF-8 characters, valid or not, are kept as they are.
 std::string cleanText(std::string_view text);
 
+// True when `text` is valid UTF-8 (no overlong forms, surrogates or code points past U+10FFFF)
+// and holds no control character (a byte below 0x20, or 0x7F): text that can stand as it is on
+// one line of a file that other programs read, such as a desktop entry.
+bool isPlainText(std::string_view text);
+
+// `text` for a message: control bytes and bytes that are not part of valid UTF-8 written as
+// "\xNN", so that a text refused for holding them can be shown.
+std::string visibleText(std::string_view text);
+
 // `text` without its leading and trailing spaces, tabs, CRs and LFs: a view into `text`.
 std::string_view trimTextView(std::string_view text);
 // The same as a string of its own.

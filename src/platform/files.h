@@ -12,7 +12,9 @@ namespace launcher::platform {
 // native file name (bytes on Linux, UTF-16 on Windows). On Linux the descriptor is closed on exec,
 // so the game and other started programs do not inherit the launcher's open files, and a file
 // opened for writing is readable and writable by its owner only (0600, also when it was there
-// before). Null on failure.
+// before), and only a regular file is opened, never through a symbolic link at `path` (links in
+// the folders above it are followed): a link, folder or pipe at the name gives null, and a pipe
+// never makes the open wait. Null on failure.
 std::FILE* openFile(const std::filesystem::path& path, const char* mode);
 
 // Marks an open descriptor or socket made by a library that does not ask for it itself (ENet's

@@ -35,10 +35,14 @@ bool registerApp(const InstallPaths& paths, const std::string& version, bool fir
 // sentence in `error` when the registration could not be removed.
 bool unregisterApp(const InstallPaths& paths, std::string& error);
 
-// Deletes the install folder. `runningInside`: the running program is in it, which Windows does
-// not allow to delete, so a waiting command removes it after this process has ended; Linux
-// deletes it at once. False with a sentence in `error`.
-bool removeInstallFolder(const std::filesystem::path& folder, bool runningInside,
+// Deletes the installed program, then the install folder when nothing else is in it (the caller
+// has removed the launcher's other files by their names; whatever else is there is the
+// player's, and keeps the folder). `runningInside`: the running program is in the folder, which
+// Windows does not allow to delete, so a waiting command deletes the program and then the empty
+// folder after this process has ended; Linux deletes them at once. `folderLeft` is set when the
+// folder stays because it holds other things (known at once on Linux only). False with a
+// sentence in `error`.
+bool removeInstallFolder(const InstallPaths& paths, bool runningInside, bool& folderLeft,
                          std::string& error);
 
 // Removes the mark a browser puts on downloaded files (Windows: the Zone.Identifier stream;

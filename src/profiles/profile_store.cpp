@@ -96,7 +96,9 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
     loadMessage.clear();
 
     std::error_code ec;
-    bool exists = std::filesystem::exists(path, ec);
+    // Anything at the name counts, a link or pipe too: readRecordFile refuses those, and they
+    // are moved aside like a damaged file.
+    bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
     // The names taken so far: a store of many profiles loads in linear time.
     std::unordered_set<std::string> taken;
     RecordData data;

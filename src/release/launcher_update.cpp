@@ -3,7 +3,9 @@
 #include "release/launcher_update.h"
 
 #include <cstdint>
-#include <fstream>
+#include <mutex>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -22,10 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Removes a file or folder with everything in it; errors are ignored.
+// Removes a file (a folder only when it is empty); errors are ignored.
 void removeQuietly(const fs::path& path) {
     std::error_code ec;
-    fs::remove_all(path, ec);
+    fs::remove(path, ec);
 }
 
 // The first bytes of a file (at most `count`); fewer when the file is shorter or unreadable.
@@ -49,6 +51,15 @@ bool isLauncherMember(std::string_view path) {
     return path.substr(0, slash).find('/') == std::string_view::npos;
 }
 
+// True for the 12 lower-case hex digits of a randomHex.
+bool isRandomHex(std::string_view text) {
+    if (text.size() != 12) return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
 // stem + ".old" + ext, or stem + ".old-" + 12 hex digits + ext: the names the swap gives old
 // launchers. Nothing else that merely starts alike is taken for one.
 bool isOldLauncherName(const std::string& name, const std::string& oldPrefix,
@@ -60,12 +71,47 @@ bool isOldLauncherName(const std::string& name, const std::string& oldPrefix,
     const std::string middle =
         name.substr(oldPrefix.size(), name.size() - oldPrefix.size() - extension.size());
     if (middle.empty()) return true;
-    if (middle.size() != 13 || middle[0] != '-') return false;
-    for (std::size_t i = 1; i < middle.size(); ++i) {
-        const char c = middle[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return middle[0] == '-' && isRandomHex(std::string_view(middle).substr(1));
+}
+
+// The names of an update's files beside the launcher (after kLauncherUpdatePrefix): h + "-" +
+// the release file's name (the download), h + "-new" (the new program), "probe-" + h (the write
+// probe) and "install-" + h (the copy an install puts in place). Unpack folders are not among
+// them: only the run that made one removes it.
+bool isUpdateFileName(std::string_view name) {
+    if (!name.starts_with(kLauncherUpdatePrefix)) return false;
+    name.remove_prefix(std::string_view(kLauncherUpdatePrefix).size());
+    for (std::string_view kind : {"probe-", "install-"}) {
+        if (name.starts_with(kind)) return isRandomHex(name.substr(kind.size()));
     }
-    return true;
+    return name.size() > 13 && isRandomHex(name.substr(0, 12)) && name[12] == '-';
+}
+
+// A regular file or a link, never a folder: what the clean-up may delete by its name.
+bool isFileOrLink(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    return !ec && (fs::is_regular_file(status) || fs::is_symlink(status));
+}
+
+// Unpack folders this process made whose removal failed (a file in them still in use): the
+// clean-up tries them again. Guarded by unpackMutex (the installs worker and the UI thread).
+std::mutex unpackMutex;
+std::set<fs::path>& unpackFoldersLeft() {
+    static std::set<fs::path> folders;
+    return folders;
+}
+
+// Removes an unpack folder this process made; one that cannot go yet is remembered.
+void removeUnpackFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    std::lock_guard lock(unpackMutex);
+    if (ec && fs::exists(fs::symlink_status(folder, ec))) {
+        unpackFoldersLeft().insert(folder);
+    } else {
+        unpackFoldersLeft().erase(folder);
+    }
 }
 
 }  // namespace
@@ -127,7 +173,7 @@ bool extractLauncher(const fs::path& archive, const fs::path& target, std::strin
             }
         }
     }
-    removeQuietly(unpackFolder);
+    removeUnpackFolder(unpackFolder);
     return ok;
 }
 
@@ -157,8 +203,15 @@ fs::path oldLauncherPath(const fs::path& launcherPath) {
 bool replaceRunningLauncher(const fs::path& launcherPath, const fs::path& newFile,
                             std::string& error) {
     std::error_code ec;
-    if (!fs::is_regular_file(newFile, ec) || fs::file_size(newFile, ec) == 0 || ec) {
+    if (!fs::is_regular_file(fs::symlink_status(newFile, ec)) || fs::file_size(newFile, ec) == 0 ||
+        ec) {
         error = "The new launcher is missing";
+        return false;
+    }
+    // The new program's bytes reach the disk before any rename: a power cut after the renames
+    // must not leave an empty or partial launcher under the launcher's name.
+    if (!commitFileContents(newFile)) {
+        error = "Could not write the new launcher to the disk";
         return false;
     }
     const fs::path folder = launcherPath.parent_path();
@@ -168,7 +221,12 @@ bool replaceRunningLauncher(const fs::path& launcherPath, const fs::path& newFil
 
     if (fs::exists(fs::symlink_status(old, ec))) {
         ec.clear();
-        if (!fs::remove_all(old, ec) || ec) {
+        if (!isFileOrLink(old)) {
+            // A folder of that name is the player's: it stays, and the swap stops here.
+            error = "Could not clear " + toUtf8(old.filename()) + ": a folder has that name";
+            return false;
+        }
+        if (!fs::remove(old, ec) || ec) {
             // Typically the launcher before last still runs from it: move it out of the way.
             const fs::path aside = folder / (stem.native() + toPath(".old-" + randomHex()).native() +
                                              extension.native());
@@ -225,16 +283,114 @@ bool cleanUpOldLaunchers(const fs::path& launcherPath, bool keepUpdateFiles) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path entry = it->path();
         const std::string name = toUtf8(entry.filename());
-        if (name == ownName) continue;
+        if (name == ownName || !isFileOrLink(entry)) continue;
         if (isOldLauncherName(name, oldPrefix, extension)) {
             doomed.push_back(entry);
             found = true;
-        } else if (name.starts_with(kLauncherUpdatePrefix) && !keepUpdateFiles) {
+        } else if (!keepUpdateFiles && isUpdateFileName(name)) {
             doomed.push_back(entry);
         }
     }
     for (const fs::path& path : doomed) removeQuietly(path);
+    if (!keepUpdateFiles) {
+        std::set<fs::path> left;
+        {
+            std::lock_guard lock(unpackMutex);
+            left = unpackFoldersLeft();
+        }
+        for (const fs::path& unpack : left) {
+            if (unpack.parent_path() == folder) removeUnpackFolder(unpack);
+        }
+    }
     return found;
+}
+
+namespace {
+
+// The files an unpack folder left by an earlier run holds, when they are all it holds and all are
+// what an unpack writes there: the launcher program, at the top or in one folder (and those
+// folders). Nothing when anything else is in it.
+std::optional<std::vector<fs::path>> unpackFolderContents(const fs::path& unpack) {
+    const fs::path programName = toPath(platform::launcherProgramName());
+    std::vector<fs::path> contents;
+    std::error_code ec;
+    for (fs::directory_iterator it(unpack, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (fs::is_regular_file(status) && it->path().filename() == programName) {
+            contents.push_back(it->path());
+            continue;
+        }
+        if (!fs::is_directory(status)) return std::nullopt;
+        for (fs::directory_iterator inner(it->path(), ec), last; !ec && inner != last;
+             inner.increment(ec)) {
+            if (!fs::is_regular_file(inner->symlink_status(ec)) ||
+                inner->path().filename() != programName) {
+                return std::nullopt;
+            }
+            contents.push_back(inner->path());
+        }
+        contents.push_back(it->path());  // after what it holds
+    }
+    if (ec) return std::nullopt;
+    return contents;
+}
+
+}  // namespace
+
+void removeUpdateLeftovers(const fs::path& launcherPath) {
+    cleanUpOldLaunchers(launcherPath);
+    const fs::path folder = launcherPath.parent_path();
+    const std::string unpackPrefix = std::string(kLauncherUpdatePrefix) + "unpack-";
+    std::error_code ec;
+    std::vector<fs::path> unpackFolders;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = toUtf8(it->path().filename());
+        if (name.starts_with(unpackPrefix) &&
+            isRandomHex(std::string_view(name).substr(unpackPrefix.size())) &&
+            fs::is_directory(it->symlink_status(ec))) {
+            unpackFolders.push_back(it->path());
+        }
+    }
+    for (const fs::path& unpack : unpackFolders) {
+        const std::optional<std::vector<fs::path>> contents = unpackFolderContents(unpack);
+        if (!contents) continue;
+        // fs::remove takes a folder only when it is empty: nothing but these files can go.
+        for (const fs::path& path : *contents)
+            fs::remove(path, ec);
+        fs::remove(unpack, ec);
+    }
+}
+
+bool restoreInterruptedSwap(const fs::path& launcherPath) {
+    std::error_code ec;
+    const fs::path old = oldLauncherPath(launcherPath);
+    if (fs::exists(fs::symlink_status(launcherPath, ec)) ||
+        !fs::is_regular_file(fs::symlink_status(old, ec))) {
+        return false;
+    }
+    fs::rename(old, launcherPath, ec);
+    if (ec) return false;
+    platform::syncFolder(launcherPath.parent_path());
+    return true;
+}
+
+std::optional<fs::path> swappedOutOf(const fs::path& launcherPath) {
+    // "brickwald-launcher.old.exe" (the ".old" before the extension) or, for a program without
+    // an extension, "brickwald-launcher.old".
+    const fs::path folder = launcherPath.parent_path();
+    std::optional<fs::path> own;
+    if (launcherPath.extension() == ".old" && launcherPath.stem() != "") {
+        own = folder / launcherPath.stem();
+    } else {
+        const std::string stem = toUtf8(launcherPath.stem());
+        constexpr std::string_view kOld = ".old";
+        if (stem.ends_with(kOld) && stem.size() > kOld.size()) {
+            own = folder / (toPath(stem.substr(0, stem.size() - kOld.size())).native() +
+                            launcherPath.extension().native());
+        }
+    }
+    if (own && oldLauncherPath(*own) != launcherPath) own.reset();
+    return own;
 }
 
 LauncherUpdateResult runLauncherUpdateTask(Http& http, const Release& release,

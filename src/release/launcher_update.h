@@ -43,15 +43,32 @@ bool canUpdateSelf(const std::filesystem::path& launcherPath, std::string& reaso
 // stem + ".old" + extension beside the launcher at `launcherPath`: where a swap moves it.
 std::filesystem::path oldLauncherPath(const std::filesystem::path& launcherPath);
 
-// Moves the launcher `launcherPath` aside to its ".old" name and renames `newFile` into its
-// place; a failed last rename puts the old file back.
+// Commits `newFile` to the disk, moves the launcher `launcherPath` aside to its ".old" name and
+// renames `newFile` into its place, then commits the folder; a failed last rename puts the old
+// file back.
 bool replaceRunningLauncher(const std::filesystem::path& launcherPath,
                             const std::filesystem::path& newFile, std::string& error);
 
 // Deletes the old launchers beside `launcherPath` (true when one was found) and, unless
-// `keepUpdateFiles` (an update is running and uses them), every leftover of an update. Errors
-// are ignored: a file still in use goes at a later call.
+// `keepUpdateFiles` (an update is running and uses them), the leftovers of updates: only files
+// (or links) with exactly the names the swap and the update give them, and the unpack folders
+// this process made and could not remove at once. A folder of the player's under any of those
+// names stays. Errors are ignored: a file still in use goes at a later call.
 bool cleanUpOldLaunchers(const std::filesystem::path& launcherPath, bool keepUpdateFiles = false);
+
+// For the uninstall: what cleanUpOldLaunchers removes, and the unpack folders earlier runs left
+// (a run killed while unpacking) when all they hold is the launcher program (at the top or in one
+// folder), which is all an unpack writes there. A folder holding anything else stays.
+void removeUpdateLeftovers(const std::filesystem::path& launcherPath);
+
+// Puts the old launcher back when a swap was cut short between its two renames (the process
+// killed, the power gone): `launcherPath` is missing and its ".old" file is there. True when it
+// did.
+bool restoreInterruptedSwap(const std::filesystem::path& launcherPath);
+
+// The launcher's own name when `launcherPath` is its ".old" name (stem + ".old" + extension),
+// else nothing: a launcher started under the name an interrupted swap left it.
+std::optional<std::filesystem::path> swappedOutOf(const std::filesystem::path& launcherPath);
 
 // What the launcher update job hands back.
 struct LauncherUpdateResult {

@@ -192,8 +192,9 @@ std::filesystem::path partialDownloadPath(const std::filesystem::path& versionsD
 
 std::uint64_t resumableBytes(const std::filesystem::path& versionsDir, const ReleaseFile& file) {
     const std::filesystem::path partial = partialDownloadPath(versionsDir, file);
-    if (readValidator(partial).empty()) return 0;
     std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(partial, ec))) return 0;
+    if (readValidator(partial).empty()) return 0;
     const std::uintmax_t size = std::filesystem::file_size(partial, ec);
     return !ec && size < file.size ? size : 0;
 }
@@ -206,6 +207,12 @@ bool downloadResumable(Http& http, const Release& release, const std::filesystem
     progress.phase = InstallPhase::downloading;
     progress.done = 0;
     progress.total = static_cast<std::int64_t>(file.size);
+    // The partial file and its record are only ever this launcher's regular files: a link or a
+    // pipe in their place is moved aside (a link's target is never written), and said so.
+    for (const std::filesystem::path& path : {partial, resumeRecordPath(partial)}) {
+        const std::string notAFile = setAsideUnlessRegular(path);
+        if (!notAFile.empty()) status(notAFile);
+    }
     status("Downloading " + file.name + " (" + formatSize(file.size) + ")");
 
     for (int round = 0;; ++round) {

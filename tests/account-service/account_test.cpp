@@ -335,5 +335,48 @@ TEST(AccountServiceSlowClients, OtherRequestsAreServedAtOnce) {
         s.wait();
 }
 
+// The port is the service's alone: a second service asked for the same port fails at once and
+// says why, and the first one keeps answering. With SO_REUSEPORT both listened, and the system
+// shared the connections between them.
+TEST(AccountServicePorts, ASecondServiceOnABusyPortFailsAndSaysSo) {
+    ServiceProcess first;
+    ASSERT_TRUE(first.start({}));
+    const std::string port = first.baseUrl().substr(first.baseUrl().rfind(':') + 1);
+    TempDir dir;
+    // `timeout` ends a second service that did start listening.
+    const ProgramRun second =
+        runProgramIn(dir.path(), {"timeout", "20", BRICKWALD_ACCOUNT_SERVICE, "--port", port});
+    EXPECT_EQ(second.exitCode, 1) << second.out << second.err;
+    EXPECT_NE(second.err.find("could not listen on 127.0.0.1:" + port), std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.out.find("listening on"), std::string::npos) << second.out;
+    const auto r = first.client().Get("/v1/news");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+}
+
+// SIGTERM ends the service while a slow-reply rule holds a connection: the delay is cut short
+// rather than waited for (ServiceChild::stop kills what is still there after 10 s).
+TEST(AccountServiceStop, SigtermCutsSlowRepliesShort) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.start({"--misbehave", R"({"path":"/slow","delay_ms":60000})"}));
+    auto slow = std::async(std::launch::async, [&service] {
+        httplib::Client c(service.baseUrl());
+        c.set_read_timeout(90, 0);
+        return static_cast<bool>(c.Get("/slow"));
+    });
+    // The request is being held once the service has logged it.
+    for (int i = 0; i < 100; ++i) {
+        const nlohmann::json log = service.admin("GET", "/admin/requests");
+        bool seen = false;
+        for (const auto& item : log["requests"])
+            seen = seen || item["path"] == "/slow";
+        if (seen) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(service.stop(SIGTERM), 0);
+    slow.wait();
+}
+
 }  // namespace
 }  // namespace launcher::testing

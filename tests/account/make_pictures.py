@@ -21,24 +21,43 @@ def pattern(width, height, blue=0, alpha=lambda x, y: 255):
     return image
 
 
-def own_png(image, level=9, filter_type=1, padding=0):
-    """A PNG written without Pillow: RGBA rows with one filter type, optional padding chunk."""
+def own_png(image, level=9, filter_type=1, padding=0, interlace=False, trailing_mib=0):
+    """A PNG written without Pillow: RGBA rows with one filter type (Adam7 passes of unfiltered
+    rows when interlaced), an optional padding chunk, and optionally `trailing_mib` MiB of zero
+    bytes compressed after the rows the picture needs."""
     width, height = image.size
     raw = image.tobytes()
     rows = []
     stride = width * 4
-    for y in range(height):
-        row = raw[y * stride:(y + 1) * stride]
-        if filter_type == 1:  # Sub: each byte minus the byte one pixel to the left
-            row = bytes((row[i] - (row[i - 4] if i >= 4 else 0)) & 0xFF for i in range(stride))
-        rows.append(bytes([filter_type]) + row)
+    if interlace:
+        for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
+                               (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+            for y in range(y0, height, dy):
+                row = b"".join(raw[y * stride + x * 4:y * stride + x * 4 + 4]
+                               for x in range(x0, width, dx))
+                if row:
+                    rows.append(b"\0" + row)
+    else:
+        for y in range(height):
+            row = raw[y * stride:(y + 1) * stride]
+            if filter_type == 1:  # Sub: each byte minus the byte one pixel to the left
+                row = bytes((row[i] - (row[i - 4] if i >= 4 else 0)) & 0xFF
+                            for i in range(stride))
+            rows.append(bytes([filter_type]) + row)
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
-    head = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    data = chunk(b"IDAT", zlib.compress(b"".join(rows), level))
+    head = b"\x89PNG\r\n\x1a\n" + chunk(
+        b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 1 if interlace else 0))
+    packer = zlib.compressobj(level)
+    compressed = packer.compress(b"".join(rows))
+    zeros = bytes(1 << 20)
+    for _ in range(trailing_mib):
+        compressed += packer.compress(zeros)
+    compressed += packer.flush()
+    data = chunk(b"IDAT", compressed)
     end = chunk(b"IEND", b"")
     pad = b""
     if padding:
@@ -67,6 +86,9 @@ def main():
     indexed.putpalette([v for colour in colours for v in colour])
     indexed.putdata([colours.index(c) for c in few.convert("RGB").getdata()])
     indexed.save(out / "few_palette.png")
+    # Rows that end inside a byte: 1 bit a pixel, 61 pixels wide.
+    Image.new("1", (61, 5), 1).save(out / "odd_1bit.png")
+    (out / "skin64_interlaced.png").write_bytes(own_png(skin, interlace=True))
 
     # Old 64x32 skins: one whose hat area is opaque all over, one with a see-through hat pixel.
     old = pattern(64, 32, 9)
@@ -90,6 +112,12 @@ def main():
     cape = pattern(64, 64, 11)
     (out / "cape_64x64_own.png").write_bytes(own_png(cape, level=1))
     cape.save(out / "cape_64x64_pillow.png", compress_level=0)
+    # Pictures whose image data inflates far past what their size needs: a few hundred KB that
+    # would take as many MB to decode. The rows come first, so a decoder that stops nowhere
+    # still gets the right picture.
+    (out / "cape_64x32_inflating.png").write_bytes(
+        own_png(pattern(64, 32, 11), trailing_mib=64))
+    (out / "skin64_inflating.png").write_bytes(own_png(skin, trailing_mib=16))
 
 
 if __name__ == "__main__":

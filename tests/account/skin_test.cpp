@@ -183,6 +183,26 @@ TEST_F(Pictures, CapesAtScalesOneTwoAndFour) {
     EXPECT_NE(capeIdOfPng(picture("cape_64x32.png")), id);
 }
 
+// A picture whose image data inflates past what its size needs (a hostile service's cape: a few
+// KB that decode to many MB) is refused before it is decoded, although its first rows are the
+// right picture. Pictures whose data fits exactly, interlaced or of rows that end inside a byte,
+// still decode.
+TEST_F(Pictures, ImageDataPastThePictureSizeIsRefused) {
+    CapeImage cape;
+    EXPECT_FALSE(validateCape(picture("cape_64x32_inflating.png"), cape));
+    SkinPicture refused;
+    std::string reason;
+    EXPECT_FALSE(validateSkin(picture("skin64_inflating.png"), refused, &reason));
+    EXPECT_EQ(reason, "not a PNG image");
+
+    EXPECT_EQ(skin("skin64_interlaced.png"), skin("skin64_pillow.png"));
+    const std::string odd = picture("odd_1bit.png");
+    const Image image =
+        decodePngQuietly({reinterpret_cast<const std::uint8_t*>(odd.data()), odd.size()});
+    EXPECT_EQ(image.width, 61);
+    EXPECT_EQ(image.height, 5);
+}
+
 TEST_F(Pictures, TheCachesKeepOnlyPicturesThatHashToTheirNames) {
     TempDir folder;
     const std::string png = picture("skin64_own.png");

@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "app/account_support.h"
+#include "support/scoped_env.h"
 #include "support/scoped_path.h"
+#include "support/wait_for.h"
 #include "ui/palette.h"
 
 namespace launcher {
@@ -159,6 +161,58 @@ TEST_F(RealBrowserSignIn, DeniedInTheBrowserSaysSoAndSavesNothing) {
     const auto screen = testing::drawnAccountTexts(*app);
     EXPECT_NE(testing::findText(screen, "The login was cancelled in the browser."), nullptr);
     EXPECT_NE(testing::findText(screen, "Log in with your browser"), nullptr);
+}
+
+// The sign-in's address never reaches a command line, where every user of this computer could
+// read it in /proc and sign the player in to an account of their own: the opener is given an
+// owner-only page in the private runtime folder, which sends the browser on to the address.
+class RecordedOpener : public testing::AccountAppTest {};
+
+TEST_F(RecordedOpener, TheSignInAddressIsOnNoCommandLine) {
+    serve();
+    const fs::path runtime = dir / "run";
+    fs::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    testing::ScopedEnv runtimeVariable("XDG_RUNTIME_DIR", runtime.c_str());
+    // A recording opener: each argument on a line of its own.
+    fs::create_directories(dir / "bin");
+    std::ofstream(dir / "bin" / "xdg-open")
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; "
+           "done > '"
+        << (dir / "args.tmp").string() << "'\nmv '" << (dir / "args.tmp").string() << "' '"
+        << (dir / "args").string() << "'\n";
+    ::chmod((dir / "bin" / "xdg-open").c_str(), 0755);
+    ScopedPath path((dir / "bin").string() + ":/usr/bin:/bin");
+
+    auto app = startApp();
+    app->openSignInScreen(false);
+    app->startBrowserLogin();
+    ASSERT_TRUE(app->signIn.waiting);
+    ASSERT_TRUE(testing::waitFor(dir / "args"));
+    const std::string args = readFile(dir / "args");
+    const std::string& address = app->signIn.url;
+    ASSERT_NE(address.find("state="), std::string::npos);
+    EXPECT_EQ(args.find("state="), std::string::npos) << args;
+    EXPECT_EQ(args.find("code_challenge="), std::string::npos) << args;
+
+    // One argument: the page, readable by the player only, that leads to the address.
+    const std::string prefix = "file://" + runtime.string() + "/";
+    ASSERT_TRUE(args.starts_with(prefix) && args.ends_with(".html\n")) << args;
+    const fs::path page = args.substr(7, args.size() - 8);
+    EXPECT_EQ(page, app->signIn.page);
+    EXPECT_EQ(testing::fileMode(page), 0600u);
+    std::string escaped;
+    for (char c : address)
+        escaped += c == '&' ? std::string("&amp;") : std::string(1, c);
+    const std::string html = readFile(page);
+    EXPECT_NE(html.find("<meta http-equiv=\"refresh\" content=\"0;url=" + escaped + "\">"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("href=\"" + escaped + "\""), std::string::npos) << html;
+
+    // The page goes with the sign-in.
+    app->cancelSignIn();
+    EXPECT_FALSE(fs::exists(page));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,12 +17,13 @@
 #include <thread>
 
 #include "account-service/service_process.h"
-#include "base/files.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
+#include "base/files.h"
 #include "net/http.h"
 #include "platform/process.h"
 #include "support/hostile_server.h"
+#include "support/run_program.h"
 #include "support/served_release.h"
 #include "support/temp_dir.h"
 
@@ -107,6 +110,90 @@ TEST(LauncherDataFolder, StartMakesTheFolderPrivate) {
         EXPECT_EQ(modeOf(data / name), std::string(name) == "launcher_log.old.txt" ? 0644u : 0600u)
             << name;
     }
+}
+
+// A data folder another user could change is not used: one open to everyone (holding the
+// player's own file, so not the launcher's to make private) and one of another user's. The
+// launcher says why, stays offline and neither reads nor writes anything there.
+TEST(LauncherDataFolder, AFolderOthersCanChangeIsNotUsed) {
+    TempDir dir;
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "another user's folder" : "a folder open to everyone");
+        const fs::path data = dir / (foreign ? "theirs" : "open");
+        testing::writeFile(data / "notes.txt", "mine");
+        // A saved login someone put there: it must not be taken for the player's.
+        testing::writeFile(data / "launcher_account.txt", "refresh_token=planted\nname=Mallory\n");
+        ::chmod(data.c_str(), 0777);
+        if (foreign) {
+            if (::geteuid() != 0) {
+                std::printf("another user's folder not tried: only root can give it away\n");
+                continue;
+            }
+            ASSERT_EQ(::chown(data.c_str(), 4242, 4242), 0);
+        }
+        LauncherOptions options;
+        options.dataDir = data;
+        auto app = std::make_unique<LauncherApp>(std::move(options), true);
+        app->openLauncherLog();
+        ASSERT_TRUE(app->setUpServices());
+        app->prepareFirstState();
+        EXPECT_FALSE(app->dataFolderUsable);
+        EXPECT_TRUE(app->options.offline);
+        EXPECT_EQ(app->signIn.state, SignInState::signedOut);
+        const std::string reason =
+            foreign ? "it belongs to another user" : "other users can write to it";
+        EXPECT_TRUE(logHas(*app, "The data folder " + toUtf8(data) + " is not yours alone (" +
+                                     reason + "): the launcher stores nothing there"))
+            << app->log.allText();
+        closeApp(app);
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(data))
+            left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{"launcher_account.txt", "notes.txt"}));
+    }
+}
+
+// Pipes in place of the log, the saved login and the profiles: the start neither waits on them nor
+// writes into them; each is moved aside and reported as a damaged file is, and the run goes on.
+TEST(LauncherDataFolder, PipesInPlaceOfItsFilesAreMovedAsideWithoutWaiting) {
+    TempDir dir;
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    ::chmod(data.c_str(), 0700);
+    const char* names[] = {"launcher_log.txt", "launcher_account.dat", "launcher_profiles.dat"};
+    for (const char* name : names)
+        ASSERT_EQ(::mkfifo((data / name).c_str(), 0600), 0) << name;
+
+    const pid_t child = testing::startProgram(
+        {LAUNCHER_CHILD_PATH, toUtf8(data), "http://127.0.0.1:9", "0.3", "offline"});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        if (!ended) std::this_thread::sleep_for(50ms);
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the launcher waited on a pipe for 30 s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const char* name : names) {
+        struct stat info {};
+        EXPECT_EQ(::lstat((data / (std::string(name) + ".damaged")).c_str(), &info), 0) << name;
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << name;
+    }
+    const std::string log = testing::readFile(data / "launcher_log.txt");
+    EXPECT_NE(log.find(toUtf8(data / "launcher_log.txt") +
+                       " is not a regular file (kept as launcher_log.txt.damaged)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(toUtf8(data / "launcher_account.dat") + " is damaged"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(toUtf8(data / "launcher_profiles.dat") + " is damaged"), std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "launcher_profiles.dat")));
 }
 
 class LauncherDownloads : public ::testing::Test {

@@ -6,7 +6,9 @@
 
 #include "app/self_update_support.h"
 #include "base/files.h"
+#include "base/log.h"
 #include "platform/single_instance.h"
+#include "profiles/profile_store.h"
 
 namespace launcher {
 namespace {
@@ -158,6 +160,129 @@ TEST_F(SelfInstall, UninstallRemovesWhatItMadeAndNothingElse) {
                name == "program.in" || name == "program.out" || name == "program.err";
     });
     EXPECT_EQ(after, before);
+}
+
+// The data folder, or a profile's game folder, inside the install folder: removing the folder
+// would take the worlds with it, so the uninstall refuses and changes nothing, not even the menu
+// entry. (It used to remove the whole folder and then say the worlds were still there.)
+TEST_F(SelfInstall, UninstallRefusesWhenWorldsAreInsideTheInstallFolder) {
+    struct Case {
+        const char* name;
+        fs::path data;        // the data folder
+        fs::path gameFolder;  // a profile's game folder; empty: the default one, in the data folder
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"the data folder",
+         installFolder() / "data",
+         {},
+         "The data folder " + (installFolder() / "data").string() +
+             " is inside the install folder " + installFolder().string() +
+             ", so the uninstall removes nothing: your worlds stay where they are. Move the data "
+             "folder out of it, then uninstall again."},
+        {"a profile's game folder", dataDir, installFolder() / "worlds",
+         "The game folder " + (installFolder() / "worlds").string() +
+             " of the profile Modded is inside the install folder " + installFolder().string() +
+             ", so the uninstall removes nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun install =
+            runProgramIn(root.path(), {LAUNCHER_1_4_0, "--install", "--dir", c.data.string()});
+        ASSERT_EQ(install.exitCode, 0) << install.err;
+        writeFile(c.data / "saves" / "world1" / "level.dat", "a world");
+        if (!c.gameFolder.empty()) {
+            ProfileStore profiles;
+            Profile modded = profiles.currentProfile();
+            modded.name = "Modded";
+            modded.gameDir = c.gameFolder.string();
+            profiles.addProfile(modded);
+            LauncherLog log;
+            ASSERT_TRUE(profiles.saveProfiles(c.data / kProfilesFileName, log));
+            writeFile(c.gameFolder / "saves" / "world2" / "level.dat", "another world");
+        }
+        std::vector<std::string> before = listTree(root.path());
+
+        const ProgramRun refused = runProgramIn(
+            root.path(), {installed().string(), "--uninstall", "--yes", "--dir", c.data.string()});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_NE(refused.err.find(c.says), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.err.find("Your worlds are still in"), std::string::npos) << refused.err;
+        std::vector<std::string> after = listTree(root.path());
+        // The runs' own files: logs, the single-instance locks, the captured output.
+        const auto ownFiles = [](const std::string& name) {
+            return name.find("launcher_log") != std::string::npos || name.starts_with("run/") ||
+                   name.starts_with("program.");
+        };
+        std::erase_if(after, ownFiles);
+        std::erase_if(before, ownFiles);
+        EXPECT_EQ(after, before);
+        fs::remove_all(installFolder());
+        fs::remove_all(dataDir);
+    }
+}
+
+// Files of the player's in the install folder stay, and so does the folder that holds them:
+// beside an installed launcher, and in a folder holding no launcher at all.
+TEST_F(SelfInstall, UninstallLeavesThePlayersFilesInTheInstallFolder) {
+    for (const bool withLauncher : {true, false}) {
+        SCOPED_TRACE(withLauncher ? "beside the launcher" : "without a launcher");
+        if (withLauncher) {
+            const ProgramRun install =
+                runProgramIn(root.path(), {LAUNCHER_1_4_0, "--install", "--dir", dataDir.string()});
+            ASSERT_EQ(install.exitCode, 0) << install.err;
+            ASSERT_TRUE(fs::exists(installFolder() / "Brickfont-OFL.txt"));
+        }
+        writeFile(installFolder() / "notes.txt", "mine");
+        writeFile(installFolder() / "mods" / "a.jar", "a mod");
+        const fs::path program = withLauncher ? installed() : fs::path(LAUNCHER_1_4_0);
+        const ProgramRun removed = runProgramIn(
+            root.path(), {program.string(), "--uninstall", "--yes", "--dir", dataDir.string()});
+        EXPECT_EQ(removed.exitCode, 0) << removed.err;
+        EXPECT_NE(
+            removed.err.find("The Brickwald launcher is uninstalled. Your worlds are still in " +
+                             dataDir.string() + "."),
+            std::string::npos)
+            << removed.err;
+        EXPECT_NE(removed.err.find(installFolder().string() +
+                                   " holds files that are not the launcher's: it stays"),
+                  std::string::npos)
+            << removed.err;
+        EXPECT_EQ(listTree(installFolder()),
+                  (std::vector<std::string>{"mods", "mods/a.jar", "notes.txt"}));
+        EXPECT_FALSE(fs::exists(menuEntry()));
+        fs::remove_all(installFolder());
+    }
+}
+
+// An install folder whose path holds a line break (from XDG_DATA_HOME) would put a line of
+// someone else's choosing into the menu entry, such as another Exec=; bytes that are not UTF-8
+// make an entry other programs cannot read. The install is refused before anything is written.
+TEST_F(SelfInstall, AnInstallPathWithALineBreakOrBytesThatAreNotUtf8IsRefused) {
+    const struct {
+        const char* name;
+        std::string dataHome;
+        std::string shown;
+    } cases[] = {
+        {"a line break", (root / "share\nExec=touch /tmp/owned").string(),
+         (root / "share\\x0AExec=touch /tmp/owned").string()},
+        {"bytes that are not UTF-8", (root / "share\xff").string(), (root / "share\\xFF").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherProcess run =
+            startLauncher(LAUNCHER_1_4_0, {"--install", "--dir", dataDir.string()}, "1",
+                          {"XDG_DATA_HOME=" + c.dataHome});
+        ASSERT_TRUE(run.wait());
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("The install folder's path " + c.shown +
+                                  "/brickwald-launcher holds a line break, another control "
+                                  "character or bytes that are not UTF-8: the launcher won't "
+                                  "install there"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(c.dataHome));
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -138,28 +139,44 @@ TEST(PrivateDataFolder, ExistingFolderAndFilesAreTightened) {
               platform::PrivateFolder::failed);
 }
 
-// A record file is judged by its header before its body is read: a pipe that sends a header of
-// another kind (or a size no store has) and then holds on is refused at once, where reading the
-// whole file first would wait for the writer to end.
+// A record file is judged by its header before its body is read: a file whose header is of
+// another kind, or claims a size no store has (the file as long as it says, 1 TiB, sparse), is
+// refused without reading the body, which would take all memory. A pipe that sends such a header
+// and then holds on is refused at once too: it is not a regular file, and is not waited on.
 TEST(RecordFileHeader, RefusedBeforeTheBodyIsRead) {
     struct HeaderCase {
         const char* name;
         std::string head;
+        std::uint64_t length;  // of the whole file, as the header says
     };
     std::string huge = std::string("BWRF\x01LPRF\x01\x00", 11);
     appendVarint(huge, std::uint64_t(1) << 40);  // a 1 TiB payload
     const HeaderCase cases[] = {
-        {"another kind", std::string("BWRF\x01LACC\x01\x00\x05", 12) + "more bytes follow"},
-        {"a huge size", huge + "more bytes follow"},
+        {"another kind", std::string("BWRF\x01LACC\x01\x00\x05", 12) + "more bytes follow", 25},
+        {"a huge size", huge + "more bytes follow", huge.size() + (std::uint64_t(1) << 40) + 8},
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path pipe = dir / "launcher_profiles.dat";
+        const fs::path file = dir / "launcher_profiles.dat";
+        testing::writeFile(file, c.head);
+        std::error_code ec;
+        fs::resize_file(file, c.length, ec);
+        RecordData data;
+        if (ec) {
+            std::printf("%s: no sparse file of %llu bytes here (%s)\n", c.name,
+                        static_cast<unsigned long long>(c.length), ec.message().c_str());
+        } else {
+            EXPECT_FALSE(readRecordFile(file, "LPRF", data));
+        }
+
+        const fs::path pipe = dir / "launcher_account.dat";
         ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
         std::promise<void> judged;
         auto writer = std::async(std::launch::async, [&] {
-            int fd = ::open(pipe.c_str(), O_WRONLY);
+            // Read and write: the open never waits for a reader, and a reader that goes away
+            // leaves no broken pipe.
+            int fd = ::open(pipe.c_str(), O_RDWR);
             if (fd < 0) return false;
             const bool sent =
                 ::write(fd, c.head.data(), c.head.size()) == static_cast<ssize_t>(c.head.size());
@@ -169,7 +186,6 @@ TEST(RecordFileHeader, RefusedBeforeTheBodyIsRead) {
             ::close(fd);
             return sent && inTime;
         });
-        RecordData data;
         EXPECT_FALSE(readRecordFile(pipe, "LPRF", data));
         judged.set_value();
         EXPECT_TRUE(writer.get());

@@ -107,7 +107,16 @@ TEST(WindowsRegistration, RegisterReadBackAndRemove) {
     ASSERT_TRUE(platform::unregisterApp(paths, error)) << error;
     EXPECT_EQ(platform::installedVersion(paths), "");
     EXPECT_FALSE(fs::exists(paths.menuEntry));
-    ASSERT_TRUE(platform::removeInstallFolder(paths.installFolder, false, error)) << error;
+    // The program goes; a file of the player's keeps the folder, which goes once it is empty.
+    testing::writeFile(paths.installFolder / "notes.txt", "mine");
+    bool folderLeft = false;
+    ASSERT_TRUE(platform::removeInstallFolder(paths, false, folderLeft, error)) << error;
+    EXPECT_TRUE(folderLeft);
+    EXPECT_FALSE(fs::exists(paths.installedProgram));
+    EXPECT_EQ(testing::readFile(paths.installFolder / "notes.txt"), "mine");
+    fs::remove(paths.installFolder / "notes.txt");
+    ASSERT_TRUE(platform::removeInstallFolder(paths, false, folderLeft, error)) << error;
+    EXPECT_FALSE(folderLeft);
     EXPECT_FALSE(fs::exists(paths.installFolder));
 }
 

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "base/files.h"
 #include "base/record_file.h"
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
@@ -233,6 +234,37 @@ TEST_F(ResumedDownload, AValidatorThatCannotBeSentStartsOver) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].find("\"range\": \"\""), std::string::npos) << requests[0];
     EXPECT_EQ(readFile(partial()), body);
+}
+
+// Links planted in place of the partial file and its record (by whoever could write the versions
+// folder) are moved aside and reported; the download writes a file of its own, and the links'
+// targets keep their bytes and their mode.
+TEST_F(ResumedDownload, PlantedLinksAreMovedAsideAndTheirTargetsLeftAlone) {
+    TempDir elsewhere;
+    const std::filesystem::path victim = elsewhere / "victim.txt";
+    writeFile(victim, "someone else's file\n");
+    const auto everyoneReads =
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+        std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    std::filesystem::permissions(victim, everyoneReads);
+    std::error_code ec;
+    std::filesystem::create_symlink(victim, partial(), ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    std::filesystem::create_symlink(victim, record(), ec);
+    ASSERT_FALSE(ec) << ec.message();
+
+    ASSERT_TRUE(run("")) << error;
+    EXPECT_EQ(readFile(victim), "someone else's file\n");
+    EXPECT_EQ(std::filesystem::status(victim).permissions() & std::filesystem::perms::all,
+              everyoneReads);
+    EXPECT_EQ(readFile(partial()), body);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(partial())));
+    std::filesystem::path aside = partial();
+    aside += ".damaged";
+    EXPECT_TRUE(std::filesystem::is_symlink(aside));
+    EXPECT_TRUE(said(toUtf8(partial()) + " is not a regular file (kept as " +
+                     toUtf8(aside.filename()) + ")"));
+    EXPECT_TRUE(said(toUtf8(record()) + " is not a regular file"));
 }
 
 TEST_F(ResumedDownload, PartialFilesNoReleaseNeedsAreRemoved) {

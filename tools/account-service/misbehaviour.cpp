@@ -2,7 +2,6 @@
 #include "misbehaviour.h"
 
 #include <chrono>
-#include <thread>
 
 #include "auth.h"
 #include "net/url.h"
@@ -132,7 +131,11 @@ std::optional<MisbehaviourRule> Misbehaviour::take(const httplib::Request& req) 
 
 bool Misbehaviour::apply(const MisbehaviourRule& rule, const httplib::Request& req,
                          httplib::Response& res, RequestContext& context) {
-    if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+    if (rule.delayMs > 0) {
+        std::unique_lock lock(mutex_);
+        stopping_.wait_for(lock, std::chrono::milliseconds(rule.delayMs),
+                           [this] { return stopped_; });
+    }
     if (rule.redirects > 0 || !rule.redirectTo.empty()) {
         std::string destination = rule.redirectTo;
         if (destination.empty()) {
@@ -216,6 +219,14 @@ void cutReplyShort(httplib::Response& res, long long bytes) {
             if (offset >= limit) return false;
             return sink.write(body->data() + offset, std::min(length, limit - offset));
         });
+}
+
+void Misbehaviour::stopDelays() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    stopping_.notify_all();
 }
 
 void Misbehaviour::record(const httplib::Request& req) {

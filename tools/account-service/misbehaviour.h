@@ -24,6 +24,7 @@
 // The newest matching rule wins.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -73,8 +74,14 @@ public:
     nlohmann::json requests() const;
     void clearRequests();
 
+    // Ends every delay now and skips later ones, so that a stopping service does not wait for
+    // slow-reply rules (which may hold a connection for up to two minutes).
+    void stopDelays();
+
 private:
     mutable std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stopped_ = false;
     std::vector<MisbehaviourRule> rules_;
     struct Chain {
         std::string destination;

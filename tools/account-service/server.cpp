@@ -150,6 +150,14 @@ bool AccountServer::start(const ServiceOptions& options, std::string& error) {
         return false;
     }
     server_->new_task_queue = [] { return new ConnectionThreads(); };
+    // The library's default sets SO_REUSEPORT, with which a second service (or anything else)
+    // could listen on the same port and take some of the connections meant for this one. Only
+    // SO_REUSEADDR: a port whose last connections are still closing can be used again, a port
+    // someone listens on cannot.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server_->set_read_timeout(kReadTimeoutSeconds, 0);
     server_->set_keep_alive_timeout(kReadTimeoutSeconds);
     server_->set_payload_max_length(kMaxRequestBody);
@@ -208,6 +216,7 @@ bool AccountServer::run() {
 }
 
 void AccountServer::stop() {
+    if (service_.misbehaviour) service_.misbehaviour->stopDelays();
     if (server_) server_->stop();
 }
 

@@ -1,6 +1,7 @@
-// File services on Linux: owner-only files and data folder, close-on-exec for descriptors made
-// elsewhere, fsync for commits, a folder fsync so that a rename survives a power
-// cut, and owner-only creation for secrets.
+// File services on Linux: owner-only files and data folder, files opened only when they are
+// regular files reached without a link, close-on-exec for descriptors made elsewhere, fsync for
+// commits, a folder fsync so that a rename survives a power cut, and owner-only creation for
+// secrets.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,18 +18,36 @@ namespace launcher::platform {
 std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
     const std::string_view text = mode;
     const bool writes = text.find_first_of("wa") != std::string_view::npos;
-    if (!writes) {
-        std::string withCloseOnExec = std::string(mode) + "e";  // glibc's O_CLOEXEC flag
-        return std::fopen(path.c_str(), withCloseOnExec.c_str());
+    const bool both = text.find('+') != std::string_view::npos;
+    // O_NOFOLLOW: a link planted at the name fails the open rather than leading the write (or the
+    // read) somewhere else. O_NONBLOCK: a FIFO at the name opens at once instead of waiting for a
+    // writer or reader forever; the fstat below then refuses it. Truncating waits for that check.
+    int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    if (writes) {
+        flags |= O_CREAT | (both ? O_RDWR : O_WRONLY);
+        if (text.find('a') != std::string_view::npos) flags |= O_APPEND;
+    } else {
+        flags |= both ? O_RDWR : O_RDONLY;
     }
-    int flags = O_CREAT | O_CLOEXEC;
-    flags |= text.find('+') != std::string_view::npos ? O_RDWR : O_WRONLY;
-    flags |= text.find('a') != std::string_view::npos ? O_APPEND : O_TRUNC;
-    int fd = ::open(path.c_str(), flags, 0600);
+    const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;  // a folder, pipe, socket or device: never one of the launcher's files
+        return nullptr;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 ||
+        (writes && text.find('w') != std::string_view::npos && ::ftruncate(fd, 0) != 0)) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+        return nullptr;
+    }
     // A file an older launcher made with the usual mode becomes private too; a file of another
     // user's cannot be changed, and is written as it is.
-    (void)::fchmod(fd, 0600);
+    if (writes) (void)::fchmod(fd, 0600);
     std::FILE* file = ::fdopen(fd, mode);
     if (file == nullptr) ::close(fd);
     return file;

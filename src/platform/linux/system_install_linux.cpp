@@ -4,9 +4,10 @@
 // the menu entry $XDG_DATA_HOME/applications/brickwald-launcher.desktop carrying the version
 // (X-Brickwald-Version), the desktop folder's entry when xdg-user-dirs names a desktop folder that
 // exists (else ~/Desktop when it exists), written on a first install only, and the removal of
-// both and of the install folder. Entries are written whole under a temporary name and renamed.
-// Left out: icons (the entries name none); a running program's file can be deleted here, so
-// the install folder goes at once.
+// both, of the installed program and of the install folder once nothing else is in it. Entries
+// are written whole under a temporary name and renamed, and refused for a path with a control
+// character. Left out: icons (the entries name none); a running program's file can be deleted
+// here, so the program and the folder go at once.
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -162,6 +163,17 @@ std::string installedVersion(const InstallPaths& paths) {
 
 bool registerApp(const InstallPaths& paths, const std::string& version, bool firstInstall,
                  const std::string& /*webSite*/, std::string& error) {
+    // Each value must stay on its line: a line break in a path would add a key of its own.
+    for (const std::string& value :
+         {paths.installedProgram.string(), paths.installFolder.string(), version}) {
+        for (const char c : value) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                error = "Could not write " + paths.menuEntry.filename().string() +
+                        ": the install path holds a control character";
+                return false;
+            }
+        }
+    }
     const std::string text = entryText(paths, version);
     if (!writeEntry(paths.menuEntry, text, error)) return false;
     std::error_code ec;
@@ -187,11 +199,24 @@ bool unregisterApp(const InstallPaths& paths, std::string& error) {
     return true;
 }
 
-bool removeInstallFolder(const fs::path& folder, bool /*runningInside*/, std::string& error) {
+bool removeInstallFolder(const InstallPaths& paths, bool /*runningInside*/, bool& folderLeft,
+                         std::string& error) {
+    folderLeft = false;
     std::error_code ec;
-    fs::remove_all(folder, ec);
+    fs::remove(paths.installedProgram, ec);
     if (ec) {
-        error = "Could not remove " + folder.string() + ": " + ec.message();
+        error = "Could not remove " + paths.installedProgram.string() + ": " + ec.message();
+        return false;
+    }
+    // Only an empty folder goes: what is left in it is not the launcher's.
+    if (!fs::is_empty(paths.installFolder, ec) || ec) {
+        folderLeft = !ec;
+        if (ec) error = "Could not remove " + paths.installFolder.string() + ": " + ec.message();
+        return !ec;
+    }
+    fs::remove(paths.installFolder, ec);
+    if (ec) {
+        error = "Could not remove " + paths.installFolder.string() + ": " + ec.message();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // Opening addresses and folders on Windows: ShellExecuteW with the "open" verb and the target as
 // the file to open. The target is never part of a command line, so nothing in it is parsed as
-// arguments. COM is initialised for the call because some shell handlers need it.
+// arguments. COM is initialised for the call because some shell handlers need it. A private
+// address is opened as it is: only the user's own processes can read a command line here.
 #include <windows.h>
 
 #include <objbase.h>
@@ -49,6 +50,13 @@ bool openWithSystem(const std::string& target, std::string& error) {
     if (code > 32) return true;
     error = shellError(code);
     return false;
+}
+
+bool openPrivately(const std::string& address, const std::filesystem::path& /*fallbackFolder*/,
+                   std::filesystem::path& page, std::string& error) {
+    // Other users cannot read this process's command lines (nor the browser's) here.
+    page.clear();
+    return openWithSystem(address, error);
 }
 
 }  // namespace launcher::platform

@@ -4,11 +4,12 @@
 // folder, FOLDERID_LocalAppData\Programs\Brickwald, its default place), the Start Menu shortcut
 // FOLDERID_Programs\Brickwald.lnk and the desktop one (FOLDERID_Desktop; known folders asked for
 // with KF_FLAG_CREATE), the Apps entry under HKEY_CURRENT_USER in
-// Software\Microsoft\Windows\CurrentVersion\Uninstall\Brickwald (its values in a fixed order, InstallDate written once),
-// COM shell links (IShellLinkW saved through IPersistFile), the removal of both shortcuts and
-// the key (RegDeleteTreeW), the removal of the install folder (a waiting cmd.exe loop when the
-// running program lives in it) and the Zone.Identifier stream of a downloaded copy.
-// Left out: nothing.
+// Software\Microsoft\Windows\CurrentVersion\Uninstall\Brickwald (its values in a fixed order,
+// InstallDate written once), COM shell links (IShellLinkW saved through IPersistFile), the removal
+// of both shortcuts and the key (RegDeleteTreeW), the removal of the installed program and of the
+// then empty install folder (a waiting cmd.exe chain of attempts when the running program lives
+// in it; it runs beside the folder and names it by its fixed name, so no path passes through
+// cmd's %...% expansion) and the Zone.Identifier stream of a downloaded copy. Left out: nothing.
 #include <windows.h>
 #include <knownfolders.h>
 #include <objbase.h>
@@ -183,19 +184,47 @@ bool unregisterApp(const InstallPaths& paths, std::string& error) {
     return true;
 }
 
-bool removeInstallFolder(const fs::path& folder, bool runningInside, std::string& error) {
+bool removeInstallFolder(const InstallPaths& paths, bool runningInside, bool& folderLeft,
+                         std::string& error) {
+    folderLeft = false;
+    const fs::path& folder = paths.installFolder;
     const std::string folderText = fromWide(folder.wstring());
     if (!runningInside) {
         std::error_code ec;
-        fs::remove_all(folder, ec);
+        fs::remove(paths.installedProgram, ec);
+        if (ec) {
+            error = "Could not remove " + fromWide(paths.installedProgram.wstring()) + ": " +
+                    ec.message();
+            return false;
+        }
+        // Only an empty folder goes: what is left in it is not the launcher's.
+        if (!fs::is_empty(folder, ec) || ec) {
+            folderLeft = !ec;
+            if (ec) error = "Could not remove " + folderText + ": " + ec.message();
+            return !ec;
+        }
+        fs::remove(folder, ec);
         if (ec) {
             error = "Could not remove " + folderText + ": " + ec.message();
             return false;
         }
         return true;
     }
-    // The running program cannot be deleted: a hidden command retries the removal about once a
-    // second for about ten minutes, so it succeeds soon after this process has ended.
+    // The running program cannot be deleted: a hidden command tries to delete it every two
+    // seconds or so for about half a minute, then removes the folder if nothing else is in it
+    // (rmdir without /s). It runs in the folder that holds the install folder and names both by
+    // their own fixed names, so no path of the player's reaches cmd.exe, which expands %...% even
+    // inside quotes. The attempts are a plain chain of commands: no loop or bracketed block,
+    // which some cmd.exe implementations (Wine's) parse differently.
+    const std::wstring folderName = folder.filename().wstring();
+    const std::wstring programName = paths.installedProgram.filename().wstring();
+    const fs::path parent = folder.parent_path();
+    if (paths.installedProgram.parent_path() != folder || folderName.empty() ||
+        folderName.find_first_of(L"%!^&\"") != std::wstring::npos ||
+        programName.find_first_of(L"%!^&\"") != std::wstring::npos) {
+        error = "Could not remove " + folderText + ": its name can't be given to cmd.exe";
+        return false;
+    }
     wchar_t system[MAX_PATH];
     const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
@@ -203,16 +232,18 @@ bool removeInstallFolder(const fs::path& folder, bool runningInside, std::string
         return false;
     }
     const std::wstring systemFolder(system, length);
-    const std::wstring quoted = L"\"" + folder.wstring() + L"\"";
-    std::wstring commandLine = L"\"" + systemFolder +
-                               L"\\cmd.exe\" /d /s /c \"for /l %i in (1,1,600) do @if exist " +
-                               quoted + L" (rmdir /s /q " + quoted +
-                               L" 2>nul & ping -n 2 127.0.0.1 >nul)\"";
+    const std::wstring program = L"\"" + folderName + L"\\" + programName + L"\"";
+    constexpr int kAttempts = 15;
+    std::wstring commandLine = L"\"" + systemFolder + L"\\cmd.exe\" /d /v:off /c ";
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        commandLine += L"ping -n 3 127.0.0.1 >nul & del /f /q " + program + L" 2>nul & ";
+    }
+    commandLine += L"rmdir \"" + folderName + L"\" 2>nul";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                          nullptr, systemFolder.c_str(), &startup, &info)) {
+                          nullptr, parent.c_str(), &startup, &info)) {
         error = "Could not remove " + folderText + ": " + systemMessage(::GetLastError());
         return false;
     }
