@@ -322,8 +322,10 @@ int uninstallLauncher(LauncherApp& app, bool ask) {
     std::string done = "The Brickwald launcher is uninstalled. Your worlds are still in " +
                        toUtf8(app.dataDir) + ".";
     if (folderLeft) {
-        done += "\n" + toUtf8(paths.installFolder) +
-                " holds files that are not the launcher's: it stays, with them.";
+        // Appended in place (GCC 12 at -O3 takes "\n" + text for overlapping copies).
+        done += '\n';
+        done += toUtf8(paths.installFolder);
+        done += " holds files that are not the launcher's: it stays, with them.";
     }
     tellUninstall(app, ask, done, false);
     return 0;
