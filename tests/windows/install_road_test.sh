@@ -13,8 +13,9 @@
 #   program folder once it has ended, and nothing else of the user's folders;
 # - a 1.4.0 launcher finds a signed 1.5.0 windows-x64 launcher release on the stand-in service,
 #   downloads and verifies it, renames the running program aside, puts the new one in place,
-#   restarts into 1.5.0, and the later clean-up removes the old program; a start that finds the
-#   program missing and its ".old" copy present puts the old one back.
+#   restarts into 1.5.0, and the later clean-up removes the old program; a start under the
+#   ".old" name that finds the program's own name missing (a swap cut short between its renames)
+#   puts the program back.
 #
 # Runs inside scripts/test-windows.sh (its Wine prefix, wineserver and virtual display).
 # Usage: install_road_test.sh LAUNCHER_1_4_0 LAUNCHER_1_5_0 PROBE SERVICE KEY_FILE PORT
@@ -225,4 +226,16 @@ done
 wait_no_launcher 60
 [ "$(ls -A "$app")" = brickwald-launcher.exe ] ||
   fail "the program's folder holds more than the program: $(ls -A "$app")"
+step "a start under the \".old\" name, the program's own name missing, puts the program back"
+# As a swap cut short between its two renames leaves it: the running program renamed aside, the
+# new one not yet in place.
+mv "$app/brickwald-launcher.exe" "$app/brickwald-launcher.old.exe"
+rm -f "$data"/launcher_log*.txt
+export BRICKWALD_LAUNCHER_HEADLESS=4
+run "$app/brickwald-launcher.old.exe" --dir "$(win "$data")" --no-install
+[ "$status" = 0 ] || fail "the launcher under the .old name ended with $status"
+wait_log "Put the launcher back under its name after an interrupted update"
+wait_no_launcher
+cmp -s "$app/brickwald-launcher.exe" "$launcher_150" || fail "the program is not back under its name"
+[ ! -e "$app/brickwald-launcher.old.exe" ] || fail "the .old program is still there"
 echo "Windows install, uninstall and self-update roads passed"
