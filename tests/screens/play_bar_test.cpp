@@ -103,13 +103,20 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
 
 TEST_F(PlayBarTest, PlayWhileSignedOutSignsInThroughTheBrowserAndGoesOn) {
     serve({"1.0.0"}, {}, {"--auto-approve", "Tester"});
-    // The "browser": fetches the sign-in page and follows its redirects, which the service's
-    // automatic approval sends back to the launcher's loopback listener.
+    // The "browser": reads the launcher's forwarding page (a file: address) for the sign-in
+    // page it leads to, fetches that and follows its redirects, which the service's automatic
+    // approval sends back to the launcher's loopback listener.
     const fs::path bin = dir / "bin";
     fs::create_directories(bin);
     {
         std::ofstream script(bin / "xdg-open");
-        script << "#!/bin/sh\nexec curl -s -L -o /dev/null \"$1\"\n";
+        script << R"sh(#!/bin/sh
+url="$1"
+case "$url" in
+file://*) url=$(sed -n 's/.*id="go" href="\([^"]*\)".*/\1/p' "${url#file://}" | sed 's/&amp;/\&/g') ;;
+esac
+exec curl -s -L -o /dev/null "$url"
+)sh";
     }
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const std::string path = toUtf8(bin) + ":" + std::getenv("PATH");
