@@ -99,11 +99,12 @@ has_apps_entry() {
   wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brickwald' \
     >/dev/null 2>&1
 }
-# The user's folders, as paths below the profile: Wine's own temporary files are left out, and
-# the per-user programs folder itself, which belongs to the system (made when first asked for).
+# The user's folders, as paths below the profile: Wine's own temporary files are left out, the
+# per-user programs folder itself, which belongs to the system (made when first asked for), and
+# the Unix desktop entry that Wine's menu builder makes beside a desktop shortcut (Wine's own).
 list_profile() {
   (cd "$profile" && find . -path ./AppData/Local/Temp -prune -o -path ./Temp -prune -o -print |
-    grep -vxF ./AppData/Local/Programs | sort)
+    grep -vxF -e ./AppData/Local/Programs -e ./Desktop/Brickwald.desktop | sort)
 }
 
 step "the Release programs are the shipped kind"
