@@ -184,8 +184,8 @@ run "$installed" --uninstall --yes --dir "$(win "$data")"
 [ "$status" = 0 ] || fail "--uninstall --yes ended with $status"
 said "The Brickwald launcher is uninstalled. Your worlds are still in $(win "$data")." ||
   fail "the uninstall said: $(cat "$work/run.out")"
-for ((i = 0; i < 150; i++)); do [ -e "$programs" ] || break; sleep 0.2; done
-[ ! -e "$programs" ] || fail "the program folder is still there 30 s after the uninstall"
+for ((i = 0; i < 600; i++)); do [ -e "$programs" ] || break; sleep 0.2; done
+[ ! -e "$programs" ] || fail "the program folder is still there 2 minutes after the uninstall"
 has_apps_entry && fail "the Apps entry is still there"
 after=$(list_profile)
 if [ "$before" != "$after" ]; then

@@ -211,7 +211,7 @@ bool removeInstallFolder(const InstallPaths& paths, bool runningInside, bool& fo
         return true;
     }
     // The running program cannot be deleted: a hidden command tries to delete it every two
-    // seconds or so for about half a minute, then removes the folder if nothing else is in it
+    // seconds or so for about a minute and a half, then removes the folder if nothing else is in it
     // (rmdir without /s). It runs in the folder that holds the install folder and names both by
     // their own fixed names, so no path of the player's reaches cmd.exe, which expands %...% even
     // inside quotes. The attempts are a plain chain of commands: no loop or bracketed block,
@@ -233,7 +233,7 @@ bool removeInstallFolder(const InstallPaths& paths, bool runningInside, bool& fo
     }
     const std::wstring systemFolder(system, length);
     const std::wstring program = L"\"" + folderName + L"\\" + programName + L"\"";
-    constexpr int kAttempts = 15;
+    constexpr int kAttempts = 45;
     std::wstring commandLine = L"\"" + systemFolder + L"\\cmd.exe\" /d /v:off /c ";
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         commandLine += L"ping -n 3 127.0.0.1 >nul & del /f /q " + program + L" 2>nul & ";
