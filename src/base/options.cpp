@@ -99,11 +99,4 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return result;
 }
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.emplace_back(argv[i] ? argv[i] : "");
-    return parseCommandLine(arguments);
-}
-
 }  // namespace launcher

@@ -42,9 +42,6 @@ struct CommandLine {
 // Reads the options left to right; `arguments` are the arguments after the program name, UTF-8.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// Same, from main's argc/argv (argv[0], the program name, is skipped).
-CommandLine parseCommandLine(int argc, const char* const* argv);
-
 // The usage text printed by --help, one line per row, ending with a line feed.
 std::string usageText();
 
