@@ -48,12 +48,6 @@ fail() {
   exit 1
 }
 . "$here/road_lib.sh"
-log_has() { grep -qF -- "$1" "$log_file" 2>/dev/null; }
-wait_log() {
-  local seconds=${2:-60} i
-  for ((i = 0; i < seconds * 5; i++)); do log_has "$1" && return 0; sleep 0.2; done
-  fail "the log never said: $1"
-}
 # The launcher's top-level window: Wine names the X window after the Windows one.
 find_window() {
   timeout "${1:-60}" xdotool search --sync --onlyvisible --name "Brickwald Launcher" 2>/dev/null |
@@ -63,16 +57,6 @@ find_window() {
 close_window() {
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   xdotool key --window "$window" alt+F4
-}
-screenshot() {
-  [ -n "$shots" ] || return 0
-  mkdir -p "$shots"
-  # The whole screen, cut to the window: a 3D renderer draws into a child window of Wine's own
-  # that a capture of the launcher's window alone would miss.
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" \
-    -height "$HEIGHT" | pnmtopng >"$shots/$1.png"
 }
 
 step "serving sample Windows releases on 127.0.0.1:$port"

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # What the Windows road scripts share. Sourced after the script has defined fail (which prints
-# what it knows and exits) and made its $work folder.
+# what it knows and exits), made its $work folder and named its launcher's $log_file.
 
 # start_service SERVICE ARGS...: starts the stand-in account service (a Linux program) in the
 # background with ARGS, its output in $work/service.log, sets service_pid and returns once it
@@ -39,4 +39,25 @@ exec curl -sS -L --max-time 30 -o /dev/null "\$target" >>"$work/browser.log" 2>&
 BROWSER
   chmod 755 "$work/bin/xdg-open"
   export PATH="$work/bin:$PATH"
+}
+
+log_has() { grep -qF -- "$1" "$log_file" 2>/dev/null; }
+
+# wait_log TEXT [SECONDS]: waits until the launcher's log holds TEXT (60 seconds by default).
+wait_log() {
+  local seconds=${2:-60} i
+  for ((i = 0; i < seconds * 5; i++)); do log_has "$1" && return 0; sleep 0.2; done
+  fail "the log never said: $1"
+}
+
+# screenshot NAME [WINDOW]: keeps a picture of WINDOW (default $window) as $shots/NAME.png when
+# $shots is set. The whole screen, cut to the window: a 3D renderer draws into a child window of
+# Wine's own that a capture of the launcher's window alone would miss.
+screenshot() {
+  [ -n "${shots:-}" ] || return 0
+  mkdir -p "$shots"
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "${2:-$window}")"
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" \
+    -height "$HEIGHT" | pnmtopng >"$shots/$1.png"
 }

@@ -49,23 +49,9 @@ fail() {
   exit 1
 }
 . "$here/road_lib.sh"
-log_has() { grep -qF -- "$1" "$log_file" 2>/dev/null; }
-wait_log() {
-  local seconds=${2:-60} i
-  for ((i = 0; i < seconds * 5; i++)); do log_has "$1" && return 0; sleep 0.2; done
-  fail "the log never said: $1"
-}
 find_window() {
   timeout "${2:-60}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1 ||
     true
-}
-screenshot() {
-  [ -n "$shots" ] || return 0
-  mkdir -p "$shots"
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$2")"
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" \
-    -height "$HEIGHT" | pnmtopng >"$shots/$1.png"
 }
 # Clicks at a point given in GUI units of the launcher's window (GUI scale $scale).
 click_units() {
