@@ -26,7 +26,7 @@ triple=x86_64-w64-mingw32
 cc=$triple-gcc-posix
 ar=$triple-ar
 # Raise when the build steps below change, so that caches built the old way are not used.
-recipe=2
+recipe=3
 # Source packages built here, by their Debian source package names.
 sources=(libsdl2 libsodium enet zlib)
 
@@ -147,6 +147,9 @@ log "sources offered: ${dscs[*]}"
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
 work=$(mktemp -d "$cache_root/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The libraries keep no trace of the temporary folder they were built in (assertion texts name
+# their source files), so anyone who builds them again gets the same bytes into the launcher.
+map=-ffile-prefix-map=$work=/brickwald-deps
 
 # The exit status of a build whose source package could not be fetched.
 no_source=3
@@ -204,7 +207,7 @@ build_sdl2() {
   quiet cmake -S "$src" -B "$work/sdl2-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
     -DBRICKWALD_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="$map" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_TESTS=OFF -DSDL_HIDAPI=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF \
     -DSDL_AUDIO=OFF -DSDL_WASAPI=OFF -DSDL_XINPUT=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
     -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF -DSDL_VULKAN=OFF -DSDL_OFFSCREEN=OFF -DSDL_DUMMYVIDEO=OFF
@@ -219,7 +222,7 @@ build_sodium() {
   [ -x "$src/configure" ] || (cd "$src" && quiet ./autogen.sh -s)
   mkdir -p "$work/sodium-build"
   (cd "$work/sodium-build" &&
-    quiet "$src/configure" --host=$triple --prefix="$prefix" CC=$cc \
+    quiet "$src/configure" --host=$triple --prefix="$prefix" CC=$cc CFLAGS="-O2 $map" \
       --disable-shared --enable-static --disable-ssp --disable-dependency-tracking &&
     quiet make -j "$jobs" && quiet make install)
 }
@@ -280,7 +283,7 @@ build_enet() {
   fi
   mkdir -p "$work/enet-build" "$prefix/include/enet"
   for f in callbacks compress host list packet peer protocol win32; do
-    quiet $cc -O2 -I"$src/include" -c "$src/$f.c" -o "$work/enet-build/$f.o"
+    quiet $cc -O2 "$map" -I"$src/include" -c "$src/$f.c" -o "$work/enet-build/$f.o"
   done
   $ar rcs "$prefix/lib/libenet.a" "$work"/enet-build/*.o
   cp "$src"/include/enet/*.h "$prefix/include/enet/"
@@ -295,7 +298,7 @@ build_minizip() {
   src=$src/contrib/minizip
   mkdir -p "$work/minizip-build" "$prefix/include/minizip"
   for f in ioapi unzip zip mztools iowin32; do
-    quiet $cc -O2 -c "$src/$f.c" -o "$work/minizip-build/$f.o"
+    quiet $cc -O2 "$map" -c "$src/$f.c" -o "$work/minizip-build/$f.o"
   done
   $ar rcs "$prefix/lib/libminizip.a" "$work"/minizip-build/*.o
   cp "$src"/{ioapi,unzip,zip,mztools,iowin32,crypt}.h "$prefix/include/minizip/"
