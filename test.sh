@@ -35,6 +35,9 @@ cmake --build build/asan -j "$jobs"
 step "running the tests built with AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
+step "making a signed launcher release twice, comparing the two, and updating a launcher to it"
+tests/release/release_road_test.sh build/asan
+
 step "building the threaded tests with ThreadSanitizer"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRICKWALD_WERROR=ON \
   -DBRICKWALD_SANITIZE=thread -DBRICKWALD_BENCH=OFF -DBRICKWALD_TEST_LABEL=threads

@@ -13,7 +13,9 @@
 # with its resources, as 1.4.0 and 1.5.0 with a release key made for the run) on its own roads:
 # the first start from a download folder, the install, the hand-over, the uninstall and the
 # self-update (tests/windows/install_road_test.sh), the file dialog and the display's scale
-# (tests/windows/window_road_test.sh).
+# (tests/windows/window_road_test.sh). And a Windows launcher release made by
+# scripts/make-release.sh: a 1.4.0 launcher updates itself to it (tests/windows/
+# release_update_road.sh), and scripts/rebuild-release.sh builds it again and compares.
 #
 # Environment: BRICKWALD_JOBS (parallel jobs, default 2); BRICKWALD_WINDOWS_TEST_PORT (the
 # account service's port for the roads, default 47619); BRICKWALD_HOST_BUILD (a Linux build
@@ -138,6 +140,18 @@ probe=build/windows/tests/windows/windows_probe.exe
 step "the shipped Windows launcher's install, uninstall and self-update roads under Wine"
 tests/windows/install_road_test.sh "$release_launcher" \
   build/windows-release/src/app/brickwald-launcher-next.exe "$probe" "$service" "$road_key" "$port"
+step "a Windows launcher release made by scripts/make-release.sh, and a 1.4.0 launcher updating to it"
+made_release=$PWD/build/windows-release/made-release
+made_work=$PWD/build/windows-release/made-release-work
+rm -rf "$made_release" "$made_work"
+scripts/make-release.sh --systems windows --tool "$release_tool" --version 1.6.0 --key "$road_key" \
+  --download-base "http://127.0.0.1:$port/published" --service "http://127.0.0.1:$port" \
+  --out "$made_release" --work "$made_work"
+rm -rf "$made_work"
+tests/windows/release_update_road.sh "$release_launcher" "$made_release" 1.6.0 "$service" "$port"
+step "the Windows launcher release built again by scripts/rebuild-release.sh, compared"
+scripts/rebuild-release.sh --release "$made_release" --tool "$release_tool" \
+  --public "$(sed -n 's/^public //p' "$road_public")" --service "http://127.0.0.1:$port"
 step "the shipped Windows launcher's file dialog and display scale under Wine"
 road_shots=$PWD/build/windows-release/road-shots
 rm -rf "$road_shots"

@@ -42,8 +42,7 @@ std::vector<std::uint8_t> firstBytes(const fs::path& path, std::size_t count) {
 
 // True when a normalized archive path names the launcher program at the top or inside one
 // folder. The name must match exactly, letter case included.
-bool isLauncherMember(std::string_view path) {
-    const std::string_view name = platform::launcherProgramName();
+bool isLauncherMember(std::string_view path, std::string_view name) {
     const std::size_t slash = path.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (last != name) return false;
@@ -128,8 +127,28 @@ std::optional<Release> findLauncherCandidate(const Manifest& manifest,
     return best;
 }
 
+bool unpackLauncherProgram(const fs::path& archive, const fs::path& folder,
+                           std::string_view programName, fs::path& program, std::string& error) {
+    std::vector<std::string> accepted;
+    UnpackLimits limits = launcherUnpackLimits([&accepted, programName](std::string_view path) {
+        if (!isLauncherMember(path, programName)) return false;
+        accepted.emplace_back(path);
+        return true;
+    });
+    if (!unpackArchive(archive, folder, error, limits)) return false;
+    if (accepted.empty()) {
+        error = "The archive has no " + std::string(programName);
+        return false;
+    }
+    if (accepted.size() > 1) {
+        error = "The archive has more than one " + std::string(programName);
+        return false;
+    }
+    program = folder / toPath(accepted.front());
+    return true;
+}
+
 bool extractLauncher(const fs::path& archive, const fs::path& target, std::string& error) {
-    const std::string programName = platform::launcherProgramName();
     const fs::path unpackFolder =
         target.parent_path() / (std::string(kLauncherUpdatePrefix) + "unpack-" + randomHex());
     std::error_code ec;
@@ -138,22 +157,10 @@ bool extractLauncher(const fs::path& archive, const fs::path& target, std::strin
         return false;
     }
 
-    std::vector<std::string> accepted;
-    UnpackLimits limits = launcherUnpackLimits([&accepted](std::string_view path) {
-        if (!isLauncherMember(path)) return false;
-        accepted.emplace_back(path);
-        return true;
-    });
-    bool ok = unpackArchive(archive, unpackFolder, error, limits);
-    if (ok && accepted.empty()) {
-        error = "The archive has no " + programName;
-        ok = false;
-    } else if (ok && accepted.size() > 1) {
-        error = "The archive has more than one " + programName;
-        ok = false;
-    }
+    fs::path extracted;
+    bool ok = unpackLauncherProgram(archive, unpackFolder, platform::launcherProgramName(),
+                                    extracted, error);
     if (ok) {
-        const fs::path extracted = unpackFolder / toPath(accepted.front());
         if (!platform::isNativeProgram(firstBytes(extracted, 4))) {
             error = "The archive's launcher is not a program for this system";
             ok = false;

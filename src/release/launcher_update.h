@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "release/release_entry.h"
 #include "release/verified_download.h"
@@ -28,6 +29,13 @@ inline constexpr const char* kLauncherUpdatePrefix = ".brickwald-launcher-update
 // the one isNewerRelease puts first. Nothing when there is none or `ownVersion` is not valid.
 std::optional<Release> findLauncherCandidate(const Manifest& manifest,
                                              const std::string& ownVersion);
+
+// Unpacks `archive` (zip or tar.gz) with the launcher limits into `folder` (existing, empty),
+// taking out only the files named exactly `programName` at the top or inside one folder; there
+// must be exactly one, and `program` gets its path. The caller removes the folder.
+bool unpackLauncherProgram(const std::filesystem::path& archive,
+                           const std::filesystem::path& folder, std::string_view programName,
+                           std::filesystem::path& program, std::string& error);
 
 // Unpacks `archive` (zip or tar.gz) with the launcher limits into a fresh unpack folder beside
 // `target`, takes exactly one launcher program (platform::launcherProgramName(), at the top or in

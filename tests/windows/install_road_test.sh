@@ -58,7 +58,7 @@ fail() {
   cat "$work/service.log" >&2 2>/dev/null || true
   exit 1
 }
-. "$here/road_lib.sh"
+. "$here/../support/road_lib.sh"
 logs() { cat "$data"/launcher_log*.txt 2>/dev/null || true; }
 wait_log() {
   local seconds=${2:-60} i
@@ -68,29 +68,7 @@ wait_log() {
   done
   fail "the log never said: $1"
 }
-# Windows paths as Wine sees them, and back.
-win() { winepath -w "$1" 2>/dev/null; }
-unix() { winepath -u "$1" 2>/dev/null; }
 folder_of() { unix "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')"; }
-# Runs a Windows program, its output in $work/run.out; sets $status.
-run() {
-  status=0
-  wine "$@" >"$work/run.out" 2>&1 </dev/null || status=$?
-  tr -d '\r' <"$work/run.out" >"$work/run.txt"
-  mv "$work/run.txt" "$work/run.out"
-}
-said() { grep -qF -- "$1" "$work/run.out"; }
-# Waits until no launcher program runs (a started copy is not our child).
-wait_no_launcher() {
-  local i
-  for ((i = 0; i < ${1:-60} * 5; i++)); do
-    # Wine's processes: the program started from here, or by a launcher (a Windows path).
-    ps -eo args | grep -E '^(/usr/lib/wine/|[A-Za-z]:\\)' | grep -q 'brickwald-launcher' ||
-      return 0
-    sleep 0.2
-  done
-  fail "a launcher is still running"
-}
 registry_value() {
   wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brickwald' /v "$1" \
     2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"

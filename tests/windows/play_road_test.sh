@@ -47,7 +47,7 @@ fail() {
   cat "$work/browser.log" >&2 2>/dev/null || true
   exit 1
 }
-. "$here/road_lib.sh"
+. "$here/../support/road_lib.sh"
 # The launcher's top-level window: Wine names the X window after the Windows one.
 find_window() {
   timeout "${1:-60}" xdotool search --sync --onlyvisible --name "Brickwald Launcher" 2>/dev/null |

@@ -48,7 +48,7 @@ fail() {
   cat "$work/browser.log" >&2 2>/dev/null || true
   exit 1
 }
-. "$here/road_lib.sh"
+. "$here/../support/road_lib.sh"
 find_window() {
   timeout "${2:-60}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1 ||
     true

@@ -23,6 +23,8 @@ const char* const kUsage =
     "  --port N               port on 127.0.0.1 (default 0: any free port)\n"
     "  --state DIR            keep accounts, logins and skins in DIR (default: in memory)\n"
     "  --releases DIR         serve the releases in DIR (see README.md for the layout)\n"
+    "  --published DIR        serve the signed entries of DIR/manifest.json as they are,\n"
+    "                         and DIR's files under /published/ (a made release)\n"
     "  --key FILE             release signing key (default: the build's development key)\n"
     "  --https                serve HTTPS with a self-signed certificate made at start\n"
     "  --cert-out FILE        where to write that certificate (default: DIR/service-cert.pem)\n"
@@ -74,6 +76,8 @@ bool parseOptions(int argc, char** argv, ServiceOptions& options, bool& help) {
             options.stateDir = value;
         else if (arg == "--releases")
             options.releasesDir = value;
+        else if (arg == "--published")
+            options.publishedDir = value;
         else if (arg == "--key")
             options.keyFile = value;
         else if (arg == "--cert-out")

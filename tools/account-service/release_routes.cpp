@@ -9,6 +9,8 @@ namespace launcher::service {
 namespace {
 
 constexpr std::size_t kMaxNewsItems = 30;
+// A published manifest of a few signed entries is a few kilobytes.
+constexpr std::size_t kMaxPublishedBytes = 1u << 20;
 
 bool validPlatform(const std::string& platform) {
     return platform.size() <= 32 && isSafeName(platform);
@@ -17,6 +19,35 @@ bool validPlatform(const std::string& platform) {
 std::string downloadAddress(const Service& service, const CatalogueRelease& item,
                             const CatalogueBuild& build) {
     return service.baseUrl + "/files/" + item.folder + "/" + build.platform + "/" + build.name;
+}
+
+// The signed elements of the published folder's manifest.json whose entry is of this kind and
+// channel and has a build for this platform, handed out byte for byte as the release tool signed
+// them (their download addresses are the ones the publisher chose). Read on every request.
+void addPublishedEntries(const Service& service, const std::string& kind,
+                         const std::string& channel, const std::string& platform,
+                         nlohmann::json& entries) {
+    if (service.options.publishedDir.empty()) return;
+    std::string text;
+    if (!readWholeFile(service.options.publishedDir / "manifest.json", kMaxPublishedBytes, text))
+        return;
+    const nlohmann::json manifest = nlohmann::json::parse(text, nullptr, false);
+    if (!manifest.is_object() || !manifest.contains("entries") ||
+        !manifest["entries"].is_array()) {
+        return;
+    }
+    for (const nlohmann::json& element : manifest["entries"]) {
+        if (!element.is_object() || !element.contains("entry") || !element["entry"].is_string())
+            continue;
+        const nlohmann::json entry =
+            nlohmann::json::parse(element["entry"].get<std::string>(), nullptr, false);
+        if (!entry.is_object() || entry.value("kind", "") != kind ||
+            entry.value("channel", "") != channel || !entry.contains("files") ||
+            !entry["files"].is_object() || !entry["files"].contains(platform)) {
+            continue;
+        }
+        entries.push_back(element);
+    }
 }
 
 // The manifest of one kind and channel for one platform: every signed entry that has a build
@@ -34,6 +65,7 @@ void replyManifest(Service& service, httplib::Response& res, const std::string& 
                                                  downloadAddress(service, item, build)));
         }
     }
+    addPublishedEntries(service, kind, channel, platform, entries);
     replyJson(res, 200,
               {{"kind", kind}, {"channel", channel}, {"platform", platform}, {"entries", entries}});
 }
@@ -82,13 +114,8 @@ void news(Service& service, httplib::Response& res) {
     replyJson(res, 200, {{"items", items}});
 }
 
-void buildFile(Service& service, const httplib::Request& req, httplib::Response& res,
-               RequestContext& context) {
-    std::filesystem::path path;
-    if (!service.releases->buildFile(req.matches[1], req.matches[2], req.matches[3], path)) {
-        replyError(res, 404, "not_found", "There is no such file.");
-        return;
-    }
+// Sends the file at `path` (a build file), honouring a cut-short rule of the request.
+void sendFile(const std::filesystem::path& path, httplib::Response& res, RequestContext& context) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
@@ -115,6 +142,30 @@ void buildFile(Service& service, const httplib::Request& req, httplib::Response&
             if (got <= 0) return false;
             return sink.write(buffer, static_cast<std::size_t>(got));
         });
+}
+
+void buildFile(Service& service, const httplib::Request& req, httplib::Response& res,
+               RequestContext& context) {
+    std::filesystem::path path;
+    if (!service.releases->buildFile(req.matches[1], req.matches[2], req.matches[3], path)) {
+        replyError(res, 404, "not_found", "There is no such file.");
+        return;
+    }
+    sendFile(path, res, context);
+}
+
+// A file of the published folder, by its plain name (no folders, nothing hidden).
+void publishedFile(Service& service, const httplib::Request& req, httplib::Response& res,
+                   RequestContext& context) {
+    const std::string name = req.matches[1];
+    const std::filesystem::path path = service.options.publishedDir / name;
+    std::error_code ec;
+    if (service.options.publishedDir.empty() || !isSafeName(name) ||
+        !std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+        replyError(res, 404, "not_found", "There is no such file.");
+        return;
+    }
+    sendFile(path, res, context);
 }
 
 void downloadPage(Service& service, httplib::Response& res) {
@@ -151,6 +202,8 @@ void addReleaseRoutes(httplib::Server& server, Service& service) {
              [s](const auto&, auto& res, auto&) { news(*s, res); });
     addRoute(server, service, "GET", R"(/files/([^/]+)/([^/]+)/([^/]+))",
              [s](const auto& req, auto& res, auto& context) { buildFile(*s, req, res, context); });
+    addRoute(server, service, "GET", R"(/published/([^/]+))",
+             [s](const auto& req, auto& res, auto& context) { publishedFile(*s, req, res, context); });
     addRoute(server, service, "GET", "/download",
              [s](const auto&, auto& res, auto&) { downloadPage(*s, res); });
 }

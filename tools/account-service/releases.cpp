@@ -115,17 +115,8 @@ bool Releases::build(const std::filesystem::path& dir, CatalogueRelease& out, st
             error = "files/" + platform + " must hold exactly one build file";
             return false;
         }
-        const auto size = std::filesystem::file_size(candidates[0], ec);
-        const auto digest = sha512File(candidates[0]);
-        if (ec || !digest) {
-            error = "could not read " + candidates[0].string();
-            return false;
-        }
-        const std::string name = candidates[0].filename().string();
-        files[platform] = {{"name", name},
-                           {"size", size},
-                           {"sha512", toHex(Bytes(digest->data(), digest->size()))}};
-        out.builds.push_back({platform, name, candidates[0]});
+        if (!release_signing::buildFileRecord(candidates[0], files[platform], error)) return false;
+        out.builds.push_back({platform, candidates[0].filename().string(), candidates[0]});
     }
     entry["files"] = files;
 

@@ -31,6 +31,7 @@
 #include "platform/files.h"
 #include "platform/names.h"
 #include "release/archive.h"
+#include "release/launcher_update.h"
 #include "release/release_entry.h"
 #include "release/verified_download.h"
 #include "base/version.h"
@@ -57,6 +58,10 @@ constexpr const char* kUsageText =
     "  pubkey K.key                     print the key's id and public key\n"
     "  sign --key K.key [--key-id N] --entry ENTRY.json --download URL\n"
     "                                   print one signed manifest element\n"
+    "  entry --kind KIND --channel CHANNEL --version V --released-at TIME [--commit C]\n"
+    "        [--title T] [--notes N] PLATFORM=FILE...\n"
+    "                                   print the entry text (compact, keys sorted, no final\n"
+    "                                   line break) of the build files, ready to sign\n"
     "  manifest ELEMENT.json...         print a manifest document of the elements\n"
     "  verify --key-id N --public HEX [--kind game] [--channel release]\n"
     "         [--platform NAME] MANIFEST.json\n"
@@ -67,6 +72,10 @@ constexpr const char* kUsageText =
     "  unpack ARCHIVE DIR [--max-file N] [--max-total N] [--max-entries N]\n"
     "                                   unpack a .zip or .tar.gz as the launcher does (game\n"
     "                                   limits by default) into DIR, made if missing, empty\n"
+    "  unpack ARCHIVE DIR --launcher PLATFORM\n"
+    "                                   take the launcher program out of a launcher archive of\n"
+    "                                   PLATFORM (linux-x64, windows-x64) as its self-update\n"
+    "                                   does: its limits, its one program, its program check\n"
     "  fetch-check --manifest URL --key-id N --public HEX [--kind game] [--channel release]\n"
     "         [--platform NAME]         download and verify every accepted release of a\n"
     "                                   served manifest; prints VERSION ok or VERSION error\n"
@@ -217,6 +226,44 @@ int sign(int argc, char** argv) {
     return 0;
 }
 
+int entry(int argc, char** argv) {
+    Arguments args = parseArguments(
+        argc, argv, {"kind", "channel", "version", "released-at", "commit", "title", "notes"});
+    if (!args.problem.empty()) return error(args.problem, kUsage);
+    if (!args.option("kind") || !args.option("channel") || !args.option("version") ||
+        !args.option("released-at") || args.positional.empty()) {
+        return error("entry needs --kind, --channel, --version, --released-at and PLATFORM=FILE",
+                     kUsage);
+    }
+    nlohmann::json text = nlohmann::json::object();
+    for (const char* name : {"kind", "channel", "version", "commit", "title", "notes"}) {
+        if (auto value = args.option(name)) text[name] = *value;
+    }
+    text["released_at"] = *args.option("released-at");
+    nlohmann::json files = nlohmann::json::object();
+    for (const std::string& build : args.positional) {
+        const std::size_t equals = build.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == build.size()) {
+            return error("a build file is given as PLATFORM=FILE, not " + build, kUsage);
+        }
+        const std::string platform = build.substr(0, equals);
+        if (files.contains(platform)) return error("the platform " + platform + " is given twice");
+        std::string problem;
+        if (!rs::buildFileRecord(toPath(build.substr(equals + 1)), files[platform], problem)) {
+            return error(problem);
+        }
+    }
+    text["files"] = files;
+    // Compact, keys in byte order: the same entry gives the same bytes, and so the same
+    // signature, on every run.
+    const std::string entryText = text.dump();
+    Release release;
+    std::string entryError;
+    if (!parseReleaseEntry(entryText, release, &entryError)) return error(entryError);
+    std::cout << entryText;
+    return 0;
+}
+
 int manifest(int argc, char** argv) {
     Arguments args = parseArguments(argc, argv, {});
     if (!args.problem.empty()) return error(args.problem, kUsage);
@@ -361,10 +408,48 @@ void undoUnpack(const std::filesystem::path& folder, bool made) {
         std::filesystem::remove_all(entry.path(), ignored);
 }
 
+// The launcher program of each platform a launcher archive is made for: its file name and the
+// first bytes of such a program (ELF, or MZ for Windows).
+struct LauncherProgramKind {
+    std::string_view platform;
+    std::string_view name;
+    std::string_view magic;
+};
+constexpr LauncherProgramKind kLauncherPrograms[] = {
+    {"linux-x64", "brickwald-launcher", "\x7f" "ELF"},
+    {"windows-x64", "brickwald-launcher.exe", "MZ"},
+};
+
+// unpack --launcher: true when `program`, taken out of a launcher archive, begins as a program
+// of the archive's system does.
+bool isLauncherProgramOf(const LauncherProgramKind& kind, const std::filesystem::path& program,
+                         std::string& problem) {
+    std::string start(4, '\0');
+    std::ifstream in(program, std::ios::binary);
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (start.starts_with(kind.magic)) return true;
+    problem = "The archive's launcher is not a " + std::string(kind.platform) + " program";
+    return false;
+}
+
 int unpack(int argc, char** argv) {
-    Arguments args = parseArguments(argc, argv, {"max-file", "max-total", "max-entries"});
+    Arguments args =
+        parseArguments(argc, argv, {"max-file", "max-total", "max-entries", "launcher"});
     if (!args.problem.empty()) return error(args.problem, kUsage);
     if (args.positional.size() != 2) return error("unpack needs an archive and a folder", kUsage);
+    const LauncherProgramKind* launcherKind = nullptr;
+    if (const auto platformName = args.option("launcher")) {
+        if (args.options.size() > 1) {
+            return error("--launcher sets the limits itself: it takes no other option", kUsage);
+        }
+        for (const LauncherProgramKind& kind : kLauncherPrograms) {
+            if (kind.platform == *platformName) launcherKind = &kind;
+        }
+        if (launcherKind == nullptr) {
+            return error("--launcher needs linux-x64 or windows-x64, not " + *platformName, kUsage);
+        }
+    }
     UnpackLimits limits = gameUnpackLimits();
     for (auto [name, value, maximum] : {std::tuple<const char*, std::uint64_t*, std::uint64_t>{
                                             "max-file", &limits.maxFileBytes, UINT64_MAX},
@@ -386,12 +471,19 @@ int unpack(int argc, char** argv) {
     const bool made =
         !std::filesystem::exists(folder, ec) && std::filesystem::create_directories(folder, ec);
     std::string problem;
-    if (!unpackArchive(archive, folder, problem, limits)) {
+    std::filesystem::path program;
+    const bool ok = launcherKind != nullptr
+                        ? unpackLauncherProgram(archive, folder, launcherKind->name, program,
+                                                problem) &&
+                              isLauncherProgramOf(*launcherKind, program, problem)
+                        : unpackArchive(archive, folder, problem, limits);
+    if (!ok) {
         // Never empty a folder that held something: the launcher's own check refused it.
         if (made || problem != "The unpack folder must exist and be empty")
             undoUnpack(folder, made);
         return error(problem);
     }
+    if (launcherKind != nullptr) std::cout << toUtf8(program.lexically_relative(folder)) << "\n";
     return 0;
 }
 
@@ -502,6 +594,7 @@ int main(int argc, char** argv) {
     if (command == "keygen") return keygen(argc, argv);
     if (command == "pubkey") return pubkey(argc, argv);
     if (command == "sign") return sign(argc, argv);
+    if (command == "entry") return entry(argc, argv);
     if (command == "manifest") return manifest(argc, argv);
     if (command == "verify") return verify(argc, argv);
     if (command == "compare") return compare(argc, argv);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
@@ -203,6 +204,21 @@ std::string manifestDocument(const std::vector<nlohmann::json>& elements) {
     // Entry texts may hold any bytes the publisher wrote; replace keeps dump() from throwing on
     // invalid UTF-8 (the entry parser refuses such text anyway).
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool buildFileRecord(const std::filesystem::path& path, nlohmann::json& record,
+                     std::string& error) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto digest = ec ? std::nullopt : sha512File(path);
+    if (ec || !digest) {
+        error = "could not read " + path.string();
+        return false;
+    }
+    record = {{"name", path.filename().string()},
+              {"size", size},
+              {"sha512", toHex(Bytes(digest->data(), digest->size()))}};
+    return true;
 }
 
 }  // namespace launcher::release_signing

@@ -68,6 +68,11 @@ std::string signReleaseEntry(std::string_view entryText, const SigningKey& key);
 // "key_id" and "download".
 nlohmann::json manifestElement(std::string_view entryText, std::string_view signature, int keyId,
                                std::string_view download);
+// The record of one build file in an entry's "files": {"name", "size", "sha512"} of the file at
+// `path` (its file name, its size in bytes, its SHA-512 in lower-case hex). False with `error`
+// when it cannot be read.
+bool buildFileRecord(const std::filesystem::path& path, nlohmann::json& record, std::string& error);
+
 // {"entries": [elements...]} as text.
 std::string manifestDocument(const std::vector<nlohmann::json>& elements);
 

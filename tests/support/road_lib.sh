@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# What the Windows road scripts share. Sourced after the script has defined fail (which prints
-# what it knows and exits), made its $work folder and named its launcher's $log_file.
+# What the road scripts (a launcher driven end to end by a shell script, under Wine or on Linux)
+# share. Sourced after the script has defined fail (which prints what it knows and exits), made its
+# $work folder and named its launcher's $log_file.
 
 # start_service SERVICE ARGS...: starts the stand-in account service (a Linux program) in the
 # background with ARGS, its output in $work/service.log, sets service_pid and returns once it
@@ -41,6 +42,29 @@ BROWSER
   export PATH="$work/bin:$PATH"
 }
 
+# Windows paths as Wine sees them, and back.
+win() { winepath -w "$1" 2>/dev/null; }
+unix() { winepath -u "$1" 2>/dev/null; }
+# run PROGRAM ARGS...: runs a Windows program under Wine, its output (line ends made \n) in
+# $work/run.out; sets $status.
+run() {
+  status=0
+  wine "$@" >"$work/run.out" 2>&1 </dev/null || status=$?
+  tr -d '\r' <"$work/run.out" >"$work/run.txt"
+  mv "$work/run.txt" "$work/run.out"
+}
+said() { grep -qF -- "$1" "$work/run.out"; }
+# Waits until no launcher program runs (a started copy is not our child).
+wait_no_launcher() {
+  local i
+  for ((i = 0; i < ${1:-60} * 5; i++)); do
+    # Wine's processes: the program started from here, or by a launcher (a Windows path).
+    ps -eo args | grep -E '^(/usr/lib/wine/|[A-Za-z]:\\)' | grep -q 'brickwald-launcher' ||
+      return 0
+    sleep 0.2
+  done
+  fail "a launcher is still running"
+}
 log_has() { grep -qF -- "$1" "$log_file" 2>/dev/null; }
 
 # wait_log TEXT [SECONDS]: waits until the launcher's log holds TEXT (60 seconds by default).
