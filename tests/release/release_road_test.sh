@@ -85,6 +85,11 @@ export HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config
 chmod 700 "$work/run"
 unset BRICKWALD_LAUNCHER_UPDATED_TO
 cp "$old_launcher" "$work/app/brickwald-launcher"
+# The port is the test launchers' (built in): a test that still holds it is waited for.
+for _ in $(seq 300); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+  sleep 1
+done
 start_service "$service" --port "$port" --published "$first" --state "$work/state"
 # Headless for 30 seconds: the update restarts it into the new program, which closes by itself.
 BRICKWALD_LAUNCHER_HEADLESS=30 "$work/app/brickwald-launcher" --dir "$data" --no-install \
