@@ -10,7 +10,7 @@
 #include "base/log.h"
 #include "crypto/random.h"
 #include "net/http.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/unpack_files.h"
 #include "release/manifests.h"
 #include "platform/names.h"
