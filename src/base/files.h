@@ -79,10 +79,6 @@ std::string setAsideUnlessRegular(const std::filesystem::path& path);
 // is cut at `maximum` without notice.
 bool readFileLimited(const std::filesystem::path& path, std::size_t maximum, std::string& out);
 
-// The launcher's own version text: "1.4.0", or "dev" when the built-in text is not a valid
-// version. Computed once.
-const std::string& launcherVersion();
-
 // True for what openExternal may hand to the system: an http, https or file address, or an
 // absolute path (a folder of the launcher's). Anything else (another scheme such as "smb:" or
 // "javascript:", a relative name) could start some other program.
