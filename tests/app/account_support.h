@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "account-service/service_process.h"
+#include "support/service_process.h"
 #include "account/account_store.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"

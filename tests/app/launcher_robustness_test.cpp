@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "account-service/service_process.h"
+#include "support/service_process.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
 #include "base/files.h"

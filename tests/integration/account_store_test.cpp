@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "account/account_store.h"
-#include "browser_sign_in.h"
-#include "service_runner.h"
+#include "support/browser_sign_in.h"
+#include "support/service_runner.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {

@@ -13,10 +13,10 @@
 #include "account/skin.h"
 #include "base/files.h"
 #include "base/image.h"
-#include "browser_sign_in.h"
+#include "support/browser_sign_in.h"
 #include "crypto/encoding.h"
 #include "launch/certificate_job.h"
-#include "service_runner.h"
+#include "support/service_runner.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {

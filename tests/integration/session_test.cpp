@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "account/certificate.h"
-#include "browser_sign_in.h"
-#include "service_runner.h"
+#include "support/browser_sign_in.h"
+#include "support/service_runner.h"
 #include "support/temp_dir.h"
 
 #define STB_IMAGE_STATIC

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "../account-service/service_process.h"
+#include "support/service_process.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "net/http.h"
-#include "net/local_server.h"
+#include "support/local_server.h"
 #include "platform/names.h"
 #include "platform/disk_space.h"
 #include "release/install_task.h"

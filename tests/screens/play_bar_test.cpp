@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "account-service/service_process.h"
+#include "support/service_process.h"
 #include "app/launcher_support.h"
 #include "base/files.h"
 #include "base/image.h"
