@@ -9,6 +9,12 @@ cd "$(dirname "$0")"
 step "installing the packages the tests need"
 scripts/setup.sh test
 
+# Every C++ file as .clang-format makes it, checked first: it takes seconds, the builds minutes.
+# BRICKWALD_FORMAT_CHECK=0 leaves it out (the default until the whole tree has been formatted).
+if [ "${BRICKWALD_FORMAT_CHECK:-0}" != 0 ]; then
+  scripts/check-format.sh
+fi
+
 jobs=$(nproc)
 # The Windows toolchain, Wine and the Windows libraries (scripts/windows-deps.sh) are prepared in
 # the background while the Linux builds and tests run: their downloads wait on the network, and
