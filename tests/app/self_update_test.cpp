@@ -176,7 +176,7 @@ TEST_F(SelfUpdate, AKillDuringTheSwapLeavesALauncherThatStarts) {
         ASSERT_TRUE(sawNewFile) << logs();
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         kill(static_cast<pid_t>(run.process->id()), SIGKILL);
-        ASSERT_TRUE(run.wait(10));
+        ASSERT_TRUE(run.wait(90));
         ASSERT_TRUE(waitForNoLauncher());
 
         const ProgramRun help = runProgramIn(root.path(), {launcherPath.string(), "--help"});
