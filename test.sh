@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
-# then builds the threaded tests with ThreadSanitizer and runs them; then cross-builds the Windows
-# programs and runs their tests under Wine.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (the benchmarks too) and
+# runs every test; then builds the threaded tests with ThreadSanitizer and runs them; builds the
+# fuzz targets where clang is installed; then cross-builds the Windows programs and runs their
+# tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/lib/fail-loudly.sh
 step "installing the packages the tests need"
 scripts/setup.sh test
+
+# Every C++ file as .clang-format makes it, checked first: it takes seconds, the builds minutes.
+# BRICKWALD_FORMAT_CHECK=0 leaves it out (the default until the whole tree has been formatted).
+if [ "${BRICKWALD_FORMAT_CHECK:-0}" != 0 ]; then
+  scripts/check-format.sh
+fi
 
 jobs=$(nproc)
 # The Windows toolchain, Wine and the Windows libraries (scripts/windows-deps.sh) are prepared in
@@ -28,9 +35,11 @@ if [ "$windows" != 0 ] && { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; };
   trap '[ -z "$deps_pid" ] || wait "$deps_pid" 2>/dev/null || true' EXIT
 fi
 
-step "building with AddressSanitizer and UndefinedBehaviorSanitizer"
+# The benchmarks are built here too (not run: their figures mean nothing under the sanitizers),
+# so that every program the README's build makes keeps compiling.
+step "building with AddressSanitizer and UndefinedBehaviorSanitizer, benchmarks included"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRICKWALD_WERROR=ON \
-  -DBRICKWALD_SANITIZE=address,undefined -DBRICKWALD_BENCH=OFF
+  -DBRICKWALD_SANITIZE=address,undefined -DBRICKWALD_BENCH=ON
 cmake --build build/asan -j "$jobs"
 step "running the tests built with AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
@@ -45,6 +54,14 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRICKWALD_WERROR=ON
 cmake --build build/tsan -j "$jobs" --target brickwald_tests
 step "running the threaded tests with ThreadSanitizer"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads
+
+# The libFuzzer targets need clang: built (not run) where it is installed, with the libraries
+# they link and nothing else; scripts/fuzz.sh runs them.
+if command -v clang++ >/dev/null; then
+  scripts/fuzz.sh --build
+else
+  echo "test.sh: clang++ is not installed: the fuzz targets are not built" >&2
+fi
 
 # The Windows build (MinGW-w64, libraries cross-built once from Debian's source packages and kept
 # in a cache folder) and its tests under Wine. BRICKWALD_WINDOWS=0 leaves it out.

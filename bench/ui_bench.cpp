@@ -33,13 +33,15 @@ Figures summarise(std::vector<double> samples) {
 // 100 each of buttons, navigation items, choices and check boxes, then body text up to 2,000
 // glyphs in all. Returns the number of characters drawn.
 std::size_t drawScreen(Ui& ui, const std::string& body) {
+    constexpr ButtonStyle kStyles[] = {ButtonStyle::normal, ButtonStyle::primary,
+                                       ButtonStyle::danger};
     std::size_t glyphs = 0;
     bool value = false;
     for (int i = 0; i < 100; ++i) {
         const float x = static_cast<float>(i % 10) * 64;
         const float y = static_cast<float>(i / 10) * 36;
         const std::string label = "N" + std::to_string(i);
-        button(ui, {x, y, 60, 16}, label, 1, i % 7 != 0, i % 3);
+        button(ui, {x, y, 60, 16}, label, 1, i % 7 != 0, kStyles[i % 3]);
         navItem(ui, {x, y + 16, 60, 16}, label, 1, i == 5);
         choice(ui, {x + 640, y, 60, 16}, "Mode", "On");
         checkbox(ui, x + 640, y + 18, label, value);

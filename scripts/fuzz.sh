@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan+UBSan) and runs each for a bounded time.
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 60 seconds, every target)
-# Not part of CI. Corpora are kept in build/fuzz/corpus/<target>; crashes land in build/fuzz/.
+#        scripts/fuzz.sh --build                              (build them, run none)
+# CI (test.sh) only builds them, where clang is installed, so that they keep compiling. Corpora
+# are kept in build/fuzz/corpus/<target>; crashes land in build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/fail-loudly.sh
@@ -9,12 +11,19 @@ scripts/setup.sh test
 if ! command -v clang++ >/dev/null; then
   apt-get install -y -qq clang libclang-rt-14-dev
 fi
+build_only=0
+if [ "${1:-}" = --build ]; then
+  build_only=1
+  shift
+fi
 seconds=${1:-60}
 shift || true
+step "building the fuzz targets with clang"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DBRICKWALD_SANITIZE=address,undefined -DBRICKWALD_FUZZ=ON -DBRICKWALD_TESTS=OFF \
   -DBRICKWALD_BENCH=OFF
-cmake --build build/fuzz
+cmake --build build/fuzz --target brickwald_fuzz
+[ $build_only = 0 ] || exit 0
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cpp; do targets+=("$(basename "${f%.cpp}")"); done

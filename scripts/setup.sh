@@ -11,9 +11,10 @@ run_packages=(
   libcurl4-openssl-dev libminizip-dev zlib1g-dev libssl-dev libcpp-httplib-dev
   python3 python3-fonttools python3-pil xdg-utils zip
 )
-# The test suite: GoogleTest, real archive tools, a virtual display and X input for window tests.
+# The test suite: GoogleTest, real archive tools, a virtual display and X input for window tests,
+# and clang-format for the format check.
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format
   zip unzip tar libarchive-tools xvfb xauth xdotool openssl procps curl chromium
 )
 

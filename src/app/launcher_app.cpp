@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "base/files.h"
+#include "base/launcher_version.h"
 #include "gfx/gfx.h"
 #include "net/http.h"
 #include "platform/single_instance.h"

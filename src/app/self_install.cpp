@@ -19,7 +19,7 @@
 #include "launch/game_args.h"
 #include "launch/game_launch.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/font_licence.h"
 #include "platform/process.h"
 #include "platform/self_program.h"

@@ -10,7 +10,7 @@
 #include "gfx/gfx.h"
 #include "net/http.h"
 #include "net/url.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/folder_trust.h"
 #include "platform/names.h"
 #include "settings/build_settings.h"

@@ -9,7 +9,7 @@
 
 #include "base/log.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/open_external.h"
 
 namespace launcher {

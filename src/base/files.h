@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace launcher {
 
@@ -78,10 +78,6 @@ std::string setAsideUnlessRegular(const std::filesystem::path& path);
 // cannot be opened, which includes a link or a pipe at `path` (platform::openFile); a longer file
 // is cut at `maximum` without notice.
 bool readFileLimited(const std::filesystem::path& path, std::size_t maximum, std::string& out);
-
-// The launcher's own version text: "1.4.0", or "dev" when the built-in text is not a valid
-// version. Computed once.
-const std::string& launcherVersion();
 
 // True for what openExternal may hand to the system: an http, https or file address, or an
 // absolute path (a folder of the launcher's). Anything else (another scheme such as "smb:" or

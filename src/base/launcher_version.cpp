@@ -1,7 +1,8 @@
-// The launcher's own version text, from the build setting BRICKWALD_LAUNCHER_VERSION. Kept apart
-// from the other file helpers so that a program can be built with another version from the same
+// The launcher's own version text, from the build setting BRICKWALD_LAUNCHER_VERSION. Its own
+// library (launcher_version) so that a program can be built with another version from the same
 // sources (see src/base/CMakeLists.txt).
-#include "base/files.h"
+#include "base/launcher_version.h"
+
 #include "base/version.h"
 
 #ifndef BRICKWALD_LAUNCHER_VERSION

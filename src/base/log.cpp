@@ -7,7 +7,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace launcher {
 

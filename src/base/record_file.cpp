@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "base/files.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace launcher {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "crypto/encoding.h"
-#include "platform/random.h"
+#include "platform/system_random.h"
 
 namespace launcher {
 

@@ -9,7 +9,7 @@
 #include "base/files.h"
 #include "net/http_reply.h"
 #include "net/url.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace launcher {
 namespace {

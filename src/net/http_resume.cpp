@@ -8,7 +8,7 @@
 #include "net/http.h"
 #include "net/http_reply.h"
 #include "net/url.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace launcher {
 namespace {

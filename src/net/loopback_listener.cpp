@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "net/url.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace launcher::oauth {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/log.h"
 #include "crypto/random.h"
 #include "net/http.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/unpack_files.h"
 #include "release/manifests.h"
 #include "platform/names.h"
@@ -72,7 +72,6 @@ std::string checkProgram(const std::filesystem::path& root) {
     return {};
 }
 
-// The steps after the result record is set up; false with `result.error` set on failure.
 // Puts `root` in the place of the installed `target`: the old folder is set aside under a
 // temporary name, the new one renamed in, the old one removed (or put back on failure).
 bool replaceVersion(const std::filesystem::path& root, const std::filesystem::path& target,
@@ -98,6 +97,7 @@ bool replaceVersion(const std::filesystem::path& root, const std::filesystem::pa
     return true;
 }
 
+// The install's steps once its result record is set up; false with `result.error` set on failure.
 bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult& result,
              LauncherLog& log, const FreeSpaceFn& freeSpace, bool repair) {
     const Release& release = result.release;

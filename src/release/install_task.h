@@ -64,9 +64,10 @@ InstallResult runRepairTask(Http& http, const Release& release,
 // else "Could not install " + version + ": " + error.
 std::string installFailureText(const InstallResult& result);
 
-// Removes what interrupted installs left in the versions folder: download files (".download-"...)
-// and unpack folders (".unpack-"...). At start-up only: one launcher runs per data folder, so none
-// of them belongs to an install in progress. Returns how many were removed.
+// Removes what interrupted installs left in the versions folder: download files (".download-"...),
+// unpack folders (".unpack-"...) and damaged versions set aside during a repair (".old-"...). At
+// start-up only: one launcher runs per data folder, so none of them belongs to an install in
+// progress. Returns how many were removed.
 int removeInstallLeftovers(const std::filesystem::path& versionsDir);
 
 // Deletes versionsDir / version with everything in it and logs the outcome: the info line

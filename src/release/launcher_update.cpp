@@ -13,7 +13,7 @@
 #include "base/log.h"
 #include "base/version.h"
 #include "crypto/random.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/names.h"
 #include "platform/self_program.h"
 #include "release/archive.h"

@@ -13,7 +13,7 @@
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "net/http.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace launcher {
 

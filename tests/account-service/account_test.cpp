@@ -9,7 +9,7 @@
 #include <chrono>
 #include <future>
 
-#include "service_process.h"
+#include "support/service_process.h"
 #include "support/temp_dir.h"
 
 #define STB_IMAGE_WRITE_STATIC

@@ -2,7 +2,7 @@
 // program on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include "service_process.h"
+#include "support/service_process.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {

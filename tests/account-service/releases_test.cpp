@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "release/release_entry.h"
-#include "service_process.h"
+#include "support/service_process.h"
 #include "signing.h"
 #include "support/served_release.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "certificate_bytes.h"
-#include "net/local_server.h"
+#include "support/local_server.h"
 
 namespace launcher {
 namespace {

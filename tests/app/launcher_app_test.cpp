@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "account-service/service_process.h"
+#include "support/service_process.h"
 #include "account/account_store.h"
 #include "account/skin.h"
 #include "app/launcher_app.h"

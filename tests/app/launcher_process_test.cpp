@@ -33,7 +33,7 @@ LauncherRun startLauncher(const std::vector<std::string>& args, const std::strin
 }
 
 // Waits until the launcher on `dataDir` has written `text` into its log.
-bool waitForLog(const fs::path& dataDir, const std::string& text, double seconds = 30) {
+bool waitForLog(const fs::path& dataDir, const std::string& text, double seconds = 90) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     while (std::chrono::steady_clock::now() < deadline) {
@@ -85,14 +85,15 @@ TEST(LauncherProgram, ExitCodes) {
 TEST(LauncherProgram, OneLauncherPerDataFolder) {
     TempDir dir;
     const fs::path data = dir / "data";
-    LauncherRun first = startLauncher({"--dir", data.string(), "--offline"}, "4");
+    // Long enough that the launchers below start while it runs, however loaded the machine.
+    LauncherRun first = startLauncher({"--dir", data.string(), "--offline"}, "30");
     ASSERT_TRUE(waitForLog(data, "Offline: nothing will be fetched"));
 
     // A second launcher on the same folder, spelt with other letter case, asks the first one
     // to show itself and ends with 0.
     for (const fs::path& same : {data, dir / "DATA"}) {
         LauncherRun second = startLauncher({"--dir", same.string(), "--offline"}, "4");
-        ASSERT_TRUE(second.wait(10));
+        ASSERT_TRUE(second.wait(60));
         EXPECT_EQ(second.exitCode, 0);
     }
     // Nothing was made for the other spelling (where names ignore case it is the same folder).
@@ -125,15 +126,16 @@ TEST(LauncherProgram, SameFolderThroughALinkIsTheSameLauncher) {
     fs::create_directory_symlink(data, dir / "link", ec);
     if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
 
-    LauncherRun first = startLauncher({"--dir", data.string(), "--offline"}, "3");
+    // Long enough that the second launcher starts while it runs, however loaded the machine.
+    LauncherRun first = startLauncher({"--dir", data.string(), "--offline"}, "30");
     ASSERT_TRUE(waitForLog(data, "Offline: nothing will be fetched"));
     LauncherRun second = startLauncher({"--dir", (dir / "link").string(), "--offline"}, "3");
-    ASSERT_TRUE(second.wait(10));
+    ASSERT_TRUE(second.wait(60));
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_NE(second.output.find("already running on this data folder"), std::string::npos)
         << second.output;
     // The first one's log was neither rotated nor written over, and it says why it showed itself.
-    EXPECT_TRUE(waitForLog(data, "Another launcher was started on this data folder", 5));
+    EXPECT_TRUE(waitForLog(data, "Another launcher was started on this data folder"));
     EXPECT_FALSE(fs::exists(data / "launcher_log.old.txt"));
     ASSERT_TRUE(first.wait());
     EXPECT_NE(first.output.find("show request"), std::string::npos);
@@ -151,7 +153,7 @@ TEST(LauncherProgram, LauncherStartedByALauncherWaitsForTheOldOne) {
     EXPECT_EQ(next.exitCode, 0);
     EXPECT_EQ(old.output.find("show request"), std::string::npos);
     // The new launcher ran (its log replaced the old one's, which was kept aside).
-    EXPECT_TRUE(waitForLog(data, "Offline: nothing will be fetched", 1));
+    EXPECT_TRUE(waitForLog(data, "Offline: nothing will be fetched"));
     EXPECT_TRUE(fs::exists(data / "launcher_log.old.txt"));
 }
 

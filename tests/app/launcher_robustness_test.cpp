@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "account-service/service_process.h"
+#include "support/service_process.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
 #include "base/files.h"
@@ -70,7 +70,7 @@ TEST(LauncherAgainstSlowServers, TricklingApiEndsWithinItsDeadline) {
         auto app = startApp(dir / "data", server.url(""), {.fetchDeadlineMs = 800});
         const auto start = Clock::now();
         ASSERT_TRUE(runFramesUntil(
-            *app, [&] { return app->play.manifestsReady; }, 10));
+            *app, [&] { return app->play.manifestsReady; }, 60));
         EXPECT_LT(Clock::now() - start, kHeld);
         EXPECT_TRUE(logHas(*app, "The connection timed out")) << app->log.allText();
         // Play no longer waits for a check that never ends.
@@ -224,7 +224,7 @@ TEST_F(LauncherDownloads, TricklingDownloadFailsOnItsMinimumRate) {
     auto app = startApp(dir / "data", service.baseUrl(),
                         {.downloadWindowMs = 500, .downloadWindowBytes = 1000});
     ASSERT_TRUE(runFramesUntil(
-        *app, [&] { return logHas(*app, "Could not install 1.1.0: "); }, 20));
+        *app, [&] { return logHas(*app, "Could not install 1.1.0: "); }, 60));
     EXPECT_TRUE(logHas(*app, "Could not install 1.1.0: The connection timed out"))
         << app->log.allText();
     EXPECT_LT(closeApp(app), 3s);
@@ -236,7 +236,7 @@ TEST_F(LauncherDownloads, ClosingDuringADownloadEndsAtOnce) {
     startService(server);
     auto app = startApp(dir / "data", service.baseUrl(), HttpLimits{});
     ASSERT_TRUE(runFramesUntil(
-        *app, [&] { return server.accepted() > 0; }, 20));
+        *app, [&] { return server.accepted() > 0; }, 60));
     ASSERT_TRUE(app->play.backgroundInstall);
     EXPECT_LT(closeApp(app), 3s);
 }

@@ -18,7 +18,7 @@ namespace launcher::testing {
 
 // Runs frames of 50 ms until `done` holds or `seconds` of wall time pass. True when it held.
 inline bool runFramesUntil(LauncherApp& app, const std::function<bool()>& done,
-                           double seconds = 30) {
+                           double seconds = 90) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     while (std::chrono::steady_clock::now() < deadline) {

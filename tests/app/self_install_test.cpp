@@ -24,10 +24,6 @@ protected:
     }
     fs::path desktopEntry() const { return home / "Desktop/brickwald-launcher.desktop"; }
 
-    bool waitForNoLauncher(int seconds = 60) {
-        platform::SingleInstance guard;
-        return guard.tryAcquire(instanceKey(dataDir), seconds) == platform::InstanceClaim::owned;
-    }
     // Every launcher of these tests is offline: the install needs no service.
     std::vector<std::string> args() const { return {"--dir", dataDir.string(), "--offline"}; }
 };
@@ -130,7 +126,7 @@ TEST_F(SelfInstall, UninstallRemovesWhatItMadeAndNothingElse) {
     ASSERT_TRUE(fs::exists(desktopEntry()));
 
     // Refused while a launcher runs on the data folder.
-    LauncherProcess running = startLauncher(installed(), args(), "6");
+    LauncherProcess running = startLauncher(installed(), args(), kLauncherLifetime);
     ASSERT_TRUE(waitForLog("Offline: nothing will be fetched"));
     const ProgramRun refused = runProgramIn(
         root.path(), {installed().string(), "--uninstall", "--yes", "--dir", dataDir.string()});
@@ -139,6 +135,7 @@ TEST_F(SelfInstall, UninstallRemovesWhatItMadeAndNothingElse) {
                                "uninstall it again."),
               std::string::npos)
         << refused.err;
+    ASSERT_TRUE(endLaunchers());
     ASSERT_TRUE(running.wait());
     fs::remove(dataDir / "launcher_log.txt");
     fs::remove(dataDir / "launcher_log.old.txt");

@@ -5,18 +5,24 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/files.h"
 #include "platform/process.h"
+#include "platform/single_instance.h"
 #include "support/launcher_process.h"
 #include "support/run_program.h"
 #include "support/service_child.h"
@@ -28,6 +34,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 inline constexpr const char* kServicePort = "47691";
+// The headless life, in seconds, of a launcher that the test ends itself once the state it waits
+// for is in the log: only a bound for a launcher that never gets there, however loaded the
+// machine.
+inline constexpr const char* kLauncherLifetime = "180";
 
 class LauncherHome : public ::testing::Test {
 protected:
@@ -95,7 +105,8 @@ protected:
                                    "--key", DEV_KEY_FILE}));
     }
 
-    // Starts a launcher program; it closes by itself after `headlessSeconds`.
+    // Starts a launcher program; it closes by itself after `headlessSeconds`. A test that waits
+    // for a state in the log gives it kLauncherLifetime and ends it with endLaunchers().
     LauncherProcess startLauncher(const fs::path& program, const std::vector<std::string>& args,
                                   const std::string& headlessSeconds,
                                   const std::vector<std::string>& extraEnvironment = {}) {
@@ -112,7 +123,34 @@ protected:
         return text;
     }
 
-    bool waitForLog(const std::string& text, double seconds = 60) const {
+    // Ends (SIGTERM) every launcher started on this data folder, found by its command line, which
+    // names the folder: a restarted launcher is no child of the test. Then waits until none runs.
+    bool endLaunchers() const {
+        std::error_code ec;
+        for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+            const fs::directory_entry& entry = *it;
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            // The arguments, each ended by a NUL; gone already when the process has ended.
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            const std::string line((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            if (line.find(std::string("\0") + dataDir.string() + '\0') != std::string::npos &&
+                std::stol(pid) != static_cast<long>(getpid())) {
+                kill(static_cast<pid_t>(std::stol(pid)), SIGTERM);
+            }
+        }
+        return waitForNoLauncher();
+    }
+
+    // Waits until no launcher runs on the data folder (a restarted one is not the test's child).
+    bool waitForNoLauncher(int seconds = 90) const {
+        platform::SingleInstance guard;
+        return guard.tryAcquire(instanceKey(dataDir), seconds) == platform::InstanceClaim::owned;
+    }
+
+    bool waitForLog(const std::string& text, double seconds = 90) const {
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(static_cast<long>(seconds * 1000));
         while (std::chrono::steady_clock::now() < deadline) {

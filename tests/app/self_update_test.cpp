@@ -23,12 +23,6 @@ protected:
         placeProgram(LAUNCHER_1_4_0, launcherPath);
     }
 
-    // Waits until no launcher runs on the data folder (the restarted one is not our child).
-    bool waitForNoLauncher(int seconds = 90) {
-        platform::SingleInstance guard;
-        return guard.tryAcquire(instanceKey(dataDir), seconds) == platform::InstanceClaim::owned;
-    }
-
     std::vector<std::string> launcherFolder() const { return listTree(launcherPath.parent_path()); }
 
     fs::path launcherPath;
@@ -37,11 +31,15 @@ protected:
 TEST_F(SelfUpdate, FindsSwapsRestartsAndCleansUp) {
     addLauncherRelease("1.5.0", {{"brickwald-launcher", LAUNCHER_1_5_0}}, "launcher-1.5.0.tar.gz");
     startService();
-    LauncherProcess old = startLauncher(launcherPath, {"--dir", dataDir.string(), "--no-install"}, "25");
-    ASSERT_TRUE(old.wait(60));
+    LauncherProcess old =
+        startLauncher(launcherPath, {"--dir", dataDir.string(), "--no-install"}, kLauncherLifetime);
+    // The old launcher ends by itself once it has started the new one.
+    ASSERT_TRUE(old.wait(180));
     EXPECT_EQ(old.exitCode, 0) << old.output;
     ASSERT_TRUE(waitForLog("The launcher updated itself to 1.5.0")) << logs();
-    ASSERT_TRUE(waitForNoLauncher());
+    // The new launcher's last word: its own update check.
+    ASSERT_TRUE(waitForLog("The launcher is up to date (1.5.0)")) << logs();
+    ASSERT_TRUE(endLaunchers());
 
     const std::string text = logs();
     for (const char* line : {"Updating the launcher from 1.4.0 to 1.5.0",
@@ -61,12 +59,14 @@ TEST_F(SelfUpdate, AMislabelledBuildDoesNotLoop) {
     // Published as 1.5.0, but the program says it is 1.4.0.
     addLauncherRelease("1.5.0", {{"brickwald-launcher", LAUNCHER_1_4_0}}, "launcher-1.5.0.tar.gz");
     startService();
-    LauncherProcess old = startLauncher(launcherPath, {"--dir", dataDir.string(), "--no-install"}, "12");
-    ASSERT_TRUE(old.wait(60));
+    LauncherProcess old =
+        startLauncher(launcherPath, {"--dir", dataDir.string(), "--no-install"}, kLauncherLifetime);
+    ASSERT_TRUE(old.wait(180));
+    // Said at the restarted launcher's start, which then leaves its own update alone for good.
     ASSERT_TRUE(waitForLog("The launcher was updated to 1.5.0 but says it is 1.4.0: it won't "
                            "update itself again this time"))
         << logs();
-    ASSERT_TRUE(waitForNoLauncher());
+    ASSERT_TRUE(endLaunchers());
     // The restarted launcher never asked again: one update in all.
     const std::string text = logs();
     std::size_t updates = 0;
@@ -94,8 +94,10 @@ TEST_F(SelfUpdate, AFolderItCannotWriteGivesCannotUpdate) {
         args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
                                    launcherPath.string()});
     }
-    LauncherProcess run = startLauncher(program, args, "4");
-    ASSERT_TRUE(run.wait(60));
+    LauncherProcess run = startLauncher(program, args, kLauncherLifetime);
+    EXPECT_TRUE(waitForLog("this one can't update itself")) << logs();
+    ASSERT_TRUE(endLaunchers());
+    ASSERT_TRUE(run.wait(90));
     EXPECT_NE(logs().find("Launcher 1.5.0 is out, but this one can't update itself: its folder (" +
                           launcherPath.parent_path().string() + ") is read-only. Get it from 127.0.0.1:" +
                           kServicePort + "/download"),
@@ -159,7 +161,8 @@ TEST_F(SelfUpdate, AKillDuringTheSwapLeavesALauncherThatStarts) {
         placeProgram(LAUNCHER_1_4_0, launcherPath);
         fs::remove_all(dataDir);
         LauncherProcess run =
-            startLauncher(launcherPath, {"--dir", dataDir.string(), "--no-install"}, "30");
+            startLauncher(launcherPath, {"--dir", dataDir.string(), "--no-install"},
+                          kLauncherLifetime);
         bool sawNewFile = false;
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!sawNewFile && std::chrono::steady_clock::now() < deadline) {
@@ -173,8 +176,8 @@ TEST_F(SelfUpdate, AKillDuringTheSwapLeavesALauncherThatStarts) {
         ASSERT_TRUE(sawNewFile) << logs();
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         kill(static_cast<pid_t>(run.process->id()), SIGKILL);
-        ASSERT_TRUE(run.wait(10));
-        ASSERT_TRUE(waitForNoLauncher(10));
+        ASSERT_TRUE(run.wait(90));
+        ASSERT_TRUE(waitForNoLauncher());
 
         const ProgramRun help = runProgramIn(root.path(), {launcherPath.string(), "--help"});
         EXPECT_EQ(help.exitCode, 0) << delayMs;

@@ -16,7 +16,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/record_file.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "support/scoped_cwd.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -55,7 +55,12 @@ TEST(HandOff, TheProducerWaitsWhileEveryItemIsHandedOver) {
         }
     });
     // With two items and a worker that holds on, the producer gets one handOver through (it
-    // takes the spare item) and then waits for one to come back.
+    // takes the spare item) and then waits for one to come back: once the first is through, a
+    // while longer shows that no second follows.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (handed.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(handed.load(), 1);
     release = true;

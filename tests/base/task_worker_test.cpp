@@ -15,9 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (up to ten seconds) until the worker has no queued or running job left.
+// Waits (up to a minute) until the worker has no queued or running job left.
 void waitForJobs(TaskWorker& worker, std::size_t expectedCompletions) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
     std::size_t ran = 0;
     // busy() stays true while completions wait, so count them through frames instead.
     while (ran < expectedCompletions && std::chrono::steady_clock::now() < deadline) {

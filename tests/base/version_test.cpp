@@ -1,4 +1,4 @@
-#include "base/files.h"
+#include "base/launcher_version.h"
 #include "base/version.h"
 
 #include <gtest/gtest.h>

@@ -3,16 +3,12 @@
 // refreshes at once that must not spend the rotating refresh token twice.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "account/account_store.h"
-#include "browser_sign_in.h"
-#include "service_runner.h"
-#include "support/temp_dir.h"
+#include "support/signed_in.h"
 
 namespace launcher::testing {
 namespace {
@@ -25,36 +21,16 @@ std::int64_t unixNow() {
         .count();
 }
 
-unsigned modeOf(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
-
 // A login made through the service's sign-in, saved and in the box.
-class SavedLogin : public ::testing::Test {
+class SavedLogin : public SignedInTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(service.start({"--port", "0", "--auto-approve", "Ada_Brick"}));
-        client = std::make_unique<AccountClient>(*http, service.baseUrl());
-        const ApiError signedIn = signInThroughBrowser(*http, *client, tokens);
-        ASSERT_EQ(signedIn.kind, ApiErrorKind::Ok) << userMessage(signedIn);
-        ASSERT_TRUE(saveAccount(file, tokens));
-        box.write(tokens);
-        ASSERT_FALSE(service.admin(*http, "DELETE", "/admin/requests").is_null());
+        signIn();
+        saveLogin();
     }
 
     // How many refresh requests reached the service since SetUp.
-    int refreshCalls() const {
-        // Kept in a variable: a range-for over a member of the temporary reply would read it
-        // after it is gone.
-        const nlohmann::json log = service.admin(*http, "GET", "/admin/requests");
-        int count = 0;
-        for (const auto& item : log["requests"]) {
-            if (item["path"] == "/v1/auth/refresh") ++count;
-        }
-        return count;
-    }
+    int refreshCalls() const { return countOf("POST /v1/auth/refresh"); }
 
     // Waits until the service has received `count` refresh requests (it logs a request before
     // any delay it was told to add), so that a second caller starts while the first is out.
@@ -67,40 +43,28 @@ protected:
         return true;
     }
 
-    void misbehave(const nlohmann::json& rule) {
-        ASSERT_FALSE(service.admin(*http, "POST", "/admin/misbehaviour", rule).is_null());
-    }
-
     void expiresIn(std::int64_t seconds) {
         AccountTokens t = box.read();
         t.expiresAt = unixNow() + seconds;
         box.write(t);
     }
-
-    TempDir dir;
-    ServiceRunner service;
-    std::unique_ptr<Http> http = makeHttp("brickwald-launcher/test");
-    std::unique_ptr<AccountClient> client;
-    AccountTokens tokens;
-    AccountBox box;
-    fs::path file = dir / "data" / "launcher_account.dat";
 };
 
 TEST_F(SavedLogin, RefreshedWhenTwoMinutesOrLessAreLeftAndTheFileStaysOwnerOnly) {
-    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(fileMode(accountFile), 0600u);
 
     // 200 s left: used as it is.
     expiresIn(200);
-    RefreshResult used = freshAccessToken(box, *client, file);
+    RefreshResult used = freshAccessToken(box, *client, accountFile);
     ASSERT_EQ(used.error.kind, ApiErrorKind::Ok);
     EXPECT_EQ(used.tokens.accessToken, tokens.accessToken);
     EXPECT_EQ(refreshCalls(), 0);
 
     // 100 s left: refreshed first. The file, loosened meanwhile, is replaced by an owner-only one
     // that holds the rotated refresh token.
-    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(accountFile.c_str(), 0644), 0);
     expiresIn(100);
-    RefreshResult refreshed = freshAccessToken(box, *client, file);
+    RefreshResult refreshed = freshAccessToken(box, *client, accountFile);
     ASSERT_EQ(refreshed.error.kind, ApiErrorKind::Ok) << userMessage(refreshed.error);
     EXPECT_FALSE(refreshed.superseded);
     EXPECT_EQ(refreshCalls(), 1);
@@ -108,9 +72,9 @@ TEST_F(SavedLogin, RefreshedWhenTwoMinutesOrLessAreLeftAndTheFileStaysOwnerOnly)
     EXPECT_NE(refreshed.tokens.refreshToken, tokens.refreshToken);
     EXPECT_GT(refreshed.tokens.expiresAt, unixNow() + 3000);
     EXPECT_EQ(box.read().refreshToken, refreshed.tokens.refreshToken);
-    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(fileMode(accountFile), 0600u);
     EXPECT_FALSE(fs::exists(dir / "data" / "launcher_account.dat.tmp"));
-    const LoadedAccount reloaded = loadAccount(file);
+    const LoadedAccount reloaded = loadAccount(accountFile);
     ASSERT_TRUE(reloaded.found);
     EXPECT_EQ(reloaded.tokens.refreshToken, refreshed.tokens.refreshToken);
     EXPECT_EQ(reloaded.tokens.accountName, "Ada_Brick");
@@ -123,11 +87,11 @@ TEST_F(SavedLogin, RefusedLoginEmptiesTheBoxAndDeletesTheFiles) {
                {"status", 400},
                {"body", {{"error", "invalid_grant"}}},
                {"times", 1}});
-    const RefreshResult refused = refreshLogin(box, *client, file);
+    const RefreshResult refused = refreshLogin(box, *client, accountFile);
     EXPECT_EQ(refused.error.kind, ApiErrorKind::LoginExpired);
     EXPECT_EQ(userMessage(refused.error), "Your login has expired. Please log in again.");
     EXPECT_TRUE(box.read().refreshToken.empty());
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(accountFile));
     EXPECT_FALSE(fs::exists(dir / "data" / "launcher_account.txt"));
 }
 
@@ -137,11 +101,11 @@ TEST_F(SavedLogin, UnansweredRefreshKeepsBoxAndFile) {
                {"body", {{"access_token", "x"}}},
                {"cut_after", 0},
                {"times", 1}});
-    const RefreshResult result = refreshLogin(box, *client, file);
+    const RefreshResult result = refreshLogin(box, *client, accountFile);
     EXPECT_EQ(result.error.kind, ApiErrorKind::Unreachable);
     EXPECT_EQ(box.read().refreshToken, tokens.refreshToken);
-    ASSERT_TRUE(loadAccount(file).found);
-    EXPECT_EQ(loadAccount(file).tokens.refreshToken, tokens.refreshToken);
+    ASSERT_TRUE(loadAccount(accountFile).found);
+    EXPECT_EQ(loadAccount(accountFile).tokens.refreshToken, tokens.refreshToken);
 }
 
 TEST_F(SavedLogin, TwoRefreshesStartedTogetherMakeOneCall) {
@@ -149,9 +113,9 @@ TEST_F(SavedLogin, TwoRefreshesStartedTogetherMakeOneCall) {
     misbehave({{"path", "/v1/auth/refresh"}, {"delay_ms", 1500}, {"times", 1}});
     expiresIn(30);
     RefreshResult first, second;
-    std::thread a([&] { first = freshAccessToken(box, *client, file); });
+    std::thread a([&] { first = freshAccessToken(box, *client, accountFile); });
     EXPECT_TRUE(waitForRefreshCalls(1));
-    std::thread b([&] { second = freshAccessToken(box, *client, file); });
+    std::thread b([&] { second = freshAccessToken(box, *client, accountFile); });
     a.join();
     b.join();
     ASSERT_EQ(first.error.kind, ApiErrorKind::Ok) << userMessage(first.error);
@@ -160,26 +124,26 @@ TEST_F(SavedLogin, TwoRefreshesStartedTogetherMakeOneCall) {
     EXPECT_EQ(first.tokens.refreshToken, second.tokens.refreshToken);
     EXPECT_EQ(first.tokens.accessToken, second.tokens.accessToken);
     EXPECT_EQ(box.read().refreshToken, first.tokens.refreshToken);
-    EXPECT_EQ(loadAccount(file).tokens.refreshToken, first.tokens.refreshToken);
+    EXPECT_EQ(loadAccount(accountFile).tokens.refreshToken, first.tokens.refreshToken);
 
     // The login still works: the next refresh sends the token the shared one brought back.
-    const RefreshResult next = refreshLogin(box, *client, file);
+    const RefreshResult next = refreshLogin(box, *client, accountFile);
     EXPECT_EQ(next.error.kind, ApiErrorKind::Ok) << userMessage(next.error);
 }
 
 TEST_F(SavedLogin, SignInWhileARefreshIsOutKeepsTheNewLogin) {
     misbehave({{"path", "/v1/auth/refresh"}, {"delay_ms", 1500}, {"times", 1}});
     RefreshResult result;
-    std::thread refresher([&] { result = refreshLogin(box, *client, file); });
+    std::thread refresher([&] { result = refreshLogin(box, *client, accountFile); });
     EXPECT_TRUE(waitForRefreshCalls(1));
     AccountTokens newer;
     ASSERT_EQ(signInThroughBrowser(*http, *client, newer).kind, ApiErrorKind::Ok);
-    box.change(newer, [&](const AccountTokens& t) { saveAccount(file, t); });
+    box.change(newer, [&](const AccountTokens& t) { saveAccount(accountFile, t); });
     refresher.join();
     EXPECT_EQ(result.error.kind, ApiErrorKind::Ok);
     EXPECT_TRUE(result.superseded);
     EXPECT_EQ(box.read().refreshToken, newer.refreshToken);
-    EXPECT_EQ(loadAccount(file).tokens.refreshToken, newer.refreshToken);
+    EXPECT_EQ(loadAccount(accountFile).tokens.refreshToken, newer.refreshToken);
 }
 
 }  // namespace

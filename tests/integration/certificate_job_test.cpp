@@ -3,8 +3,6 @@
 // pictures put into the game folder, and the refresh outcomes that decide everything.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "account/account_store.h"
@@ -13,22 +11,14 @@
 #include "account/skin.h"
 #include "base/files.h"
 #include "base/image.h"
-#include "browser_sign_in.h"
 #include "crypto/encoding.h"
 #include "launch/certificate_job.h"
-#include "service_runner.h"
-#include "support/temp_dir.h"
+#include "support/signed_in.h"
 
 namespace launcher::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-unsigned modeOf(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
 
 // A 64x64 skin whose colours depend on `tag`.
 std::string skinPng(std::uint8_t tag) {
@@ -38,22 +28,17 @@ std::string skinPng(std::uint8_t tag) {
     return encodePng(64, 64, rgba.data());
 }
 
-class CertificateJob : public ::testing::Test {
+class CertificateJob : public SignedInTest {
 protected:
-    // Starts the service issuing formats up to `maxFormat` and signs "Ada_Brick" in.
+    // Starts the service issuing formats up to `maxFormat`, signs "Ada_Brick" in (born early
+    // enough for every service) and saves the login.
     void startService(int maxFormat) {
-        ASSERT_TRUE(service.start({"--port", "0", "--auto-approve", "Ada_Brick",
-                                   "--max-cert-format", std::to_string(maxFormat)}));
-        client = std::make_unique<AccountClient>(*http, service.baseUrl());
-        const ApiError signedIn = signInThroughBrowser(*http, *client, tokens);
-        ASSERT_EQ(signedIn.kind, ApiErrorKind::Ok) << userMessage(signedIn);
-        ASSERT_TRUE(saveAccount(accountFile, tokens));
-        box.write(tokens);
+        signIn({"--max-cert-format", std::to_string(maxFormat)});
         ASSERT_FALSE(service
                          .admin(*http, "POST", "/admin/accounts",
                                 {{"name", "Ada_Brick"}, {"birth_date", "2001-02-03"}})
                          .is_null());
-        ASSERT_FALSE(service.admin(*http, "DELETE", "/admin/requests").is_null());
+        saveLogin();
     }
 
     LaunchPrep run(int format) {
@@ -66,31 +51,6 @@ protected:
         return runCertificateJob(box, *client, input);
     }
 
-    // The requests that reached the service since the last clear: "METHOD path" each.
-    std::vector<std::string> requests() const {
-        std::vector<std::string> out;
-        const nlohmann::json log = service.admin(*http, "GET", "/admin/requests");
-        if (!log.is_object() || !log.contains("requests")) return out;
-        for (const auto& item : log["requests"]) {
-            out.push_back(item["method"].get<std::string>() + " " +
-                          item["path"].get<std::string>());
-        }
-        return out;
-    }
-    int countOf(const std::string& request) const {
-        int n = 0;
-        for (const std::string& r : requests())
-            n += r == request ? 1 : 0;
-        return n;
-    }
-
-    TempDir dir;
-    ServiceRunner service;
-    std::unique_ptr<Http> http = makeHttp("brickwald-launcher/test");
-    std::unique_ptr<AccountClient> client;
-    AccountTokens tokens;
-    AccountBox box;
-    fs::path accountFile = dir / "data" / "launcher_account.dat";
     fs::path dataFolder = dir / "data";
     fs::path gameFolder = dir / "game";
 };
@@ -133,7 +93,7 @@ TEST_F(CertificateJob, StepsDownToTheFormatsTheServiceIssues) {
         KeyPair identity;
         ASSERT_TRUE(loadOrMakeIdentity(gameFolder, identity));
         EXPECT_EQ(certificate.identityKey, identity.publicKey);
-        EXPECT_EQ(modeOf(gameFolder / "identity.key"), 0600u);
+        EXPECT_EQ(fileMode(gameFolder / "identity.key"), 0600u);
         // The rotated refresh token reached the box and the file.
         EXPECT_NE(box.read().refreshToken, tokens.refreshToken);
         EXPECT_EQ(loadAccount(accountFile).tokens.refreshToken, box.read().refreshToken);
@@ -169,7 +129,7 @@ TEST_F(CertificateJob, TheSkinComesFromTheDataFolderAndTheCapeFromTheService) {
     // The skin page has the skin in the data folder's cache already.
     std::string reason;
     ASSERT_TRUE(storeSkin(dataFolder, worn.id, png, reason)) << reason;
-    ASSERT_FALSE(service.admin(*http, "DELETE", "/admin/requests").is_null());
+    clearRequests();
 
     const LaunchPrep prep = run(3);
     ASSERT_EQ(prep.certificateOutcome.kind, ApiErrorKind::Ok);
@@ -185,14 +145,14 @@ TEST_F(CertificateJob, TheSkinComesFromTheDataFolderAndTheCapeFromTheService) {
     EXPECT_EQ(countOf("GET /v1/capes/" + capes[0].id), 1);
 
     // The next start finds both in the game folder.
-    ASSERT_FALSE(service.admin(*http, "DELETE", "/admin/requests").is_null());
+    clearRequests();
     EXPECT_TRUE(run(3).skinProblem.empty());
     EXPECT_EQ(countOf("GET /v1/capes/" + capes[0].id), 0);
 
     // A damaged game-folder skin and no copy in the data folder: downloaded again.
     fs::remove(skinFile(dataFolder, worn.id));
     writeFile(skinFile(gameFolder, worn.id), "damaged");
-    ASSERT_FALSE(service.admin(*http, "DELETE", "/admin/requests").is_null());
+    clearRequests();
     EXPECT_TRUE(run(3).skinProblem.empty());
     EXPECT_EQ(countOf("GET /v1/skins/" + worn.id), 1);
     EXPECT_EQ(readFile(skinFile(gameFolder, worn.id)), png);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "account/account_client.h"
-#include "service_runner.h"
+#include "support/service_runner.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {

@@ -9,7 +9,7 @@
 #include "platform/names.h"
 #include "release/archive_test_support.h"
 #include "release/install_task.h"
-#include "service_runner.h"
+#include "support/service_runner.h"
 #include "support/served_release.h"
 #include "support/temp_dir.h"
 

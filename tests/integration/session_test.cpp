@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "account/certificate.h"
-#include "browser_sign_in.h"
-#include "service_runner.h"
-#include "support/temp_dir.h"
+#include "support/signed_in.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -72,23 +70,15 @@ std::string capeIdOf(const std::string& png) {
     return toHex(Bytes(digest.data(), 32));
 }
 
-class SignedIn : public ::testing::Test {
+class SignedIn : public SignedInTest {
 protected:
     void SetUp() override {
-        BRICKWALD_SKIP_WITHOUT_SERVICE();
-        ASSERT_TRUE(service.start(
-            {"--port", "0", "--state", (dir / "state").string(), "--auto-approve", "Ada_Brick"}));
-        const ApiError signedIn = signInThroughBrowser(*http, api(), tokens);
-        ASSERT_EQ(signedIn.kind, ApiErrorKind::Ok) << userMessage(signedIn);
+        signIn({"--state", (dir / "state").string()});
         identity = newKeyPair();  // the identity key of the game folder
     }
 
-    AccountClient api() const { return AccountClient(*http, service.baseUrl()); }
+    const AccountClient& api() const { return *client; }
 
-    TempDir dir;
-    ServiceRunner service;
-    std::unique_ptr<Http> http = makeHttp("brickwald-launcher/test");
-    AccountTokens tokens;
     KeyPair identity;
 };
 
@@ -157,7 +147,7 @@ TEST_F(SignedIn, RateLimitRulesReadAsRateLimitedWithTheirWait) {
         SCOPED_TRACE(c.text);
         nlohmann::json rule = {{"path", c.path}, {"status", 429}, {"times", 1}};
         if (!c.body.is_null()) rule["body"] = c.body;
-        ASSERT_FALSE(service.admin(*http, "POST", "/admin/misbehaviour", rule).is_null());
+        misbehave(rule);
 
         AccountTokens held = tokens;
         const ApiError limited = api().refreshTokens(held);

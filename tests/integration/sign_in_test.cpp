@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "browser_sign_in.h"
-#include "service_runner.h"
+#include "support/browser_sign_in.h"
+#include "support/service_runner.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {

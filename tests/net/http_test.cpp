@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <future>
 
-#include "local_server.h"
+#include "support/local_server.h"
 #include "net/http.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "local_server.h"
+#include "support/local_server.h"
 #include "net/http.h"
 #include "support/temp_dir.h"
 

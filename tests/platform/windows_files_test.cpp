@@ -18,7 +18,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/record_file.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/unpack_files.h"
 #include "support/temp_dir.h"
 

@@ -16,7 +16,7 @@
 #include "platform/environment.h"
 #include "platform/names.h"
 #include "platform/open_external.h"
-#include "platform/random.h"
+#include "platform/system_random.h"
 #include "support/scoped_cwd.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "../account-service/service_process.h"
+#include "support/service_process.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "net/http.h"
-#include "net/local_server.h"
+#include "support/local_server.h"
 #include "platform/names.h"
 #include "platform/disk_space.h"
 #include "release/install_task.h"
@@ -121,6 +121,18 @@ protected:
         return out;
     }
 
+    // Whether a request for a build file has reached the service since its log was cleared.
+    static bool fileRequested() {
+        // Kept in a variable: a range-for over a member of the temporary reply would read it
+        // after it is gone.
+        const nlohmann::json log = service->admin("GET", "/admin/requests");
+        if (!log.is_object()) return false;
+        for (const auto& item : log.value("requests", nlohmann::json::array())) {
+            if (item.value("path", "").starts_with("/files/")) return true;
+        }
+        return false;
+    }
+
     bool logged(const std::string& text) const {
         for (const LogLine& line : log.logSnapshot().lines)
             if (line.text.find(text) != std::string::npos) return true;
@@ -224,11 +236,16 @@ TEST_F(InstallTask, AnInstalledVersionIsLeftUntouched) {
 }
 
 TEST_F(InstallTask, CancelledInstall) {
-    // Slow the build file down so the flag is set while it arrives.
-    service->admin("POST", "/admin/misbehaviour", {{"path", "/files/*"}, {"delay_ms", 300}});
+    // Slow the build file down so the flag is set while it arrives: once its request has reached
+    // the service, which logs a request before the delay it was told to add.
+    service->admin("POST", "/admin/misbehaviour", {{"path", "/files/*"}, {"delay_ms", 3000}});
+    ASSERT_FALSE(service->admin("DELETE", "/admin/requests").is_null());
     const auto progress = std::make_shared<InstallProgress>();
     std::thread canceller([progress] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fileRequested() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         progress->cancel = true;
     });
     const InstallResult result = install(releases["1.0.0"], progress);

@@ -2,8 +2,8 @@
 // against the stand-in account service (a child process too).
 #include <gtest/gtest.h>
 
-#include "../account-service/service_process.h"
-#include "net/local_server.h"
+#include "support/service_process.h"
+#include "support/local_server.h"
 #include "signing.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 
 #include "crypto/crypto.h"
 #include "net/http.h"
-#include "net/local_server.h"
+#include "support/local_server.h"
 #include "release/verified_download.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "account-service/service_process.h"
+#include "support/service_process.h"
 #include "app/launcher_support.h"
 #include "base/files.h"
 #include "base/image.h"
@@ -66,9 +66,11 @@ protected:
 };
 
 TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
-    // The first checks and the download are held back, so that each state is seen in turn.
+    // The first checks and the download are held back, so that each state is seen in turn: the
+    // download long enough that the sign-in and the click land before it ends, however loaded
+    // the machine.
     serve({"1.0.0", "1.1.0"}, {R"({"path": "/v1/client/update", "delay_ms": 1500, "times": 2})",
-                               R"({"path": "/files/*", "delay_ms": 3000})"});
+                               R"({"path": "/files/*", "delay_ms": 15000})"});
     openOnline();
     // The first check is still running: Play is disabled.
     EXPECT_TRUE(shows("Checking for updates..."));
@@ -153,7 +155,9 @@ exec curl -s -L -o /dev/null "$url"
 }
 
 TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
-    serve({"1.0.0"}, {R"({"path": "/files/*", "delay_ms": 4000})"});
+    // The download is held back until long after the sign-in and the click, however loaded the
+    // machine; the cancel ends it at once.
+    serve({"1.0.0"}, {R"({"path": "/files/*", "delay_ms": 30000})"});
     openOnline();
     ASSERT_TRUE(framesUntil([&] { return app->play.manifestsReady; }));
     signIn();

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "account-service/service_process.h"
+#include "support/service_process.h"
 #include "app/launcher_support.h"
 #include "base/image.h"
 #include "screens/window_driver.h"

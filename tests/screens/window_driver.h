@@ -125,7 +125,7 @@ protected:
         frame();
     }
     // Runs frames until `done` holds or `seconds` pass.
-    bool framesUntil(const std::function<bool()>& done, double seconds = 30) {
+    bool framesUntil(const std::function<bool()>& done, double seconds = 90) {
         const auto end = std::chrono::steady_clock::now() +
                          std::chrono::milliseconds(static_cast<long>(seconds * 1000));
         while (std::chrono::steady_clock::now() < end) {

@@ -1,6 +1,8 @@
 // A temporary folder for one test, removed with everything in it when the test ends.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <random>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +44,13 @@ inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The permission bits of a file or folder (07777, links followed); 0 when it cannot be read.
+inline unsigned fileMode(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.string().c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
 }
 
 }  // namespace launcher::testing

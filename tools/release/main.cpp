@@ -28,7 +28,7 @@
 #include "data/registry.h"
 #include "net/http.h"
 #include "net/url.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/names.h"
 #include "release/archive.h"
 #include "release/launcher_update.h"

@@ -11,7 +11,7 @@
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "crypto/random.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "release/release_entry.h"
 
 namespace launcher::release_signing {

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/open_external.h"
-#include "platform/random.h"
+#include "platform/system_random.h"
 
 extern char** environ;
 

@@ -13,8 +13,8 @@
 #include <system_error>
 
 #include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/random.h"
+#include "platform/file_system.h"
+#include "platform/system_random.h"
 #include "platform/system_install.h"
 
 namespace launcher::platform {

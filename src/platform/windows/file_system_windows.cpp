@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/windows/wide_text.h"
 
 namespace launcher::platform {

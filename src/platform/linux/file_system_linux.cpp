@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace launcher::platform {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/random.h"
+#include "platform/system_random.h"
 
 namespace launcher::platform {
 

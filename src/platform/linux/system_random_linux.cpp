@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/random.h"
+#include "platform/system_random.h"
 
 namespace launcher::platform {
 

@@ -1,0 +1,2 @@
+// Draws, but sits below the drawing level.
+#include <SDL.h>
