@@ -95,7 +95,9 @@ start_service "$service" --port "$port" --published "$first" --state "$work/stat
 BRICKWALD_LAUNCHER_HEADLESS=30 "$work/app/brickwald-launcher" --dir "$data" --no-install \
   >"$work/launcher.out" 2>&1 || true
 wait_log "The launcher updated itself to $version" 90
-log_has "Updating the launcher from 1.4.0 to $version" || fail "the update was not logged"
+# The old launcher's log was set aside by the new one at its start.
+cat "$data"/launcher_log*.txt | grep -qF "Updating the launcher from 1.4.0 to $version" ||
+  fail "the update was not logged"
 # The program in place is the one in the archive.
 tar -xzf "$first/brickwald-launcher-$version-linux-x64.tar.gz" -C "$work" brickwald-launcher
 cmp -s "$work/brickwald-launcher" "$work/app/brickwald-launcher" ||
