@@ -39,7 +39,8 @@ protected:
         client = std::make_unique<AccountClient>(*http, service.baseUrl());
         const ApiError signedIn = signInThroughBrowser(*http, *client, tokens);
         ASSERT_EQ(signedIn.kind, ApiErrorKind::Ok) << userMessage(signedIn);
-        ASSERT_TRUE(saveAccount(file, tokens));
+        std::string error;
+        ASSERT_TRUE(saveAccount(file, tokens, error)) << error;
         box.write(tokens);
         ASSERT_FALSE(service.admin(*http, "DELETE", "/admin/requests").is_null());
     }
@@ -174,7 +175,10 @@ TEST_F(SavedLogin, SignInWhileARefreshIsOutKeepsTheNewLogin) {
     EXPECT_TRUE(waitForRefreshCalls(1));
     AccountTokens newer;
     ASSERT_EQ(signInThroughBrowser(*http, *client, newer).kind, ApiErrorKind::Ok);
-    box.change(newer, [&](const AccountTokens& t) { saveAccount(file, t); });
+    box.change(newer, [&](const AccountTokens& t) {
+        std::string error;
+        EXPECT_TRUE(saveAccount(file, t, error)) << error;
+    });
     refresher.join();
     EXPECT_EQ(result.error.kind, ApiErrorKind::Ok);
     EXPECT_TRUE(result.superseded);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "account/certificate.h"
+#include "account/skin.h"
 #include "browser_sign_in.h"
 #include "service_runner.h"
 #include "support/temp_dir.h"
@@ -185,7 +186,7 @@ TEST_F(SignedIn, SkinUploadResetAndCapes) {
     EXPECT_EQ(skin.id, uploaded.id);
     EXPECT_TRUE(skin.slim);
     std::string served;
-    ASSERT_EQ(api().getSkinPng(skin.id, served).kind, ApiErrorKind::Ok);
+    ASSERT_EQ(api().getPicturePng(kSkinPicture, skin.id, served).kind, ApiErrorKind::Ok);
     EXPECT_EQ(served, png);
 
     // Not a picture: refused with the service's sentence.
@@ -205,7 +206,7 @@ TEST_F(SignedIn, SkinUploadResetAndCapes) {
     EXPECT_EQ(wearing, capes[1].id);
     for (const CapeInfo& cape : capes) {
         std::string capePng;
-        ASSERT_EQ(api().getCapePng(cape.id, capePng).kind, ApiErrorKind::Ok);
+        ASSERT_EQ(api().getPicturePng(kCapePicture, cape.id, capePng).kind, ApiErrorKind::Ok);
         EXPECT_EQ(capeIdOf(capePng), cape.id) << cape.name;
     }
     const ApiError unknown = api().wearCape(tokens.accessToken, std::string(64, 'a'));
