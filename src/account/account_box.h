@@ -19,6 +19,11 @@ struct RefreshResult {
     ApiError error;
     AccountTokens tokens;
     bool superseded = false;
+    // Whether the new record reached the account file (true when nothing had to be written) and,
+    // when it did not, why; the login then lasts for this run only. The caller logs it
+    // (unsavedLoginText).
+    bool saved = true;
+    std::string saveError;
 };
 
 // Read and written whole under its mutex. Held through std::shared_ptr by the application and

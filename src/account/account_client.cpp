@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_replies.h"
+#include "account/skin.h"
 #include "crypto/encoding.h"
 #include "net/url.h"
 #include "platform/device_name.h"
@@ -146,15 +147,9 @@ ApiError AccountClient::getCapes(const std::string& accessToken, std::vector<Cap
     return error;
 }
 
-ApiError AccountClient::getSkinPng(const std::string& skinId, std::string& png) const {
-    HttpResponse response = plainGet("/v1/skins/" + skinId);
-    ApiError error = readApiError(response, false);
-    if (error.kind == ApiErrorKind::Ok) png = std::move(response.body);
-    return error;
-}
-
-ApiError AccountClient::getCapePng(const std::string& capeId, std::string& png) const {
-    HttpResponse response = plainGet("/v1/capes/" + capeId);
+ApiError AccountClient::getPicturePng(const PictureKind& kind, const std::string& id,
+                                      std::string& png) const {
+    HttpResponse response = plainGet("/v1/" + std::string(kind.folder) + "/" + id);
     ApiError error = readApiError(response, false);
     if (error.kind == ApiErrorKind::Ok) png = std::move(response.body);
     return error;

@@ -17,6 +17,8 @@
 
 namespace launcher {
 
+struct PictureKind;
+
 enum class ApiErrorKind : std::uint8_t {
     Ok = 0,
     Unreachable = 1,
@@ -78,8 +80,8 @@ public:
     // `wearing` is empty when no cape is worn.
     ApiError getCapes(const std::string& accessToken, std::vector<CapeInfo>& capes,
                       std::string& wearing) const;
-    ApiError getSkinPng(const std::string& skinId, std::string& png) const;
-    ApiError getCapePng(const std::string& capeId, std::string& png) const;
+    // The PNG of a skin or cape id (GET /v1/skins/<id> or /v1/capes/<id>).
+    ApiError getPicturePng(const PictureKind& kind, const std::string& id, std::string& png) const;
     // kind "launcher" asks for the launcher's update document, any other kind for the game's.
     // `body` gets the reply body whatever the outcome.
     ApiError getUpdate(std::string_view kind, std::string_view platform, std::string_view channel,

@@ -76,18 +76,24 @@ LoadedAccount loadAccount(const fs::path& path) {
         message = toUtf8(path) + " is damaged (" + kept + "): " + next;
     }
     std::string text;
+    std::string unread;  // a missing text form is the usual case, not a failure to report
     LoadedAccount loaded;
-    if (readFileLimited(textPath, kAccountTextMaxBytes, text)) loaded = readTextForm(text);
+    if (readFileLimited(textPath, kAccountTextMaxBytes, text, unread)) loaded = readTextForm(text);
     loaded.message = std::move(message);
     return loaded;
 }
 
-bool saveAccount(const fs::path& path, const AccountTokens& tokens) {
+bool saveAccount(const fs::path& path, const AccountTokens& tokens, std::string& error) {
     RecordWriter writer;
     writer.addText(kTagRefreshToken, tokens.refreshToken);
     writer.addText(kTagName, tokens.accountName);
     writer.addText(kTagId, tokens.accountId);
-    return writeRecordFile(path, kAccountKind, writer.payload(), FileAccess::ownerOnly);
+    return writeRecordFile(path, kAccountKind, writer.payload(), error, FileAccess::ownerOnly);
+}
+
+std::string unsavedLoginText(const fs::path& path, const std::string& why) {
+    return "Could not save the login to " + toUtf8(path) + ": " + why +
+           " (it lasts for this run only)";
 }
 
 void forgetAccount(const fs::path& path) {
@@ -114,7 +120,11 @@ RefreshResult refreshLogin(AccountBox& box, const AccountClient& client, const f
         if (result.error.kind == ApiErrorKind::Ok) {
             result.tokens = tokens;
             result.superseded = !box.change(
-                tokens, [&](const AccountTokens& t) { saveAccount(path, t); }, &sent);
+                tokens,
+                [&](const AccountTokens& t) {
+                    result.saved = saveAccount(path, t, result.saveError);
+                },
+                &sent);
         } else if (result.error.kind == ApiErrorKind::LoginExpired) {
             result.superseded = !box.change(
                 {}, [&](const AccountTokens&) { forgetAccount(path); }, &sent);

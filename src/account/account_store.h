@@ -33,8 +33,13 @@ struct LoadedAccount {
 LoadedAccount loadAccount(const std::filesystem::path& path);
 
 // Writes the refresh token, name and id, replacing the file atomically. False when it could not
-// be written (the login then lasts for this run only).
-bool saveAccount(const std::filesystem::path& path, const AccountTokens& tokens);
+// be written (the login then lasts for this run only), with the reason in `error`.
+[[nodiscard]] bool saveAccount(const std::filesystem::path& path, const AccountTokens& tokens,
+                               std::string& error);
+
+// The log line for a login that could not be saved: "Could not save the login to PATH: WHY (it
+// lasts for this run only)".
+std::string unsavedLoginText(const std::filesystem::path& path, const std::string& why);
 
 // Deletes the record file, the text form and the damaged copy; errors are ignored.
 void forgetAccount(const std::filesystem::path& path);
@@ -43,7 +48,8 @@ void forgetAccount(const std::filesystem::path& path);
 std::filesystem::path accountTextPath(const std::filesystem::path& path);
 
 // Refreshes the login in the box, one refresh at a time (a second caller gets the running one's
-// result). Ok: the new record goes into the box and the file; LoginExpired: the box is emptied
+// result). Ok: the new record goes into the box and the file (a failed write is in the result's
+// `saved` and `saveError`); LoginExpired: the box is emptied
 // and the files deleted; anything else leaves both. When the box was changed by a sign-in or a
 // logout while the request was out, the answer is dropped and the result is `superseded`. An
 // empty refresh token gives LoginExpired without a request. Blocks: worker threads only.

@@ -18,7 +18,9 @@ constexpr std::size_t kIdentityFileMaxBytes = 4096;
 // The seed of the file's first whitespace-separated word, when that is 64 hex digits.
 bool readSeed(const std::filesystem::path& file, std::array<std::uint8_t, 32>& seed) {
     std::string text;
-    if (!readFileLimited(file, kIdentityFileMaxBytes, text)) return false;
+    std::string
+        unread;  // the caller makes a new key; why the old one is unreadable changes nothing
+    if (!readFileLimited(file, kIdentityFileMaxBytes, text, unread)) return false;
     const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     const auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
     const auto end = std::find_if(begin, text.end(), isSpace);
@@ -34,7 +36,7 @@ bool readSeed(const std::filesystem::path& file, std::array<std::uint8_t, 32>& s
 
 }  // namespace
 
-bool loadOrMakeIdentity(const std::filesystem::path& gameFolder, KeyPair& out) {
+bool loadOrMakeIdentity(const std::filesystem::path& gameFolder, KeyPair& out, std::string& error) {
     const std::filesystem::path file = gameFolder / kIdentityFileName;
     std::array<std::uint8_t, 32> seed{};
     if (readSeed(file, seed)) {
@@ -44,7 +46,6 @@ bool loadOrMakeIdentity(const std::filesystem::path& gameFolder, KeyPair& out) {
     }
     KeyPair made = newKeyPair();
     std::string line = toHex(Bytes(made.seed)) + "\n";
-    std::string error;
     const bool written = writeFileAtomically(file, line, error, FileAccess::ownerOnly);
     wipe(line.data(), line.size());
     if (written) out = made;

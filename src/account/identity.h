@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "crypto/crypto.h"
 
@@ -12,8 +13,9 @@ namespace launcher {
 inline constexpr const char* kIdentityFileName = "identity.key";
 
 // The key pair of the folder's identity file. A missing, unreadable or malformed file is
-// replaced by a new identity; false when that cannot be written (the new key is then not used).
-// Blocks on file access: worker threads only.
-bool loadOrMakeIdentity(const std::filesystem::path& gameFolder, KeyPair& out);
+// replaced by a new identity; false when that cannot be written (the new key is then not used),
+// with the reason in `error`. Blocks on file access: worker threads only.
+[[nodiscard]] bool loadOrMakeIdentity(const std::filesystem::path& gameFolder, KeyPair& out,
+                                      std::string& error);
 
 }  // namespace launcher

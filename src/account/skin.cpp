@@ -70,43 +70,6 @@ bool fail(std::string* reason, const char* text) {
     return false;
 }
 
-fs::path cacheFile(const fs::path& folder, const char* kind, std::string_view id) {
-    return folder / kind / (std::string(id) + ".png");
-}
-
-using IdOfPng = std::string (*)(std::string_view);
-
-bool readCached(const fs::path& file, std::string_view id, std::size_t maximum, IdOfPng idOfPng,
-                std::string& out) {
-    if (!isPictureId(id)) return false;
-    std::string bytes;
-    // One byte more than allowed tells a file that is too big from one that just fits.
-    if (!readFileLimited(file, maximum + 1, bytes) || bytes.size() > maximum) return false;
-    if (idOfPng(bytes) != id) return false;
-    out = std::move(bytes);
-    return true;
-}
-
-bool store(const fs::path& file, std::string_view id, std::string_view bytes, IdOfPng idOfPng,
-           const char* notAnId, const char* notAskedFor, std::string& reason) {
-    if (!isPictureId(id)) {
-        reason = notAnId;
-        return false;
-    }
-    if (idOfPng(bytes) != id) {
-        reason = notAskedFor;
-        return false;
-    }
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    std::string error;
-    if (!writeFileAtomically(file, bytes, error)) {
-        reason = "could not write " + toUtf8(file);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool validateSkin(std::string_view bytes, SkinPicture& picture, std::string* reason) {
@@ -193,32 +156,59 @@ bool isPictureId(std::string_view id) {
            });
 }
 
-fs::path skinFile(const fs::path& folder, std::string_view id) {
-    return cacheFile(folder, "skins", id);
+fs::path pictureFile(const PictureKind& kind, const fs::path& folder, std::string_view id) {
+    return folder / kind.folder / (std::string(id) + ".png");
 }
 
-fs::path capeFile(const fs::path& folder, std::string_view id) {
-    return cacheFile(folder, "capes", id);
+bool readCachedPicture(const PictureKind& kind, const fs::path& folder, std::string_view id,
+                       std::string& out) {
+    if (!isPictureId(id)) return false;
+    std::string bytes;
+    std::string unread;  // a missing or unreadable cache file is a miss
+    // One byte more than allowed tells a file that is too big from one that just fits.
+    if (!readFileLimited(pictureFile(kind, folder, id), kind.maxBytes + 1, bytes, unread) ||
+        bytes.size() > kind.maxBytes) {
+        return false;
+    }
+    if (kind.idOfPng(bytes) != id) return false;
+    out = std::move(bytes);
+    return true;
 }
 
-bool readCachedSkin(const fs::path& folder, std::string_view id, std::string& out) {
-    return readCached(skinFile(folder, id), id, kMaxSkinBytes, skinIdOfPng, out);
+bool storePicture(const PictureKind& kind, const fs::path& folder, std::string_view id,
+                  std::string_view bytes, std::string& reason) {
+    if (!isPictureId(id)) {
+        reason = std::string("not a ") + kind.noun + " id";
+        return false;
+    }
+    if (kind.idOfPng(bytes) != id) {
+        reason = std::string("the ") + kind.noun + " downloaded isn't the one asked for";
+        return false;
+    }
+    const fs::path file = pictureFile(kind, folder, id);
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);  // a failure shows at the write
+    std::string error;
+    if (!writeFileAtomically(file, bytes, error)) {
+        reason = "could not write " + toUtf8(file) + ": " + error;
+        return false;
+    }
+    return true;
 }
 
-bool readCachedCape(const fs::path& folder, std::string_view id, std::string& out) {
-    return readCached(capeFile(folder, id), id, kMaxCapeBytes, capeIdOfPng, out);
-}
-
-bool storeSkin(const fs::path& folder, std::string_view id, std::string_view bytes,
-               std::string& reason) {
-    return store(skinFile(folder, id), id, bytes, skinIdOfPng, "not a skin id",
-                 "the skin downloaded isn't the one asked for", reason);
-}
-
-bool storeCape(const fs::path& folder, std::string_view id, std::string_view bytes,
-               std::string& reason) {
-    return store(capeFile(folder, id), id, bytes, capeIdOfPng, "not a cape id",
-                 "the cape downloaded isn't the one asked for", reason);
+bool providePicture(const PictureKind& kind, const PictureCaches& caches, const std::string& id,
+                    const PictureDownload& download, std::string& png, std::string& reason) {
+    png.clear();
+    if (readCachedPicture(kind, caches.folder, id, png)) return true;
+    const bool copied =
+        !caches.copyFrom.empty() && readCachedPicture(kind, caches.copyFrom, id, png);
+    if (!copied && !download(id, png)) {
+        png.clear();
+        return false;
+    }
+    if (storePicture(kind, caches.folder, id, png, reason)) return true;
+    png.clear();
+    return false;
 }
 
 }  // namespace launcher

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,19 +59,46 @@ std::string capeIdOfPng(std::string_view bytes);
 // 64 characters "0"-"9", "a"-"f": the only ids that name a cache file.
 bool isPictureId(std::string_view id);
 
-std::filesystem::path skinFile(const std::filesystem::path& folder, std::string_view id);
-std::filesystem::path capeFile(const std::filesystem::path& folder, std::string_view id);
+// What sets skins and capes apart in the caches; the cache functions below take one of the two
+// kinds, kSkinPicture or kCapePicture.
+struct PictureKind {
+    const char* folder;    // the cache's folder in a data or game folder: "skins", "capes"
+    const char* noun;      // "skin", "cape": for the reasons
+    std::size_t maxBytes;  // the largest PNG file of the kind
+    std::string (*idOfPng)(std::string_view bytes);
+};
+inline constexpr PictureKind kSkinPicture{"skins", "skin", kMaxSkinBytes, &skinIdOfPng};
+inline constexpr PictureKind kCapePicture{"capes", "cape", kMaxCapeBytes, &capeIdOfPng};
+
+// "<folder>/<kind's folder>/<id>.png".
+std::filesystem::path pictureFile(const PictureKind& kind, const std::filesystem::path& folder,
+                                  std::string_view id);
 
 // The cached PNG of this id, only when the file is small enough, valid and hashes to the id.
-bool readCachedSkin(const std::filesystem::path& folder, std::string_view id, std::string& out);
-bool readCachedCape(const std::filesystem::path& folder, std::string_view id, std::string& out);
+// False (a cache miss, not a failure) otherwise.
+bool readCachedPicture(const PictureKind& kind, const std::filesystem::path& folder,
+                       std::string_view id, std::string& out);
 
 // Writes the PNG into the folder's cache after checking that it is the picture of this id.
 // False with a reason ("not a skin id", "the skin downloaded isn't the one asked for",
-// "could not write <path>") otherwise; a good cache file is never replaced by a bad one.
-bool storeSkin(const std::filesystem::path& folder, std::string_view id, std::string_view bytes,
-               std::string& reason);
-bool storeCape(const std::filesystem::path& folder, std::string_view id, std::string_view bytes,
-               std::string& reason);
+// "could not write <path>: <why>") otherwise; a good cache file is never replaced by a bad one.
+[[nodiscard]] bool storePicture(const PictureKind& kind, const std::filesystem::path& folder,
+                                std::string_view id, std::string_view bytes, std::string& reason);
+
+// Fetches the PNG of a picture id from the account service; false when it could not.
+using PictureDownload = std::function<bool(const std::string& id, std::string& png)>;
+
+// Where providePicture looks for a picture before it downloads one.
+struct PictureCaches {
+    std::filesystem::path folder;    // the cache the picture must end up in
+    std::filesystem::path copyFrom;  // another cache to take it from first; empty: none
+};
+
+// The PNG of `id` in `caches.folder`'s cache: already there, else copied from `caches.copyFrom`'s
+// cache, else downloaded and stored. False when none worked: `png` is then empty and `reason`
+// holds the store's reason (empty when the download failed).
+[[nodiscard]] bool providePicture(const PictureKind& kind, const PictureCaches& caches,
+                                  const std::string& id, const PictureDownload& download,
+                                  std::string& png, std::string& reason);
 
 }  // namespace launcher

@@ -25,6 +25,8 @@ struct SkinReading {
     SkinInfo skin;            // with account Ok
     std::string png;          // the worn skin's picture; empty when none or not available
     std::string storeReason;  // why a downloaded skin could not be kept, or empty
+    // The refreshed login could not be saved (unsavedLoginText), or empty.
+    std::string loginProblem;
     bool capesRead = false;   // the capes below are the account's
     ApiError capesError;      // the getCapes outcome (when the account part was Ok)
     std::vector<CapeInfo> capes;
@@ -38,6 +40,8 @@ struct SkinChange {
     SkinInfo skin;            // the upload: the skin the account wears now
     std::string png;          // the upload: its cached or downloaded picture; the cape's picture
     std::string storeReason;  // why a downloaded picture could not be kept, or empty
+    // The refreshed login could not be saved (unsavedLoginText), or empty.
+    std::string loginProblem;
 };
 
 // Blocking: worker threads only.

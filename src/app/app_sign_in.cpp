@@ -20,6 +20,7 @@ struct SignInOutcome {
     oauth::CallbackResult callback;
     ApiError exchange;
     AccountTokens tokens;
+    std::string saveProblem;  // the login could not be saved (unsavedLoginText), or empty
 };
 
 }  // namespace
@@ -45,11 +46,13 @@ void LauncherApp::startBrowserLogin() {
         openSignInPage();
         return;
     }
-    std::shared_ptr<oauth::Listener> listener = oauth::openListener();
-    if (!listener || !accountClient) {
+    std::string noPort = "there is no account server";
+    std::shared_ptr<oauth::Listener> listener =
+        accountClient ? oauth::openListener(noPort) : nullptr;
+    if (!listener) {
         signIn.message = "Could not open a port on this computer for the login to come back to.";
         signIn.messageColour = colourError;
-        log.logError("Login: no loopback port to listen on");
+        log.logError("Login: no loopback port to listen on (" + noPort + ")");
         return;
     }
     const PkceValues pkce = makePkceValues();
@@ -74,8 +77,12 @@ void LauncherApp::startBrowserLogin() {
             outcome->exchange = client->exchangeCode(outcome->callback.code, pkce.verifier,
                                                      redirect, outcome->tokens);
             if (outcome->exchange.kind == ApiErrorKind::Ok) {
-                box->change(outcome->tokens,
-                            [&file](const AccountTokens& t) { saveAccount(file, t); });
+                box->change(outcome->tokens, [&file, &outcome](const AccountTokens& t) {
+                    std::string error;
+                    if (!saveAccount(file, t, error)) {
+                        outcome->saveProblem = unsavedLoginText(file, error);
+                    }
+                });
             }
         }
         return [this, outcome, stop] {
@@ -102,6 +109,7 @@ void LauncherApp::startBrowserLogin() {
                 signIn.state = SignInState::signedIn;
                 signIn.accountName = outcome->tokens.accountName;
                 log.logInfo("Logged in as " + signIn.accountName);
+                if (!outcome->saveProblem.empty()) log.logError(outcome->saveProblem);
                 game.friendsNeedBirthDate = false;
                 clearSkinPage();
                 fetchSkin();
@@ -183,6 +191,7 @@ void LauncherApp::refreshAccount() {
         if (box->read().refreshToken.empty()) return {};
         auto result = std::make_shared<RefreshResult>(refreshLogin(*box, *client, file));
         return [this, result] {
+            if (!result->saved) log.logError(unsavedLoginText(accountFile, result->saveError));
             const ApiError& error = result->error;
             online = error.kind != ApiErrorKind::Unreachable ? 1 : 0;
             // A sign-in or a logout since the request went out has decided the state already.

@@ -38,6 +38,7 @@ void LauncherApp::fetchSkin() {
                 // A logout since the job started: the result belongs to nobody.
                 if (signIn.state == SignInState::signedOut) return;
                 const SkinReading& r = *reading;
+                if (!r.loginProblem.empty()) log.logError(r.loginProblem);
                 if (r.capesRead) {
                     skin.capes = r.capes;
                     skin.wornCapeId = r.wornCapeId;
@@ -86,6 +87,7 @@ void LauncherApp::uploadSkin(const std::string& png, bool slim) {
                 std::make_shared<SkinChange>(uploadSkinPicture(*box, *client, context, png, slim));
             return [this, change, png] {
                 skin.busy = false;
+                if (!change->loginProblem.empty()) log.logError(change->loginProblem);
                 if (change->error.kind != ApiErrorKind::Ok) {
                     skinPageError(change->error);
                     return;
@@ -112,6 +114,7 @@ void LauncherApp::resetSkin() {
             auto change = std::make_shared<SkinChange>(resetAccountSkin(*box, *client, context));
             return [this, change] {
                 skin.busy = false;
+                if (!change->loginProblem.empty()) log.logError(change->loginProblem);
                 if (change->error.kind != ApiErrorKind::Ok) {
                     skinPageError(change->error);
                     return;
@@ -137,6 +140,7 @@ void LauncherApp::wearCape(const std::string& capeId) {
         auto change = std::make_shared<SkinChange>(wearAccountCape(*box, *client, context, capeId));
         return [this, change, capeId] {
             skin.busy = false;
+            if (!change->loginProblem.empty()) log.logError(change->loginProblem);
             if (change->error.kind != ApiErrorKind::Ok) {
                 skinPageError(change->error);
                 return;
@@ -172,7 +176,11 @@ void LauncherApp::chooseSkinFile(const std::string& path) {
     std::filesystem::path real = std::filesystem::canonical(file, ec);
     if (ec) real = file;
     // One byte more than a skin may have tells a file that is too big from one that just fits.
-    if (!readFileLimited(real, kMaxSkinBytes + 1, bytes) || bytes.empty()) {
+    std::string unread;
+    if (!readFileLimited(real, kMaxSkinBytes + 1, bytes, unread)) {
+        problem = "can't read it";
+        log.logError("Could not read the chosen skin " + cleanText(toUtf8(real)) + ": " + unread);
+    } else if (bytes.empty()) {
         problem = "can't read it";
     } else if (bytes.size() > kMaxSkinBytes) {
         problem = kSkinTooLarge;

@@ -49,7 +49,7 @@ void writeFontLicence(const fs::path& folder) {
     const std::string_view text = platform::fontLicenceText();
     if (text.empty()) return;
     std::string error;
-    writeFileAtomically(folder / kFontLicenceName, text, error);
+    (void)writeFileAtomically(folder / kFontLicenceName, text, error);
 }
 
 // The environment the installed copy starts with: the promise of a version is kept only for a
@@ -158,9 +158,9 @@ bool installLauncherCopy(const fs::path& program, const platform::InstallPaths& 
     platform::removeDownloadMark(temporary);
     // The copy reaches the disk before it takes the program's name (replaceRunningLauncher
     // commits it too): after a power cut the name holds a whole launcher, old or new.
-    if (!commitFileContents(temporary)) {
+    if (std::string why; !commitFileContents(temporary, why)) {
         error = "Could not copy the launcher into " + toUtf8(paths.installFolder) +
-                ": it could not be written to the disk";
+                ": it could not be written to the disk (" + why + ")";
         fs::remove(temporary, ec);
         return false;
     }

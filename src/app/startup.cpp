@@ -56,8 +56,7 @@ bool LauncherApp::setUpServices() {
     trustedKeys = loadTrustedKeys();
     http = makeHttp("Brickwald-Launcher/" + selfUpdate.launcherVersion);
     accountClient = std::make_unique<AccountClient>(*http, options.apiBase);
-    const std::string reason = http->unavailableReason();
-    if (!reason.empty()) {
+    if (std::string reason; !http->available(reason)) {
         log.logError(reason);
         options.offline = true;
     }

@@ -101,8 +101,12 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::stri
     if (!fs::is_directory(fs::symlink_status(temporary, ec))) fs::remove(temporary, ec);
     bool ok = false;
     if (access == FileAccess::ownerOnly) {
+        errno = 0;
         ok = platform::writeOwnerOnlyFile(temporary, bytes);
-        if (!ok) error = "could not write a temporary file";
+        if (!ok) {
+            error = "could not write a temporary file";
+            if (errno != 0) error += ": " + std::generic_category().message(errno);
+        }
     } else {
         std::FILE* file = platform::openFile(temporary, "wb");
         if (!file) {
@@ -134,12 +138,17 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::stri
     return true;
 }
 
-bool commitFileContents(const fs::path& path) {
+bool commitFileContents(const fs::path& path, std::string& error) {
     // Opened for update, never created or truncated, so its mode stays as it is.
     std::FILE* file = platform::openFile(path, "r+b");
-    if (file == nullptr) return false;
+    if (file == nullptr) {
+        error = "could not open the file: " + std::generic_category().message(errno);
+        return false;
+    }
     const bool committed = platform::commitFile(file);
-    return std::fclose(file) == 0 && committed;
+    if (std::fclose(file) == 0 && committed) return true;
+    error = "could not commit the file to the disk";
+    return false;
 }
 
 fs::path moveAside(const fs::path& path) {
@@ -160,10 +169,14 @@ std::string setAsideUnlessRegular(const fs::path& path) {
            ")";
 }
 
-bool readFileLimited(const fs::path& path, std::size_t maximum, std::string& out) {
+bool readFileLimited(const fs::path& path, std::size_t maximum, std::string& out,
+                     std::string& error) {
     out.clear();
     std::FILE* file = platform::openFile(path, "rb");
-    if (!file) return false;
+    if (!file) {
+        error = "could not open the file: " + std::generic_category().message(errno);
+        return false;
+    }
     char buffer[65536];
     while (out.size() < maximum) {
         std::size_t want = std::min(sizeof buffer, maximum - out.size());

@@ -56,13 +56,14 @@ enum class FileAccess { shared, ownerOnly };
 // the file now holds exactly these bytes; on failure the reason is in `error` (for example
 // "could not create a temporary file: No space left on device"), the old file is untouched and
 // the temporary file is gone.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string& error, FileAccess access = FileAccess::shared);
+[[nodiscard]] bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                       std::string& error, FileAccess access = FileAccess::shared);
 
 // Commits an existing file's bytes to the disk (fsync; FlushFileBuffers on Windows), so that a
 // rename that then puts it in place cannot outlast its contents in a power cut. False when it
-// cannot be opened or the system reports a failure.
-bool commitFileContents(const std::filesystem::path& path);
+// cannot be opened or the system reports a failure, with the reason in `error` ("could not open
+// the file: ...", "could not commit the file to the disk").
+[[nodiscard]] bool commitFileContents(const std::filesystem::path& path, std::string& error);
 
 // Renames the file to path + ".damaged" (replacing an older one). Returns the new path, or an
 // empty path when the rename failed.
@@ -75,9 +76,11 @@ std::filesystem::path moveAside(const std::filesystem::path& path);
 std::string setAsideUnlessRegular(const std::filesystem::path& path);
 
 // Reads at most `maximum` bytes of the file into `out`. False (and `out` empty) when the file
-// cannot be opened, which includes a link or a pipe at `path` (platform::openFile); a longer file
-// is cut at `maximum` without notice.
-bool readFileLimited(const std::filesystem::path& path, std::size_t maximum, std::string& out);
+// cannot be opened, which includes a link or a pipe at `path` (platform::openFile), with the
+// reason in `error` ("could not open the file: No such file or directory"); a longer file is cut
+// at `maximum` without notice.
+[[nodiscard]] bool readFileLimited(const std::filesystem::path& path, std::size_t maximum,
+                                   std::string& out, std::string& error);
 
 // True for what openExternal may hand to the system: an http, https or file address, or an
 // absolute path (a folder of the launcher's). Anything else (another scheme such as "smb:" or

@@ -159,9 +159,11 @@ bool parseRecordFile(std::string_view bytes, std::string_view kind, RecordData& 
 }
 
 bool writeRecordFile(const std::filesystem::path& path, std::string_view kind,
-                     std::string_view payload, FileAccess access) {
-    if (kind.size() != 4) return false;
-    std::string error;  // the callers report only that the save failed
+                     std::string_view payload, std::string& error, FileAccess access) {
+    if (kind.size() != 4) {
+        error = "a record kind has four letters";
+        return false;
+    }
     return writeFileAtomically(path, buildRecordFile(kind, payload), error, access);
 }
 

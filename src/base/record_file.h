@@ -57,9 +57,11 @@ bool parseRecordFile(std::string_view bytes, std::string_view kind, RecordData& 
 // Splits a payload (for example a nested record) into fields. False when it is malformed.
 bool splitRecordFields(std::string_view payload, std::vector<RecordField>& fields);
 
-// Writes the whole file through writeFileAtomically with `access`.
-bool writeRecordFile(const std::filesystem::path& path, std::string_view kind,
-                     std::string_view payload, FileAccess access = FileAccess::shared);
+// Writes the whole file through writeFileAtomically with `access`. False with the reason in
+// `error` (for example "could not create a temporary file: Permission denied").
+[[nodiscard]] bool writeRecordFile(const std::filesystem::path& path, std::string_view kind,
+                                   std::string_view payload, std::string& error,
+                                   FileAccess access = FileAccess::shared);
 
 // False when the file is missing or fails any check (callers tell the two apart by existence).
 bool readRecordFile(const std::filesystem::path& path, std::string_view kind, RecordData& out);

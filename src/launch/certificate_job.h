@@ -26,9 +26,8 @@ struct CertificateJobInput {
     std::string version;                // the version to start
 };
 
-// The certificate format a version reads: by the protocol of its installed entry when that is
-// known (58 and up: 3, 37 to 57: 2, else 1), otherwise by its version number (1.2.58 and later:
-// 3, 1.1.37 and later: 2, else 1).
+// The certificate format a version reads: certificateFormat with the protocol of its installed
+// entry (0 when it is not installed).
 int certificateFormatFor(const std::string& version,
                          const std::vector<InstalledVersion>& installed);
 

@@ -43,7 +43,8 @@ std::vector<std::string> gameEnvironment(const std::vector<std::string>& launche
                                          const std::string& apiBase);
 
 // The player certificate format (1, 2 or 3) for a version: from the installed version's
-// protocol number when it is above 0, else from the leading numbers a.b.c of the version id.
+// protocol number when it is above 0 (58 and up: 3, 37 to 57: 2, else 1), else from the leading
+// numbers a.b.c of the version id (1.2.58 and later: 3, 1.1.37 and later: 2, else 1).
 int certificateFormat(std::int32_t protocol, std::string_view versionId);
 
 }  // namespace launcher

@@ -60,6 +60,7 @@ PrepDecision applyLaunchPrep(LaunchState& state, const LaunchPrep& prep, Launche
     }
     if (!prep.skinProblem.empty()) log.logError(prep.skinProblem);
     if (!prep.capeProblem.empty()) log.logError(prep.capeProblem);
+    if (!prep.loginProblem.empty()) log.logError(prep.loginProblem);
 
     PrepDecision decision;
     if (!prep.fatalProblem.empty()) {

@@ -39,6 +39,7 @@ struct LaunchPrep {
     bool capesUnknown = false;  // ... no cape support
     std::string skinProblem;
     std::string capeProblem;
+    std::string loginProblem;  // the refreshed login could not be saved (unsavedLoginText)
     std::string fatalProblem;  // stops the launch, for example an unreadable identity key
     SocialOutcome social;
     CertificateOutcome certificateOutcome;

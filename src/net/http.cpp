@@ -23,32 +23,45 @@ void removeFile(const std::filesystem::path& path) {
     std::filesystem::remove(path, ignored);
 }
 
-// The first bytes of a file, for the server's error text of a refused download.
+// The first bytes of a file, for the server's error text of a refused download; empty when it
+// cannot be read (the refusal's status still says what happened).
 std::string readHead(const std::filesystem::path& path, std::size_t limit) {
     std::string out;
-    readFileLimited(path, limit, out);
-    return out;
+    std::string unread;
+    return readFileLimited(path, limit, out, unread) ? out : std::string();
 }
 
 }  // namespace
 
-RedirectCheck checkRedirect(const ParsedUrl& current, const std::string& next) {
-    std::optional<ParsedUrl> parsed = parseUrl(next);
-    if (!parsed) return RedirectCheck::unparsable;
-    if (parsed->scheme != "https" && !(isLoopbackHost(current) && isLoopbackHost(*parsed))) {
-        return RedirectCheck::insecure;
-    }
-    return RedirectCheck::follow;
-}
-
-std::string leaveFor(const ParsedUrl& current, const std::string& next, HttpRequest& request) {
+bool followRedirect(HttpRequest& request, const HttpResponse& reply, int& redirects,
+                    std::string& error) {
+    // Every exchange checks its address first, so the current one parses.
+    const std::optional<ParsedUrl> current = parseUrl(request.url);
+    const std::string next = current ? resolveRedirect(*current, reply.location) : std::string();
     const std::optional<ParsedUrl> target = parseUrl(next);
-    if (!target || sameOrigin(current, *target)) return {};
-    if (!request.body.empty()) return kHttpRedirectWithData;
-    std::erase_if(request.headers, [](const std::pair<std::string, std::string>& header) {
-        return sameHeaderName(header.first, "Authorization");
-    });
-    return {};
+    if (++redirects > kHttpMaxRedirects || !current || !target) {
+        error = kHttpTooManyRedirects;
+        return false;
+    }
+    if (target->scheme != "https" && !(isLoopbackHost(*current) && isLoopbackHost(*target))) {
+        error = kHttpRedirectAway;
+        return false;
+    }
+    if (reply.status == 303) {
+        request.method = "GET";
+        request.body.clear();
+    }
+    if (!sameOrigin(*current, *target)) {
+        if (!request.body.empty()) {
+            error = kHttpRedirectWithData;
+            return false;
+        }
+        std::erase_if(request.headers, [](const std::pair<std::string, std::string>& header) {
+            return sameHeaderName(header.first, "Authorization");
+        });
+    }
+    request.url = next;
+    return true;
 }
 
 HttpResponse httpFailure(std::string error) {
@@ -80,26 +93,10 @@ HttpResponse Http::fetch(HttpRequest request) {
         HttpResponse response = send(request, SinkFn(), kHttpMemoryLimit, ProgressFn());
         if (!isRedirectStatus(response.status)) return response;
 
-        // isAllowedUrl held above, so the current address parses.
-        ParsedUrl current = *parseUrl(request.url);
-        std::string next = resolveRedirect(current, response.location);
-        if (++redirects > kHttpMaxRedirects) return httpFailure(kHttpTooManyRedirects);
-        switch (checkRedirect(current, next)) {
-            case RedirectCheck::unparsable:
-                return httpFailure(kHttpTooManyRedirects);
-            case RedirectCheck::insecure:
-                return httpFailure(kHttpRedirectAway);
-            case RedirectCheck::follow:
-                break;
-        }
-        if (response.status == 303) {
-            request.method = "GET";
-            request.body.clear();
-        }
-        if (std::string refused = leaveFor(current, next, request); !refused.empty()) {
+        std::string refused;
+        if (!followRedirect(request, response, redirects, refused)) {
             return httpFailure(std::move(refused));
         }
-        request.url = std::move(next);
     }
 }
 
@@ -144,18 +141,11 @@ HttpResponse Http::download(HttpRequest request, const std::filesystem::path& pa
             return response;
         }
 
-        ParsedUrl current = *parseUrl(request.url);
-        std::string next = resolveRedirect(current, response.location);
-        if (++redirects > kHttpMaxRedirects ||
-            checkRedirect(current, next) != RedirectCheck::follow) {
-            removeFile(path);
-            return httpFailure(kHttpRedirectAway);
-        }
-        if (std::string refused = leaveFor(current, next, request); !refused.empty()) {
+        std::string refused;
+        if (!followRedirect(request, response, redirects, refused)) {
             removeFile(path);
             return httpFailure(std::move(refused));
         }
-        request.url = std::move(next);
     }
 }
 

@@ -52,8 +52,8 @@ inline constexpr int kHttpMaxRedirects = 5;
 
 struct HttpResponse;
 // Sees the head of a reply (status and header fields, no body) before any of its body is handed
-// on. A non-empty text ends the exchange with that text.
-using HeadFn = std::function<std::string(const HttpResponse& head)>;
+// on. False ends the exchange with the text it put in `refusal`.
+using HeadFn = std::function<bool(const HttpResponse& head, std::string& refusal)>;
 
 struct HttpRequest {
     std::string method = "GET";
@@ -129,8 +129,8 @@ public:
     virtual HttpResponse send(const HttpRequest& request, const SinkFn& sink,
                               std::uint64_t maxBytes, const ProgressFn& progress) = 0;
 
-    // Why this client cannot work at all; empty when it can.
-    virtual std::string unavailableReason() = 0;
+    // True when this client can work at all; otherwise false with the reason in `reason`.
+    [[nodiscard]] virtual bool available(std::string& reason) = 0;
 
     // Stops every exchange of this object, those in progress and all later ones ("Cancelled").
     virtual void cancel() = 0;

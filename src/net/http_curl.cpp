@@ -124,8 +124,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (trimTextView(line).empty()) {
         if (ex.headStatus >= 100 && ex.headStatus <= 199) return bytes;
         ex.headDone = true;
-        ex.failure = ex.reply.begin(ex.headStatus, ex.contentLength, ex.head);
-        return ex.failure.empty() ? bytes : 0;
+        return ex.reply.begin(ex.headStatus, ex.contentLength, ex.head, ex.failure) ? bytes : 0;
     }
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return bytes;
@@ -146,11 +145,9 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     const size_t bytes = size * count;
     if (!ex.headDone) {
         ex.headDone = true;
-        ex.failure = ex.reply.begin(ex.headStatus, ex.contentLength, ex.head);
-        if (!ex.failure.empty()) return 0;
+        if (!ex.reply.begin(ex.headStatus, ex.contentLength, ex.head, ex.failure)) return 0;
     }
-    ex.failure = ex.reply.add(data, bytes);
-    return ex.failure.empty() ? bytes : 0;
+    return ex.reply.add(data, bytes, ex.failure) ? bytes : 0;
 }
 
 // Every connection's socket is made close-on-exec from the start, so no program started meanwhile
@@ -207,7 +204,10 @@ public:
     explicit CurlHttp(const std::string& userAgent);
     HttpResponse send(const HttpRequest& request, const SinkFn& sink, std::uint64_t maxBytes,
                       const ProgressFn& progress) override;
-    std::string unavailableReason() override { return unavailable_; }
+    bool available(std::string& reason) override {
+        reason = unavailable_;
+        return unavailable_.empty();
+    }
     void cancel() override;
 
 private:
@@ -317,9 +317,7 @@ CURLcode CurlHttp::run(Handles& handles, const HttpRequest& request, bool tls, E
         const curl_off_t moved = sent + received + headBytes;
         // The stop flags, the total deadline and the minimum rate: seen on every pass, so within
         // kPollMs whether or not bytes arrive.
-        if (std::string failure = clock.check(static_cast<std::uint64_t>(moved));
-            !failure.empty()) {
-            exchange.failure = std::move(failure);
+        if (!clock.check(static_cast<std::uint64_t>(moved), exchange.failure)) {
             return CURLE_ABORTED_BY_CALLBACK;
         }
 
@@ -353,7 +351,7 @@ CURLcode CurlHttp::run(Handles& handles, const HttpRequest& request, bool tls, E
 HttpResponse CurlHttp::send(const HttpRequest& request, const SinkFn& sink, std::uint64_t maxBytes,
                             const ProgressFn& progress) {
     std::optional<ParsedUrl> url;
-    if (std::string error = checkRequest(request, cancelled_, url); !error.empty()) {
+    if (std::string error; !checkRequest(request, cancelled_, url, error)) {
         return httpFailure(std::move(error));
     }
     if (!unavailable_.empty()) return httpFailure(unavailable_);
@@ -395,16 +393,17 @@ HttpResponse CurlHttp::send(const HttpRequest& request, const SinkFn& sink, std:
     if (cancelled_.load()) return httpFailure(kHttpCancelled);
     if (result != CURLE_OK) return httpFailure(mappedError(result));
 
+    std::string failure;
     if (!reply.begun()) {
         long status = 0;
         curl_easy_getinfo(handles.easy, CURLINFO_RESPONSE_CODE, &status);
-        std::string failure =
-            reply.begin(static_cast<std::int32_t>(status), exchange.contentLength, exchange.head);
-        if (!failure.empty()) return httpFailure(failure);
+        if (!reply.begin(static_cast<std::int32_t>(status), exchange.contentLength, exchange.head,
+                         failure)) {
+            return httpFailure(failure);
+        }
     }
     if (reply.status() == 0) return httpFailure(mappedError(CURLE_WEIRD_SERVER_REPLY));
-    std::string failure = reply.finish();
-    if (!failure.empty()) return httpFailure(failure);
+    if (!reply.finish(failure)) return httpFailure(failure);
 
     HttpResponse response = std::move(exchange.head);
     response.status = reply.status();

@@ -5,42 +5,58 @@
 
 namespace launcher {
 
-std::string ReplyBody::begin(std::int32_t status, std::string_view contentLength,
-                             HttpResponse& head) {
+bool ReplyBody::begin(std::int32_t status, std::string_view contentLength, HttpResponse& head,
+                      std::string& failure) {
     begun_ = true;
     status_ = status;
     head.status = status;
     contentLength_ = parseContentLength(contentLength);
-    if (contentLength_ > maxBytes_) return kHttpTooLarge;
-    if (onHead_) {
-        if (std::string refused = onHead_(head); !refused.empty()) return refused;
+    if (contentLength_ > maxBytes_) {
+        failure = kHttpTooLarge;
+        return false;
     }
+    if (onHead_ && !onHead_(head, failure)) return false;
     streaming_ = sink_ && status >= 200 && status <= 299;
-    return {};
+    return true;
 }
 
-std::string ReplyBody::add(const char* data, std::size_t count) {
-    if (cancelled_.load()) return kHttpCancelled;
-    if (count == 0) return {};
+bool ReplyBody::add(const char* data, std::size_t count, std::string& failure) {
+    if (cancelled_.load()) {
+        failure = kHttpCancelled;
+        return false;
+    }
+    if (count == 0) return true;
     received_ += count;
-    if (received_ > maxBytes_) return kHttpTooLarge;
+    if (received_ > maxBytes_) {
+        failure = kHttpTooLarge;
+        return false;
+    }
     if (streaming_) {
-        if (!sink_(data, count)) return kHttpCancelled;
+        if (!sink_(data, count)) {
+            failure = kHttpCancelled;
+            return false;
+        }
     } else if (body_.size() < kHttpMemoryLimit) {
         // Whole pieces only: a kept body ends at most one piece past the limit.
         body_.append(data, count);
     }
-    if (progress_ && !progress_(received_, contentLength_)) return kHttpCancelled;
-    return {};
+    if (progress_ && !progress_(received_, contentLength_)) {
+        failure = kHttpCancelled;
+        return false;
+    }
+    return true;
 }
 
-std::string ReplyBody::finish() {
-    if (contentLength_ != 0 && received_ != contentLength_) return kHttpCutShort;
+bool ReplyBody::finish(std::string& failure) {
+    if (contentLength_ != 0 && received_ != contentLength_) {
+        failure = kHttpCutShort;
+        return false;
+    }
     if (sink_ && !streaming_ && !body_.empty()) {
         // The server's error text, for download() to read back; its answer does not matter.
         (void)sink_(body_.data(), body_.size());
     }
-    return {};
+    return true;
 }
 
 TransferClock::TransferClock(const HttpRequest& request, const std::atomic<bool>& cancelled)
@@ -52,16 +68,25 @@ TransferClock::TransferClock(const HttpRequest& request, const std::atomic<bool>
       windowBytes_(request.minWindowBytes),
       windowStart_(start_) {}
 
-std::string TransferClock::check(std::uint64_t moved) {
-    if (cancelled_.load() || (cancel_ != nullptr && cancel_->load())) return kHttpCancelled;
+bool TransferClock::check(std::uint64_t moved, std::string& failure) {
+    if (cancelled_.load() || (cancel_ != nullptr && cancel_->load())) {
+        failure = kHttpCancelled;
+        return false;
+    }
     const Clock::time_point now = Clock::now();
-    if (total_.count() > 0 && now - start_ >= total_) return kHttpTimedOut;
+    if (total_.count() > 0 && now - start_ >= total_) {
+        failure = kHttpTimedOut;
+        return false;
+    }
     if (window_.count() > 0 && now - windowStart_ >= window_) {
-        if (moved - movedAtWindowStart_ < windowBytes_) return kHttpTimedOut;
+        if (moved - movedAtWindowStart_ < windowBytes_) {
+            failure = kHttpTimedOut;
+            return false;
+        }
         windowStart_ = now;
         movedAtWindowStart_ = moved;
     }
-    return {};
+    return true;
 }
 
 std::uint64_t parseContentLength(std::string_view text) {
@@ -96,17 +121,24 @@ bool sameHeaderName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string checkRequest(const HttpRequest& request, const std::atomic<bool>& cancelled,
-                         std::optional<ParsedUrl>& url) {
+bool checkRequest(const HttpRequest& request, const std::atomic<bool>& cancelled,
+                  std::optional<ParsedUrl>& url, std::string& failure) {
     if (cancelled.load() || (request.cancel != nullptr && request.cancel->load())) {
-        return kHttpCancelled;
+        failure = kHttpCancelled;
+        return false;
     }
     url = parseUrl(request.url);
-    if (!url) return kHttpBadAddress;
-    for (const auto& [name, value] : request.headers) {
-        if (!isSafeHeader(name, value)) return kHttpBadHeader;
+    if (!url) {
+        failure = kHttpBadAddress;
+        return false;
     }
-    return {};
+    for (const auto& [name, value] : request.headers) {
+        if (!isSafeHeader(name, value)) {
+            failure = kHttpBadHeader;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace launcher

@@ -1,7 +1,8 @@
 // The part of one exchange that is the same for every Http implementation: the size limits, the
 // choice between streaming and keeping the body in memory, progress, the cut-short check and the
 // hand-over of an error body to the sink. An implementation feeds it the reply head and then the
-// body as it arrives; any method returning a non-empty text ends the exchange with that text.
+// body as it arrives; any method returning false ends the exchange with the text it put in
+// `failure`.
 //
 // Also holds the header checks shared by the implementations. Internal to net/.
 #pragma once
@@ -29,11 +30,12 @@ public:
     // After the head of the final reply. `contentLength` is the header's text (empty if absent);
     // `head` holds the other header fields the caller sees (its status is set here), and goes
     // to the request's head callback.
-    std::string begin(std::int32_t status, std::string_view contentLength, HttpResponse& head);
+    [[nodiscard]] bool begin(std::int32_t status, std::string_view contentLength,
+                             HttpResponse& head, std::string& failure);
     // One piece of the body, in arrival order.
-    std::string add(const char* data, std::size_t count);
+    [[nodiscard]] bool add(const char* data, std::size_t count, std::string& failure);
     // After the last piece: the cut-short check and the hand-over of a kept error body.
-    std::string finish();
+    [[nodiscard]] bool finish(std::string& failure);
 
     bool begun() const { return begun_; }
     std::int32_t status() const { return status_; }
@@ -62,9 +64,9 @@ class TransferClock {
 public:
     TransferClock(const HttpRequest& request, const std::atomic<bool>& cancelled);
 
-    // `moved`: the bytes sent and received so far (head and body). Empty while the exchange may
-    // go on; otherwise "Cancelled" or "The connection timed out".
-    std::string check(std::uint64_t moved);
+    // `moved`: the bytes sent and received so far (head and body). True while the exchange may
+    // go on; otherwise false with "Cancelled" or "The connection timed out" in `failure`.
+    [[nodiscard]] bool check(std::uint64_t moved, std::string& failure);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -87,20 +89,21 @@ std::uint64_t parseContentLength(std::string_view text);
 bool isSafeHeader(std::string_view name, std::string_view value);
 
 // The checks every implementation makes before anything is sent: not cancelled (neither the
-// object nor the request's own flag), an address
-// that parses (into `url`), headers that cannot split the request. Empty when the request may
-// go, otherwise the failure's text.
-std::string checkRequest(const HttpRequest& request, const std::atomic<bool>& cancelled,
-                         std::optional<ParsedUrl>& url);
+// object nor the request's own flag), an address that parses (into `url`), headers that cannot
+// split the request. True when the request may go, otherwise false with the failure's text in
+// `failure`.
+[[nodiscard]] bool checkRequest(const HttpRequest& request, const std::atomic<bool>& cancelled,
+                                std::optional<ParsedUrl>& url, std::string& failure);
 
-// Where a redirect reply points, if the policy lets the exchange follow it: a parsable address
-// that stays on https, or plain http between two loopback hosts.
-enum class RedirectCheck { follow, unparsable, insecure };
-RedirectCheck checkRedirect(const ParsedUrl& current, const std::string& next);
-
-// Readies a request to follow a redirect to `next`. Towards another origin the credentials stay
-// behind, and a body that would go along refuses the redirect (empty text: follow).
-std::string leaveFor(const ParsedUrl& current, const std::string& next, HttpRequest& request);
+// The one redirect step of fetch, download and resumeDownload: after a redirect reply to
+// `request`, counts it in `redirects` and readies `request` for the address it points to. Towards
+// another origin the credentials stay behind; a 303 turns the request into a GET without a body.
+// False when the policy refuses to follow, with the reason in `error`: kHttpTooManyRedirects past
+// the fifth redirect or for an address that does not parse, kHttpRedirectAway for one that leaves
+// https (plain http is followed only between loopback hosts), kHttpRedirectWithData when the
+// request's body would go to another origin.
+[[nodiscard]] bool followRedirect(HttpRequest& request, const HttpResponse& reply, int& redirects,
+                                  std::string& error);
 
 // ASCII case-insensitive comparison of header names.
 bool sameHeaderName(std::string_view a, std::string_view b);

@@ -92,12 +92,13 @@ Attempt attempt(Http& http, HttpRequest request, const std::filesystem::path& pa
         bool writeFailed = false;
         bool tooLarge = false;
         std::string errorBody;
-        request.onHead = [&](const HttpResponse& head) -> std::string {
-            if (head.status < 200 || head.status > 299) return {};
+        request.onHead = [&](const HttpResponse& head, std::string& refusal) {
+            if (head.status < 200 || head.status > 299) return true;
             if (head.status == 206) {
                 if (have == 0 || !rangeContinues(head.contentRange, have, size)) {
                     out.rangeRefused = true;
-                    return kHttpCutShort;
+                    refusal = kHttpCutShort;
+                    return false;
                 }
                 start = have;
                 out.appended = true;
@@ -110,13 +111,14 @@ Attempt attempt(Http& http, HttpRequest request, const std::filesystem::path& pa
             }
             if (file == nullptr) {
                 openFailed = true;
-                return "Could not write " + pathText;
+                refusal = "Could not write " + pathText;
+                return false;
             }
             out.touched = true;
             written = start;
             if (tap) tap(nullptr, start);
             if (state.onStart) state.onStart(state);
-            return {};
+            return true;
         };
         const SinkFn sink = [&](const char* data, std::uint64_t count) {
             if (file == nullptr) {  // a refusal's text, handed over in one piece at the end
@@ -148,18 +150,11 @@ Attempt attempt(Http& http, HttpRequest request, const std::filesystem::path& pa
         } else if (openFailed || out.rangeRefused) {
             out.response = httpFailure(response.error);
         } else if (isRedirectStatus(response.status)) {
-            ParsedUrl current = *parseUrl(request.url);
-            std::string next = resolveRedirect(current, response.location);
-            if (++redirects > kHttpMaxRedirects ||
-                checkRedirect(current, next) != RedirectCheck::follow) {
-                out.response = httpFailure(kHttpRedirectAway);
-                return out;
-            }
-            if (std::string refused = leaveFor(current, next, request); !refused.empty()) {
+            std::string refused;
+            if (!followRedirect(request, response, redirects, refused)) {
                 out.response = httpFailure(std::move(refused));
                 return out;
             }
-            request.url = std::move(next);
             continue;
         } else {
             if (response.status != 0 && (response.status < 200 || response.status > 299)) {

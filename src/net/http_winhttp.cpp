@@ -132,7 +132,7 @@ public:
     ~WinHttp() override;
     HttpResponse send(const HttpRequest& request, const SinkFn& sink, std::uint64_t maxBytes,
                       const ProgressFn& progress) override;
-    std::string unavailableReason() override { return {}; }
+    bool available(std::string&) override { return true; }
     void cancel() override;
 
 private:
@@ -180,8 +180,10 @@ void WinHttp::watch() {
         }
         for (Watched* watched : inProgress_) {
             if (watched->closed) continue;
-            std::string failure = watched->clock.check(watched->moved.load());
-            if (!failure.empty()) closeWatched(*watched, std::move(failure));
+            std::string failure;
+            if (!watched->clock.check(watched->moved.load(), failure)) {
+                closeWatched(*watched, std::move(failure));
+            }
         }
     }
 }
@@ -225,7 +227,7 @@ bool WinHttp::release(Watched& watched) {
 HttpResponse WinHttp::send(const HttpRequest& request, const SinkFn& sink, std::uint64_t maxBytes,
                            const ProgressFn& progress) {
     std::optional<ParsedUrl> url;
-    if (std::string error = checkRequest(request, cancelled_, url); !error.empty()) {
+    if (std::string error; !checkRequest(request, cancelled_, url, error)) {
         return httpFailure(std::move(error));
     }
     if (request.body.size() > MAXDWORD) return httpFailure(mappedError(ERROR_INVALID_PARAMETER));
@@ -327,8 +329,10 @@ HttpResponse WinHttp::exchange(Watched& watched, const HttpRequest& request, con
     std::string contentLength = queryHeader(requestHandle, WINHTTP_QUERY_CONTENT_LENGTH);
 
     ReplyBody reply(sink, maxBytes, progress, cancelled_, request.onHead);
-    std::string failure = reply.begin(static_cast<std::int32_t>(status), contentLength, head);
-    if (!failure.empty()) return httpFailure(failure);
+    std::string failure;
+    if (!reply.begin(static_cast<std::int32_t>(status), contentLength, head, failure)) {
+        return httpFailure(failure);
+    }
 
     std::vector<char> buffer(kReadBufferBytes);
     for (;;) {
@@ -343,12 +347,10 @@ HttpResponse WinHttp::exchange(Watched& watched, const HttpRequest& request, con
             return httpFailure(failureOf(watched, GetLastError()));
         }
         if (got == 0) break;
-        failure = reply.add(buffer.data(), got);
-        if (!failure.empty()) return httpFailure(failure);
+        if (!reply.add(buffer.data(), got, failure)) return httpFailure(failure);
         watched.moved.store(reply.received());
     }
-    failure = reply.finish();
-    if (!failure.empty()) return httpFailure(failure);
+    if (!reply.finish(failure)) return httpFailure(failure);
 
     HttpResponse response = std::move(head);
     response.status = reply.status();

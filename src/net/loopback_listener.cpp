@@ -161,36 +161,45 @@ Listener::~Listener() {
     closeListener(*this);
 }
 
-std::shared_ptr<Listener> openListener() {
-    if (!acquireSocketLayer()) return nullptr;
+std::shared_ptr<Listener> openListener(std::string& error) {
+    if (!acquireSocketLayer()) {
+        error = "the socket layer could not be started";
+        return nullptr;
+    }
     ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_STREAM);
     if (socket == ENET_SOCKET_NULL) {
         releaseSocketLayer();
+        error = "no socket could be made";
         return nullptr;
     }
+    const auto fail = [&socket, &error](const char* why) -> std::shared_ptr<Listener> {
+        enet_socket_destroy(socket);
+        releaseSocketLayer();
+        error = why;
+        return nullptr;
+    };
     // ENet makes its sockets inheritable: the browser that openExternal starts (and anything it
     // starts) would keep the port open after the sign-in ends. Started programs get none.
     if (!platform::keepFromChildren(static_cast<std::intptr_t>(socket))) {
-        enet_socket_destroy(socket);
-        releaseSocketLayer();
-        return nullptr;
+        return fail("the socket could not be kept from the programs the launcher starts");
     }
     ENetAddress address;
     address.host = ENET_HOST_ANY;
     address.port = 0;
+    if (enet_address_set_host_ip(&address, "127.0.0.1") != 0 ||
+        enet_socket_bind(socket, &address) != 0) {
+        return fail("no port of 127.0.0.1 could be taken");
+    }
+    if (enet_socket_listen(socket, kBacklog) != 0) return fail("the port could not be listened on");
     ENetAddress bound;
     bound.port = 0;
-    bool ok = enet_address_set_host_ip(&address, "127.0.0.1") == 0 &&
-              enet_socket_bind(socket, &address) == 0 &&
-              enet_socket_listen(socket, kBacklog) == 0 &&
-              enet_socket_get_address(socket, &bound) == 0 && bound.port != 0 &&
-              // Non-blocking, so that a connection dropped between the wait and the accept
-              // cannot hold the loop.
-              enet_socket_set_option(socket, ENET_SOCKOPT_NONBLOCK, 1) == 0;
-    if (!ok) {
-        enet_socket_destroy(socket);
-        releaseSocketLayer();
-        return nullptr;
+    if (enet_socket_get_address(socket, &bound) != 0 || bound.port == 0) {
+        return fail("the system did not say which port it gave");
+    }
+    // Non-blocking, so that a connection dropped between the wait and the accept cannot hold
+    // the loop.
+    if (enet_socket_set_option(socket, ENET_SOCKOPT_NONBLOCK, 1) != 0) {
+        return fail("the socket could not be made non-blocking");
     }
     auto listener = std::make_shared<Listener>();
     listener->socket = static_cast<std::intptr_t>(socket);

@@ -34,8 +34,9 @@ struct CallbackResult {
 };
 
 // A listening socket on 127.0.0.1 with a free port, or nullptr when the socket layer could not
-// start or the socket could not be made, bound, put to listen or asked for its port.
-std::shared_ptr<Listener> openListener();
+// start or the socket could not be made, bound, put to listen or asked for its port; `error` then
+// says which ("no port of 127.0.0.1 could be taken").
+[[nodiscard]] std::shared_ptr<Listener> openListener(std::string& error);
 
 // Closes the socket (if open) and releases the socket layer. Safe to call more than once.
 void closeListener(Listener& listener);

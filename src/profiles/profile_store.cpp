@@ -145,7 +145,8 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
     }
 
     std::string text;
-    bool textRead = readFileLimited(textPath, kMaxTextFormBytes, text);
+    std::string unread;  // a missing text form is the usual case, not a failure to report
+    bool textRead = readFileLimited(textPath, kMaxTextFormBytes, text, unread);
     if (textRead) readTextForm(text, taken);
     if (profiles.empty()) profiles.push_back(defaultProfile());
     currentProfile();
@@ -211,8 +212,9 @@ std::string ProfileStore::buildPayload() const {
 }
 
 bool ProfileStore::saveProfiles(const std::filesystem::path& path, LauncherLog& log) const {
-    if (writeRecordFile(path, kProfilesKind, buildPayload())) return true;
-    log.logError("Could not save " + toUtf8(path));
+    std::string error;
+    if (writeRecordFile(path, kProfilesKind, buildPayload(), error)) return true;
+    log.logError("Could not save " + toUtf8(path) + ": " + error);
     return false;
 }
 

@@ -58,8 +58,8 @@ public:
     // the text form was the source and could not be read.
     bool loadProfiles(const std::filesystem::path& path);
 
-    // Writes the store atomically. On failure logs (error) "Could not save " + path and returns
-    // false; the previous file stays intact.
+    // Writes the store atomically. On failure logs (error) "Could not save " + path + ": " + the
+    // reason and returns false; the previous file stays intact.
     bool saveProfiles(const std::filesystem::path& path, LauncherLog& log) const;
 
     // Index of the profile with exactly this name, or -1.

@@ -12,13 +12,14 @@ std::uint64_t installSpaceNeeded(std::uint64_t archiveBytes, std::uint64_t downl
     return rest + kUnpackAllowanceFactor * archiveBytes;
 }
 
-std::string checkFreeSpace(const std::filesystem::path& versionsDir, std::uint64_t needed,
-                           const FreeSpaceFn& freeSpace) {
+bool checkFreeSpace(const std::filesystem::path& versionsDir, std::uint64_t needed,
+                    const FreeSpaceFn& freeSpace, std::string& error) {
     const std::optional<std::uint64_t> free =
         freeSpace ? freeSpace(versionsDir) : platform::freeSpace(versionsDir);
-    if (!free || *free >= needed) return {};
-    return "Not enough free space: " + formatSize(needed) + " needed, " + formatSize(*free) +
-           " free on " + toUtf8(versionsDir);
+    if (!free || *free >= needed) return true;
+    error = "Not enough free space: " + formatSize(needed) + " needed, " + formatSize(*free) +
+            " free on " + toUtf8(versionsDir);
+    return false;
 }
 
 }  // namespace launcher

@@ -23,9 +23,10 @@ using FreeSpaceFn = std::function<std::optional<std::uint64_t>(const std::filesy
 // the disk already.
 std::uint64_t installSpaceNeeded(std::uint64_t archiveBytes, std::uint64_t downloaded);
 
-// Empty when the file system of `versionsDir` has `needed` bytes free, or cannot say; otherwise
-// "Not enough free space: " + needed + " needed, " + free + " free on " + the folder.
-std::string checkFreeSpace(const std::filesystem::path& versionsDir, std::uint64_t needed,
-                           const FreeSpaceFn& freeSpace);
+// True when the file system of `versionsDir` has `needed` bytes free, or cannot say; otherwise
+// false with "Not enough free space: " + needed + " needed, " + free + " free on " + the folder
+// in `error`.
+[[nodiscard]] bool checkFreeSpace(const std::filesystem::path& versionsDir, std::uint64_t needed,
+                                  const FreeSpaceFn& freeSpace, std::string& error);
 
 }  // namespace launcher

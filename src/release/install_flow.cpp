@@ -1,7 +1,7 @@
 #include "release/install_flow.h"
 
 #include "base/version.h"
-#include "crypto/encoding.h"
+#include "release/resumable_download.h"
 
 namespace launcher {
 
@@ -41,8 +41,7 @@ std::set<std::string> partialsToKeep(const std::vector<InstalledVersion>& instal
         if (manifest == nullptr) continue;
         for (const Release& release : manifest->releases) {
             if (have.contains(release.version)) continue;
-            const Sha512Digest& digest = release.file.sha512;
-            keep.insert(toHex(Bytes(digest.data(), digest.size())));
+            keep.insert(partialKey(release.file));
         }
     }
     return keep;

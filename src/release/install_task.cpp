@@ -59,17 +59,19 @@ std::filesystem::path findBuildRoot(const std::filesystem::path& unpack) {
     return only.is_directory(ec) && !only.is_symlink(ec) ? only.path() : unpack;
 }
 
-// Empty when `root` holds the game program as a regular file; else the reason. What the program
-// holds is the signed build's business: its bytes were checked against the entry's SHA-512.
-std::string checkProgram(const std::filesystem::path& root) {
+// True when `root` holds the game program as a regular file; else false with the reason in
+// `problem`. What the program holds is the signed build's business: its bytes were checked
+// against the entry's SHA-512.
+bool checkProgram(const std::filesystem::path& root, std::string& problem) {
     const std::string name = platform::gameProgramName();
     const std::filesystem::path program = root / name;
     std::error_code ec;
     if (std::filesystem::symlink_status(program, ec).type() !=
         std::filesystem::file_type::regular) {
-        return "The build has no " + name;
+        problem = "The build has no " + name;
+        return false;
     }
-    return {};
+    return true;
 }
 
 // Puts `root` in the place of the installed `target`: the old folder is set aside under a
@@ -115,7 +117,7 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
 
     const std::uint64_t needed =
         installSpaceNeeded(release.file.size, resumableBytes(versionsDir, release.file));
-    if (std::string short_ = checkFreeSpace(versionsDir, needed, freeSpace); !short_.empty()) {
+    if (std::string short_; !checkFreeSpace(versionsDir, needed, freeSpace, short_)) {
         result.noSpace = true;
         return fail(short_);
     }
@@ -129,16 +131,8 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     // that a cut one is continued by the next install of the same file; verified, it takes the
     // install's own name (whose ending tells the archive's type).
     std::string error;
-    if (!downloadResumable(http, release, versionsDir, progress, error, status)) {
+    if (!downloadBuild(http, release, versionsDir, temporary.download, progress, error, status)) {
         return fail(error);
-    }
-    std::error_code moveError;
-    std::filesystem::rename(partialDownloadPath(versionsDir, release.file), temporary.download,
-                            moveError);
-    if (moveError) {
-        removePartialDownload(versionsDir, release.file);
-        return fail("Could not write to " + toUtf8(temporary.download) + ": " +
-                    moveError.message());
     }
     if (progress.cancel.load()) return fail(kHttpCancelled);
 
@@ -155,7 +149,7 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     std::filesystem::remove(temporary.download, ignored);
 
     const std::filesystem::path root = findBuildRoot(temporary.unpack);
-    if (std::string problem = checkProgram(root); !problem.empty()) return fail(problem);
+    if (std::string problem; !checkProgram(root, problem)) return fail(problem);
     // Every unpacked file and folder goes to the disk now, before the rename, so that a power cut
     // leaves the version complete or absent.
     if (!writeFileAtomically(root / kEntryFileName, release.entry, error)) {
@@ -166,7 +160,9 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     const std::vector<InstalledFile> files = fileListOfUnpacked(
         std::move(written), root == temporary.unpack ? std::string()
                                                      : std::string(rootName.begin(), rootName.end()));
-    if (!writeFileList(root, files)) return fail("Could not write to " + toUtf8(root));
+    if (!writeFileList(root, files, error)) {
+        return fail("Could not write to " + toUtf8(root) + ": " + error);
+    }
     if (!platform::commitUnpackedTree(temporary.unpack)) {
         return fail("Could not write to " + toUtf8(root));
     }

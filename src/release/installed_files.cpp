@@ -81,7 +81,8 @@ std::vector<InstalledFile> fileListOfUnpacked(std::vector<InstalledFile> written
     return files;
 }
 
-bool writeFileList(const std::filesystem::path& root, const std::vector<InstalledFile>& files) {
+bool writeFileList(const std::filesystem::path& root, const std::vector<InstalledFile>& files,
+                   std::string& error) {
     RecordWriter list;
     for (const InstalledFile& file : files) {
         RecordWriter one;
@@ -91,7 +92,7 @@ bool writeFileList(const std::filesystem::path& root, const std::vector<Installe
                                                   file.sha512.size()));
         list.addRecord(kTagFile, one);
     }
-    return writeRecordFile(root / kFileListName, kListKind, list.payload());
+    return writeRecordFile(root / kFileListName, kListKind, list.payload(), error);
 }
 
 FileListState readFileList(const std::filesystem::path& root, std::vector<InstalledFile>& files) {

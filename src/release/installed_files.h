@@ -43,8 +43,10 @@ bool listInstalledFiles(const std::filesystem::path& root, std::vector<Installed
 std::vector<InstalledFile> fileListOfUnpacked(std::vector<InstalledFile> written,
                                               const std::string& root);
 
-// Writes the list into root / "launcher_files.dat" (atomically). False when it cannot.
-bool writeFileList(const std::filesystem::path& root, const std::vector<InstalledFile>& files);
+// Writes the list into root / "launcher_files.dat" (atomically). False when it cannot, with the
+// reason in `error`.
+[[nodiscard]] bool writeFileList(const std::filesystem::path& root,
+                                 const std::vector<InstalledFile>& files, std::string& error);
 
 enum class FileListState { read, missing, damaged };
 FileListState readFileList(const std::filesystem::path& root, std::vector<InstalledFile>& files);

@@ -17,6 +17,7 @@
 #include "platform/names.h"
 #include "platform/self_program.h"
 #include "release/archive.h"
+#include "release/resumable_download.h"
 
 namespace launcher {
 
@@ -74,9 +75,10 @@ bool isOldLauncherName(const std::string& name, const std::string& oldPrefix,
 }
 
 // The names of an update's files beside the launcher (after kLauncherUpdatePrefix): h + "-" +
-// the release file's name (the download), h + "-new" (the new program), "probe-" + h (the write
-// probe) and "install-" + h (the copy an install puts in place). Unpack folders are not among
-// them: only the run that made one removes it.
+// the release file's name (the verified download), h + "-new" (the new program),
+// "probe-" + h (the write probe) and "install-" + h (the copy an install puts in place). Unpack
+// folders are not among them: only the run that made one removes it. Nor is the partial download
+// ("partial-" + a SHA-512), which the next update continues.
 bool isUpdateFileName(std::string_view name) {
     if (!name.starts_with(kLauncherUpdatePrefix)) return false;
     name.remove_prefix(std::string_view(kLauncherUpdatePrefix).size());
@@ -217,8 +219,8 @@ bool replaceRunningLauncher(const fs::path& launcherPath, const fs::path& newFil
     }
     // The new program's bytes reach the disk before any rename: a power cut after the renames
     // must not leave an empty or partial launcher under the launcher's name.
-    if (!commitFileContents(newFile)) {
-        error = "Could not write the new launcher to the disk";
+    if (std::string why; !commitFileContents(newFile, why)) {
+        error = "Could not write the new launcher to the disk: " + why;
         return false;
     }
     const fs::path folder = launcherPath.parent_path();
@@ -347,6 +349,7 @@ std::optional<std::vector<fs::path>> unpackFolderContents(const fs::path& unpack
 void removeUpdateLeftovers(const fs::path& launcherPath) {
     cleanUpOldLaunchers(launcherPath);
     const fs::path folder = launcherPath.parent_path();
+    removeUnneededPartials(folder, {}, kLauncherPartialPrefix);
     const std::string unpackPrefix = std::string(kLauncherUpdatePrefix) + "unpack-";
     std::error_code ec;
     std::vector<fs::path> unpackFolders;
@@ -412,6 +415,8 @@ LauncherUpdateResult runLauncherUpdateTask(Http& http, const Release& release,
         return result;
     }
     const fs::path folder = launcherPath.parent_path();
+    // Only this release's partial download is worth continuing.
+    removeUnneededPartials(folder, {partialKey(release.file)}, kLauncherPartialPrefix);
     const std::string hex = randomHex();
     const fs::path download =
         folder / toPath(std::string(kLauncherUpdatePrefix) + hex + "-" + release.file.name);
@@ -423,9 +428,12 @@ LauncherUpdateResult runLauncherUpdateTask(Http& http, const Release& release,
         return result;
     };
 
+    // The road game installs take: a cut download stays beside the launcher under its partial
+    // name for the next attempt to continue.
     std::string error;
-    if (!downloadVerified(http, release, download, *progress, error,
-                          [&log](const std::string& text) { log.logInfo(text); })) {
+    if (!downloadBuild(
+            http, release, folder, download, *progress, error,
+            [&log](const std::string& text) { log.logInfo(text); }, kLauncherPartialPrefix)) {
         return fail(error);
     }
     progress->phase = InstallPhase::unpacking;

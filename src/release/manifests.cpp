@@ -64,8 +64,9 @@ std::vector<InstalledVersion> scanInstalledVersions(const std::filesystem::path&
         version.folder = folder;
 
         std::string text;
+        std::string unread;  // a version without its entry file is listed by name alone
         Release entry;
-        if (readFileLimited(folder / kEntryFileName, kMaxEntryFileBytes, text) &&
+        if (readFileLimited(folder / kEntryFileName, kMaxEntryFileBytes, text, unread) &&
             parseReleaseEntry(text, entry) && entry.version == name) {
             version.channel = entry.channel;
             version.title = entry.title;

@@ -39,8 +39,11 @@ std::string readValidator(const std::filesystem::path& partial) {
     return validator.size() <= kValidatorLimit ? validator : std::string();
 }
 
-// Records the validator (or, when there is none, removes the record so nothing is resumed).
-void saveValidator(const std::filesystem::path& partial, const std::string& validator) {
+// Records the validator (or, when there is none, removes the record so nothing is resumed). A
+// failed save only costs the resume (the next download starts over), and is said through
+// `status`.
+void saveValidator(const std::filesystem::path& partial, const std::string& validator,
+                   const InstallStatusFn& status) {
     std::error_code ignored;
     if (validator.empty() || validator.size() > kValidatorLimit) {
         std::filesystem::remove(resumeRecordPath(partial), ignored);
@@ -48,39 +51,17 @@ void saveValidator(const std::filesystem::path& partial, const std::string& vali
     }
     RecordWriter writer;
     writer.addText(kTagValidator, validator);
-    // A failed save only costs the resume: the next download starts over.
-    (void)writeRecordFile(resumeRecordPath(partial), kResumeKind, writer.payload());
+    const std::filesystem::path record = resumeRecordPath(partial);
+    if (std::string error; !writeRecordFile(record, kResumeKind, writer.payload(), error)) {
+        status("Could not save " + toUtf8(record) + " (" + error +
+               "): a cut download will start over");
+    }
 }
 
 void removePartial(const std::filesystem::path& partial) {
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
     std::filesystem::remove(resumeRecordPath(partial), ignored);
-}
-
-// Size and SHA-512 of the whole file against the signed entry; `digest` is the file's hash taken
-// as its bytes arrived, or empty when it has to be read back. False with `error` set.
-bool checkWholeFile(const std::filesystem::path& path, const ReleaseFile& file,
-                    std::optional<Sha512Digest> digest, InstallProgress& progress,
-                    std::string& error) {
-    progress.phase = InstallPhase::verifying;
-    std::error_code sizeError;
-    const std::uintmax_t actual = std::filesystem::file_size(path, sizeError);
-    if (sizeError || actual != file.size) {
-        error = "The download has the wrong size (" + std::to_string(sizeError ? 0 : actual) +
-                " bytes, expected " + std::to_string(file.size) + ")";
-        return false;
-    }
-    if (!digest) digest = sha512File(path, &progress.cancel);
-    if (!digest) {
-        error = progress.cancel.load() ? kHttpCancelled : kDownloadUnreadable;
-        return false;
-    }
-    if (*digest != file.sha512) {
-        error = kDownloadDamaged;
-        return false;
-    }
-    return true;
 }
 
 // Adds the first `count` bytes of the file at `path` to `hash`. False when they cannot be read.
@@ -135,10 +116,11 @@ private:
 
 // One transfer into the partial file; false with `error` set. `kept` gets the bytes continued.
 // `digest` gets the file's hash when every byte of it passed the hash (the kept ones read back
-// once, the new ones as they arrived), else stays empty.
+// once, the new ones as they arrived), else stays empty. `status` hears of a validator that could
+// not be saved.
 bool transfer(Http& http, const Release& release, const std::filesystem::path& partial,
               InstallProgress& progress, std::string& error, std::uint64_t& kept,
-              std::optional<Sha512Digest>& digest) {
+              std::optional<Sha512Digest>& digest, const InstallStatusFn& status) {
     const ReleaseFile& file = release.file;
     HttpRequest request;
     request.method = "GET";
@@ -147,15 +129,16 @@ bool transfer(Http& http, const Release& release, const std::filesystem::path& p
     ResumeState state;
     state.validator = readValidator(partial);
     // Recorded before the body arrives, so a launcher that is killed can still continue.
-    state.onStart = [&partial](const ResumeState& now) { saveValidator(partial, now.validator); };
+    state.onStart = [&partial, &status](const ResumeState& now) {
+        saveValidator(partial, now.validator, status);
+    };
     BackgroundHash hash;
     bool hashing = false;
     std::uint64_t hashed = 0;
     const HttpResponse response = http.resumeDownload(
         request, partial, file.size, state,
         [&progress](std::uint64_t received, std::uint64_t) {
-            progress.done = static_cast<std::int64_t>(received);
-            return !progress.cancel.load();
+            return noteDownloadProgress(progress, received);
         },
         [&](const char* data, std::uint64_t count) {
             if (data == nullptr) {  // a body reaches the file after `count` kept bytes
@@ -175,19 +158,20 @@ bool transfer(Http& http, const Release& release, const std::filesystem::path& p
         return true;
     }
     // What stays for the next call (resumeDownload removed the file when nothing may).
-    saveValidator(partial, state.validator);
-    error = response.status != 0
-                ? "The download failed (HTTP " + std::to_string(response.status) + ")"
-                : response.error;
+    saveValidator(partial, state.validator, status);
+    error = downloadFailure(response);
     return false;
 }
 
 }  // namespace
 
-std::filesystem::path partialDownloadPath(const std::filesystem::path& versionsDir,
-                                          const ReleaseFile& file) {
-    return versionsDir / toPath(std::string(kPartialPrefix) +
-                                toHex(Bytes(file.sha512.data(), file.sha512.size())));
+std::string partialKey(const ReleaseFile& file) {
+    return toHex(Bytes(file.sha512.data(), file.sha512.size()));
+}
+
+std::filesystem::path partialDownloadPath(const std::filesystem::path& folder,
+                                          const ReleaseFile& file, std::string_view prefix) {
+    return folder / toPath(std::string(prefix) + partialKey(file));
 }
 
 std::uint64_t resumableBytes(const std::filesystem::path& versionsDir, const ReleaseFile& file) {
@@ -199,33 +183,30 @@ std::uint64_t resumableBytes(const std::filesystem::path& versionsDir, const Rel
     return !ec && size < file.size ? size : 0;
 }
 
-bool downloadResumable(Http& http, const Release& release, const std::filesystem::path& versionsDir,
-                       InstallProgress& progress, std::string& error,
-                       const InstallStatusFn& status) {
+bool downloadResumable(Http& http, const Release& release, const std::filesystem::path& folder,
+                       InstallProgress& progress, std::string& error, const InstallStatusFn& status,
+                       std::string_view prefix) {
     const ReleaseFile& file = release.file;
-    const std::filesystem::path partial = partialDownloadPath(versionsDir, file);
-    progress.phase = InstallPhase::downloading;
-    progress.done = 0;
-    progress.total = static_cast<std::int64_t>(file.size);
+    const std::filesystem::path partial = partialDownloadPath(folder, file, prefix);
     // The partial file and its record are only ever this launcher's regular files: a link or a
     // pipe in their place is moved aside (a link's target is never written), and said so.
     for (const std::filesystem::path& path : {partial, resumeRecordPath(partial)}) {
         const std::string notAFile = setAsideUnlessRegular(path);
         if (!notAFile.empty()) status(notAFile);
     }
-    status("Downloading " + file.name + " (" + formatSize(file.size) + ")");
+    startDownloadProgress(file, progress, status);
 
     for (int round = 0;; ++round) {
         std::uint64_t kept = 0;
         std::optional<Sha512Digest> digest;
-        if (!transfer(http, release, partial, progress, error, kept, digest)) return false;
+        if (!transfer(http, release, partial, progress, error, kept, digest, status)) return false;
         if (kept > 0) {
             status("Continued " + file.name + " after " + formatSize(kept) +
                    " from an earlier download");
         }
         // The file is whole now: nothing is left to continue, whatever the check finds.
-        saveValidator(partial, {});
-        if (checkWholeFile(partial, file, digest, progress, error)) break;
+        saveValidator(partial, {}, status);
+        if (checkDownloadedFile(partial, file, digest, progress, error, status)) break;
         removePartial(partial);
         // Continued bytes that do not add up (the file changed on the server behind the same
         // validator): once more from nothing.
@@ -234,23 +215,37 @@ bool downloadResumable(Http& http, const Release& release, const std::filesystem
                " did not match the signed entry; downloading it again");
         progress.phase = InstallPhase::downloading;
     }
-    status("Verified " + file.name + " (SHA-512 matches the signed release entry)");
     return true;
 }
 
-void removePartialDownload(const std::filesystem::path& versionsDir, const ReleaseFile& file) {
-    removePartial(partialDownloadPath(versionsDir, file));
+bool downloadBuild(Http& http, const Release& release, const std::filesystem::path& folder,
+                   const std::filesystem::path& target, InstallProgress& progress,
+                   std::string& error, const InstallStatusFn& status, std::string_view prefix) {
+    if (!downloadResumable(http, release, folder, progress, error, status, prefix)) return false;
+    std::error_code moveError;
+    std::filesystem::rename(partialDownloadPath(folder, release.file, prefix), target, moveError);
+    if (moveError) {
+        removePartialDownload(folder, release.file, prefix);
+        error = "Could not write to " + toUtf8(target) + ": " + moveError.message();
+        return false;
+    }
+    return true;
 }
 
-int removeUnneededPartials(const std::filesystem::path& versionsDir,
-                           const std::set<std::string>& needed) {
+void removePartialDownload(const std::filesystem::path& folder, const ReleaseFile& file,
+                           std::string_view prefix) {
+    removePartial(partialDownloadPath(folder, file, prefix));
+}
+
+int removeUnneededPartials(const std::filesystem::path& folder, const std::set<std::string>& needed,
+                           std::string_view prefix) {
     std::vector<std::filesystem::path> unneeded;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(versionsDir, ec), end; !ec && it != end;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string name = toUtf8(it->path().filename());
-        if (!name.starts_with(kPartialPrefix)) continue;
-        std::string hex = name.substr(kPartialPrefix.size());
+        if (!name.starts_with(prefix)) continue;
+        std::string hex = name.substr(prefix.size());
         if (hex.ends_with(kResumeSuffix)) hex.resize(hex.size() - kResumeSuffix.size());
         if (!needed.contains(hex)) unneeded.push_back(it->path());
     }

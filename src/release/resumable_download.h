@@ -24,28 +24,45 @@ class Http;
 
 inline constexpr std::string_view kPartialPrefix = ".partial-";
 
-// versionsDir / (".partial-" + the file's SHA-512 in lower-case hex).
-std::filesystem::path partialDownloadPath(const std::filesystem::path& versionsDir,
-                                          const ReleaseFile& file);
+// The part of a partial file's name after its prefix: the file's SHA-512 in lower-case hex.
+std::string partialKey(const ReleaseFile& file);
+
+// folder / (`prefix` + partialKey(file)). Game builds keep theirs in the versions folder under
+// kPartialPrefix; the launcher's own update beside the launcher under a prefix of its own.
+std::filesystem::path partialDownloadPath(const std::filesystem::path& folder,
+                                          const ReleaseFile& file,
+                                          std::string_view prefix = kPartialPrefix);
 
 // How many bytes of `file` an earlier download left that can be continued (0 when none).
 std::uint64_t resumableBytes(const std::filesystem::path& versionsDir, const ReleaseFile& file);
 
-// As downloadVerified, into partialDownloadPath(versionsDir, release.file), continuing what an
+// As downloadVerified, into partialDownloadPath(folder, release.file, prefix), continuing what an
 // earlier call left. True when that file is complete and its size and SHA-512 match the entry;
 // the caller then uses it and removes it (removePartialDownload). On a cut transfer the file and
 // its validator stay for the next call; on every other failure both are removed. A continued file
 // that fails the check is discarded and downloaded once more from the start.
-bool downloadResumable(Http& http, const Release& release, const std::filesystem::path& versionsDir,
-                       InstallProgress& progress, std::string& error,
-                       const InstallStatusFn& status);
+[[nodiscard]] bool downloadResumable(Http& http, const Release& release,
+                                     const std::filesystem::path& folder, InstallProgress& progress,
+                                     std::string& error, const InstallStatusFn& status,
+                                     std::string_view prefix = kPartialPrefix);
+
+// The road of every build download, game or launcher: downloadResumable into `folder` under
+// `prefix`, then the verified file renamed to `target` (in the same folder; its ending tells the
+// archive's type). True when `target` holds the verified file; a failed rename removes the
+// partial file and says "Could not write to <target>: <why>".
+[[nodiscard]] bool downloadBuild(Http& http, const Release& release,
+                                 const std::filesystem::path& folder,
+                                 const std::filesystem::path& target, InstallProgress& progress,
+                                 std::string& error, const InstallStatusFn& status,
+                                 std::string_view prefix = kPartialPrefix);
 
 // Removes the partial file of `file` and its validator record.
-void removePartialDownload(const std::filesystem::path& versionsDir, const ReleaseFile& file);
+void removePartialDownload(const std::filesystem::path& folder, const ReleaseFile& file,
+                           std::string_view prefix = kPartialPrefix);
 
-// Removes every partial download whose SHA-512 (128 lower-case hex digits) is not in `needed`,
-// with its validator record. Returns how many partial files were removed.
-int removeUnneededPartials(const std::filesystem::path& versionsDir,
-                           const std::set<std::string>& needed);
+// Removes every partial download under `prefix` in `folder` whose key (partialKey) is not in
+// `needed`, with its validator record. Returns how many partial files were removed.
+int removeUnneededPartials(const std::filesystem::path& folder, const std::set<std::string>& needed,
+                           std::string_view prefix = kPartialPrefix);
 
 }  // namespace launcher

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "account/skin.h"
 #include "certificate_bytes.h"
 #include "support/local_server.h"
 
@@ -279,13 +280,13 @@ TEST_F(AccountClientTest, Capes) {
 TEST_F(AccountClientTest, PicturesAreAPlainGet) {
     service.answer(200, "\x89PNG-bytes");
     std::string png;
-    ASSERT_EQ(client.getSkinPng(std::string(64, 'd'), png).kind, ApiErrorKind::Ok);
+    ASSERT_EQ(client.getPicturePng(kSkinPicture, std::string(64, 'd'), png).kind, ApiErrorKind::Ok);
     EXPECT_EQ(png, "\x89PNG-bytes");
     Seen seen = service.seen();
     EXPECT_EQ(seen.target, "/v1/skins/" + std::string(64, 'd'));
     EXPECT_EQ(header(seen, "Accept"), "<none>");
     EXPECT_EQ(header(seen, "Authorization"), "<none>");
-    ASSERT_EQ(client.getCapePng("e1", png).kind, ApiErrorKind::Ok);
+    ASSERT_EQ(client.getPicturePng(kCapePicture, "e1", png).kind, ApiErrorKind::Ok);
     EXPECT_EQ(service.seen().target, "/v1/capes/e1");
 }
 

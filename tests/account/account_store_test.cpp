@@ -30,7 +30,10 @@ std::string accountRecord(const std::string& refreshToken, const std::string& na
 TEST(AccountStore, SavedLoginLoadsWithoutItsAccessToken) {
     TempDir dir;
     const fs::path file = dir / "launcher_account.dat";
-    ASSERT_TRUE(saveAccount(file, {"access-secret", "refresh-1", "id-7", "Ada_Brick", 4102444800}));
+    std::string error;
+    ASSERT_TRUE(
+        saveAccount(file, {"access-secret", "refresh-1", "id-7", "Ada_Brick", 4102444800}, error))
+        << error;
     // Only the refresh token, the name and the id are written; the access token stays in memory.
     const std::string bytes = readFile(file);
     EXPECT_EQ(bytes.find("access-secret"), std::string::npos);
@@ -119,7 +122,8 @@ TEST(AccountStore, DamagedFileThatCannotBeMovedAsideIsSaid) {
 TEST(AccountStore, ForgetLeavesNoneOfTheThreeFiles) {
     TempDir dir;
     const fs::path file = dir / "launcher_account.dat";
-    ASSERT_TRUE(saveAccount(file, {"", "r1", "1", "Ada", 0}));
+    std::string error;
+    ASSERT_TRUE(saveAccount(file, {"", "r1", "1", "Ada", 0}, error)) << error;
     writeFile(dir / "launcher_account.txt", "refreshToken:t\n");
     writeFile(dir / "launcher_account.dat.damaged", "old");
     writeFile(dir / "launcher_profiles.dat", "kept");

@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 TEST(Identity, MadeOnceKeptAndReplacedWhenDamaged) {
     TempDir dir;
     const fs::path file = dir / "identity.key";
+    std::string error;
     KeyPair first;
-    ASSERT_TRUE(loadOrMakeIdentity(dir.path(), first));
+    ASSERT_TRUE(loadOrMakeIdentity(dir.path(), first, error)) << error;
     const std::string text = readFile(file);
     EXPECT_EQ(text, toHex(Bytes(first.seed)) + "\n");
     struct stat info {};
@@ -28,7 +29,7 @@ TEST(Identity, MadeOnceKeptAndReplacedWhenDamaged) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     KeyPair again;
-    ASSERT_TRUE(loadOrMakeIdentity(dir.path(), again));
+    ASSERT_TRUE(loadOrMakeIdentity(dir.path(), again, error)) << error;
     EXPECT_EQ(again.publicKey, first.publicKey);
 
     // Upper-case digits and other words after the first are fine.
@@ -36,7 +37,7 @@ TEST(Identity, MadeOnceKeptAndReplacedWhenDamaged) {
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     writeFile(file, "  " + upper + " trailing words\n");
-    ASSERT_TRUE(loadOrMakeIdentity(dir.path(), again));
+    ASSERT_TRUE(loadOrMakeIdentity(dir.path(), again, error)) << error;
     EXPECT_EQ(again.publicKey, first.publicKey);
 
     // 63 digits, a non-hex digit or an empty file: a new identity replaces it.
@@ -44,7 +45,7 @@ TEST(Identity, MadeOnceKeptAndReplacedWhenDamaged) {
          {text.substr(0, 63) + "\n", "g" + text.substr(1), std::string()}) {
         writeFile(file, damaged);
         KeyPair made;
-        ASSERT_TRUE(loadOrMakeIdentity(dir.path(), made));
+        ASSERT_TRUE(loadOrMakeIdentity(dir.path(), made, error)) << error;
         EXPECT_NE(made.publicKey, first.publicKey);
         EXPECT_EQ(readFile(file), toHex(Bytes(made.seed)) + "\n");
     }
@@ -55,7 +56,10 @@ TEST(Identity, AFolderThatCannotHoldTheFileIsAFailure) {
     writeFile(dir / "game", "a file, not a folder");
     KeyPair pair;
     pair.publicKey[0] = 42;
-    EXPECT_FALSE(loadOrMakeIdentity(dir / "game", pair));
+    std::string error;
+    EXPECT_FALSE(loadOrMakeIdentity(dir / "game", pair, error));
+    EXPECT_EQ(error,
+              "could not write a temporary file: " + std::generic_category().message(ENOTDIR));
     EXPECT_EQ(pair.publicKey[0], 42);  // the new key is not handed out
 }
 

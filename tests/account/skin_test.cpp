@@ -209,53 +209,117 @@ TEST_F(Pictures, TheCachesKeepOnlyPicturesThatHashToTheirNames) {
     const std::string id = skinIdOfPng(png);
     const std::string otherId = skinIdOfPng(picture("skin32_clear_hat.png"));
     std::string reason;
-    ASSERT_TRUE(storeSkin(folder.path(), id, png, reason)) << reason;
-    EXPECT_EQ(skinFile(folder.path(), id), folder.path() / "skins" / (id + ".png"));
+    ASSERT_TRUE(storePicture(kSkinPicture, folder.path(), id, png, reason)) << reason;
+    EXPECT_EQ(pictureFile(kSkinPicture, folder.path(), id),
+              folder.path() / "skins" / (id + ".png"));
     std::string cached;
-    ASSERT_TRUE(readCachedSkin(folder.path(), id, cached));
+    ASSERT_TRUE(readCachedPicture(kSkinPicture, folder.path(), id, cached));
     EXPECT_EQ(cached, png);
 
     // Renamed to another id: not that skin's picture.
-    fs::rename(skinFile(folder.path(), id), skinFile(folder.path(), otherId));
-    EXPECT_FALSE(readCachedSkin(folder.path(), otherId, cached));
-    EXPECT_FALSE(readCachedSkin(folder.path(), id, cached));
+    fs::rename(pictureFile(kSkinPicture, folder.path(), id),
+               pictureFile(kSkinPicture, folder.path(), otherId));
+    EXPECT_FALSE(readCachedPicture(kSkinPicture, folder.path(), otherId, cached));
+    EXPECT_FALSE(readCachedPicture(kSkinPicture, folder.path(), id, cached));
 
     // A store of a picture that is not the one asked for leaves the good file alone.
-    ASSERT_TRUE(storeSkin(folder.path(), id, png, reason));
-    EXPECT_FALSE(storeSkin(folder.path(), id, picture("skin32_clear_hat.png"), reason));
+    ASSERT_TRUE(storePicture(kSkinPicture, folder.path(), id, png, reason));
+    EXPECT_FALSE(
+        storePicture(kSkinPicture, folder.path(), id, picture("skin32_clear_hat.png"), reason));
     EXPECT_EQ(reason, "the skin downloaded isn't the one asked for");
-    EXPECT_FALSE(storeSkin(folder.path(), id, "not a png", reason));
-    EXPECT_EQ(readFile(skinFile(folder.path(), id)), png);
-    EXPECT_FALSE(storeSkin(folder.path(), "../../" + id.substr(6), png, reason));
+    EXPECT_FALSE(storePicture(kSkinPicture, folder.path(), id, "not a png", reason));
+    EXPECT_EQ(readFile(pictureFile(kSkinPicture, folder.path(), id)), png);
+    EXPECT_FALSE(storePicture(kSkinPicture, folder.path(), "../../" + id.substr(6), png, reason));
     EXPECT_EQ(reason, "not a skin id");
-    EXPECT_FALSE(storeSkin(folder.path(), std::string(64, 'A'), png, reason));
+    EXPECT_FALSE(storePicture(kSkinPicture, folder.path(), std::string(64, 'A'), png, reason));
     EXPECT_EQ(reason, "not a skin id");
 
     // A cache file too big to be a skin, and a damaged one, are ignored.
-    writeFile(skinFile(folder.path(), id), png + std::string(kMaxSkinBytes, '\0'));
-    EXPECT_FALSE(readCachedSkin(folder.path(), id, cached));
-    writeFile(skinFile(folder.path(), id), png.substr(0, png.size() / 2));
-    EXPECT_FALSE(readCachedSkin(folder.path(), id, cached));
+    writeFile(pictureFile(kSkinPicture, folder.path(), id), png + std::string(kMaxSkinBytes, '\0'));
+    EXPECT_FALSE(readCachedPicture(kSkinPicture, folder.path(), id, cached));
+    writeFile(pictureFile(kSkinPicture, folder.path(), id), png.substr(0, png.size() / 2));
+    EXPECT_FALSE(readCachedPicture(kSkinPicture, folder.path(), id, cached));
 
     // A folder that cannot be made gives the path in the reason.
     writeFile(folder.path() / "blocked" / "skins", "a file where the folder should be");
-    EXPECT_FALSE(storeSkin(folder.path() / "blocked", id, png, reason));
-    EXPECT_EQ(reason,
-              "could not write " + (folder.path() / "blocked" / "skins" / (id + ".png")).string());
+    EXPECT_FALSE(storePicture(kSkinPicture, folder.path() / "blocked", id, png, reason));
+    EXPECT_EQ(
+        reason,
+        "could not write " + (folder.path() / "blocked" / "skins" / (id + ".png")).string() +
+            ": could not create a temporary file: " + std::generic_category().message(ENOTDIR));
 
     // Capes: the same rules with their own texts.
     const std::string cape = picture("cape_128x64.png");
     const std::string capeId = capeIdOfPng(cape);
-    ASSERT_TRUE(storeCape(folder.path(), capeId, cape, reason)) << reason;
-    ASSERT_TRUE(readCachedCape(folder.path(), capeId, cached));
+    ASSERT_TRUE(storePicture(kCapePicture, folder.path(), capeId, cape, reason)) << reason;
+    ASSERT_TRUE(readCachedPicture(kCapePicture, folder.path(), capeId, cached));
     EXPECT_EQ(cached, cape);
-    EXPECT_EQ(capeFile(folder.path(), capeId), folder.path() / "capes" / (capeId + ".png"));
-    EXPECT_FALSE(storeCape(folder.path(), capeId, picture("cape_192x96.png"), reason));
+    EXPECT_EQ(pictureFile(kCapePicture, folder.path(), capeId),
+              folder.path() / "capes" / (capeId + ".png"));
+    EXPECT_FALSE(
+        storePicture(kCapePicture, folder.path(), capeId, picture("cape_192x96.png"), reason));
     EXPECT_EQ(reason, "the cape downloaded isn't the one asked for");
-    EXPECT_FALSE(storeCape(folder.path(), "nope", cape, reason));
+    EXPECT_FALSE(storePicture(kCapePicture, folder.path(), "nope", cape, reason));
     EXPECT_EQ(reason, "not a cape id");
-    fs::rename(capeFile(folder.path(), capeId), capeFile(folder.path(), id));
-    EXPECT_FALSE(readCachedCape(folder.path(), id, cached));
+    fs::rename(pictureFile(kCapePicture, folder.path(), capeId),
+               pictureFile(kCapePicture, folder.path(), id));
+    EXPECT_FALSE(readCachedPicture(kCapePicture, folder.path(), id, cached));
+}
+
+// "From the cache, else download and store", once for both kinds: where the picture is found
+// decides whether the service is asked and what ends up in the cache.
+TEST_F(Pictures, APictureComesFromTheCacheThenTheOtherCacheThenTheService) {
+    const struct {
+        const char* name;
+        const PictureKind& kind;
+        const char* file;      // the picture asked for
+        const char* cachedIn;  // "folder", "copyFrom" or "" (nowhere)
+        const char* served;    // what the download gives; null: the download fails
+        bool provided;
+        bool downloaded;
+        const char* reason;
+    } cases[] = {
+        {"skin in the cache", kSkinPicture, "skin64_own.png", "folder", nullptr, true, false, ""},
+        {"skin in the other cache", kSkinPicture, "skin64_own.png", "copyFrom", nullptr, true,
+         false, ""},
+        {"skin downloaded", kSkinPicture, "skin64_own.png", "", "skin64_own.png", true, true, ""},
+        {"skin not downloaded", kSkinPicture, "skin64_own.png", "", nullptr, false, true, ""},
+        {"another skin downloaded", kSkinPicture, "skin64_own.png", "", "skin32_clear_hat.png",
+         false, true, "the skin downloaded isn't the one asked for"},
+        {"cape in the other cache", kCapePicture, "cape_128x64.png", "copyFrom", nullptr, true,
+         false, ""},
+        {"cape downloaded", kCapePicture, "cape_128x64.png", "", "cape_128x64.png", true, true, ""},
+        {"another cape downloaded", kCapePicture, "cape_128x64.png", "", "cape_192x96.png", false,
+         true, "the cape downloaded isn't the one asked for"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const PictureCaches caches{dir / "game", dir / "data"};
+        const std::string wanted = picture(c.file);
+        const std::string id = c.kind.idOfPng(wanted);
+        const std::string cachedIn = c.cachedIn;
+        if (!cachedIn.empty()) {
+            writeFile(
+                pictureFile(c.kind, cachedIn == "folder" ? caches.folder : caches.copyFrom, id),
+                wanted);
+        }
+        bool asked = false;
+        const PictureDownload download = [&](const std::string& askedId, std::string& png) {
+            asked = true;
+            EXPECT_EQ(askedId, id);
+            if (c.served != nullptr) png = picture(c.served);
+            return c.served != nullptr;
+        };
+        std::string png;
+        std::string reason;
+        EXPECT_EQ(providePicture(c.kind, caches, id, download, png, reason), c.provided);
+        EXPECT_EQ(asked, c.downloaded);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(png, c.provided ? wanted : std::string());
+        std::string cached;
+        EXPECT_EQ(readCachedPicture(c.kind, caches.folder, id, cached), c.provided);
+    }
 }
 
 }  // namespace

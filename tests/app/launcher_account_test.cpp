@@ -98,6 +98,27 @@ TEST_F(SavedLoginAtStart, UnreachableServicePlaysOfflineAndKeepsTheLogin) {
     EXPECT_NE(findText(screen, "Play offline"), nullptr);
 }
 
+TEST_F(SavedLoginAtStart, ARefreshedLoginThatCannotBeSavedSaysWhyInTheLog) {
+    serve();
+    const AccountTokens saved = saveServiceLogin();
+    // A folder where the save writes its temporary file: the rotated login cannot be written.
+    fs::path temporary = accountFile();
+    temporary += ".tmp";
+    fs::create_directories(temporary);
+
+    auto app = startApp();
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->signIn.state != SignInState::saved; }));
+    EXPECT_EQ(app->signIn.state, SignInState::signedIn);
+    // The login goes on for this run, and the log says why it is not kept.
+    const std::string line = "Could not save the login to " + accountFile().string() +
+                             ": could not write a temporary file: ";
+    EXPECT_TRUE(logHas(
+        *app, line + std::generic_category().message(EEXIST) + " (it lasts for this run only)"))
+        << app->log.allText();
+    EXPECT_EQ(loadAccount(accountFile()).tokens.refreshToken, saved.refreshToken);
+    EXPECT_FALSE(logHas(*app, app->accountBox->read().refreshToken));
+}
+
 TEST_F(SavedLoginAtStart, RefusedLoginIsDeletedAndTheSignInScreenSaysWhy) {
     serve();
     saveServiceLogin();

@@ -314,7 +314,7 @@ TEST_F(PlayRoadTest, SkinPageReadsUploadsResetsAndChangesCapes) {
     EXPECT_TRUE(logHas(*app, "Changed your skin (classic)"));
     EXPECT_FALSE(logHas(*app, "Reset your skin"));
     std::string cached;
-    EXPECT_TRUE(readCachedSkin(dir / "data", id, cached));
+    EXPECT_TRUE(readCachedPicture(kSkinPicture, dir / "data", id, cached));
 
     // Slim arms upload the shown skin again as a slim one.
     app->changeArmModel(true);
@@ -342,7 +342,7 @@ TEST_F(PlayRoadTest, SkinPageReadsUploadsResetsAndChangesCapes) {
     EXPECT_EQ(app->skin.wornCapeId, first.id);
     EXPECT_EQ(app->skin.status, "Saved: the " + first.name + " cape shows the next time you play.");
     EXPECT_EQ(app->skin.previewCapeImage.frames, first.frames);
-    EXPECT_TRUE(readCachedCape(dir / "data", first.id, cached));
+    EXPECT_TRUE(readCachedPicture(kCapePicture, dir / "data", first.id, cached));
     app->wearCape("");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
     EXPECT_EQ(app->skin.status, "No cape from the next time you play.");

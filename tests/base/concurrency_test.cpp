@@ -39,7 +39,8 @@ TEST(Concurrency, ThreadsLogAndWriteRecordFilesTogether) {
                     RecordWriter writer;
                     writer.addVarint(1, static_cast<std::uint64_t>(i));
                     RecordData data;
-                    if (!writeRecordFile(path, "LPRF", writer.payload()) ||
+                    std::string error;
+                    if (!writeRecordFile(path, "LPRF", writer.payload(), error) ||
                         !readRecordFile(path, "LPRF", data) ||
                         recordVarint(data, 1, 99999) != static_cast<std::uint64_t>(i)) {
                         ++failures;

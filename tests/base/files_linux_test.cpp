@@ -88,8 +88,8 @@ TEST(PrivateDataFolder, NewFolderAndFilesAreOwnerOnly) {
     log.openLog(data / "launcher_log.txt", false);
     log.logInfo("hello");
     log.closeLog();
-    ASSERT_TRUE(writeRecordFile(data / "launcher_profiles.dat", "LPRF", ""));
     std::string error;
+    ASSERT_TRUE(writeRecordFile(data / "launcher_profiles.dat", "LPRF", "", error)) << error;
     ASSERT_TRUE(writeFileAtomically(data / "versions" / "1.0" / "entry.json", "{}", error));
     for (const char* name :
          {"launcher_log.txt", "launcher_profiles.dat", "versions/1.0/entry.json"}) {
@@ -118,7 +118,8 @@ TEST(PrivateDataFolder, ExistingFolderAndFilesAreTightened) {
     log.logInfo("next run");
     log.closeLog();
     EXPECT_EQ(modeOf(data / "launcher_log.txt"), 0600u);
-    ASSERT_TRUE(writeRecordFile(data / "launcher_profiles.dat", "LPRF", ""));
+    std::string error;
+    ASSERT_TRUE(writeRecordFile(data / "launcher_profiles.dat", "LPRF", "", error)) << error;
     EXPECT_EQ(modeOf(data / "launcher_profiles.dat"), 0600u);
 
     // A folder --dir names that holds other things is not the launcher's to change; one that

@@ -87,15 +87,18 @@ TEST(ReadFileLimited, CutsAtLimitAndReportsMissingFile) {
     big[199999] = 'y';
     writeFile(dir / "big", big);
     std::string out = "stale";
-    ASSERT_TRUE(readFileLimited(dir / "big", 70000, out));
+    std::string error;
+    ASSERT_TRUE(readFileLimited(dir / "big", 70000, out, error)) << error;
     EXPECT_EQ(out, big.substr(0, 70000));
-    ASSERT_TRUE(readFileLimited(dir / "big", 1000000, out));
+    ASSERT_TRUE(readFileLimited(dir / "big", 1000000, out, error)) << error;
     EXPECT_EQ(out, big);
-    ASSERT_TRUE(readFileLimited(dir / "big", 0, out));
+    ASSERT_TRUE(readFileLimited(dir / "big", 0, out, error)) << error;
     EXPECT_EQ(out, "");
     out = "stale";
-    EXPECT_FALSE(readFileLimited(dir / "missing", 100, out));
+    EXPECT_FALSE(readFileLimited(dir / "missing", 100, out, error));
     EXPECT_EQ(out, "");
+    // The failure says why.
+    EXPECT_EQ(error, "could not open the file: " + std::generic_category().message(ENOENT));
 }
 
 TEST(OpenExternal, OnlyWebAddressesFileAddressesAndFoldersAreOpened) {

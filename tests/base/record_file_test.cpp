@@ -59,7 +59,8 @@ TEST(RecordFile, KnownImageAndRoundTrip) {
 
     TempDir dir;
     auto path = dir / "launcher_profiles.dat";
-    ASSERT_TRUE(writeRecordFile(path, "LPRF", writer.payload()));
+    std::string error;
+    ASSERT_TRUE(writeRecordFile(path, "LPRF", writer.payload(), error)) << error;
     EXPECT_EQ(readFile(path), image);
     RecordData data;
     ASSERT_TRUE(readRecordFile(path, "LPRF", data));
@@ -205,7 +206,8 @@ TEST(RecordFile, NestedRecords) {
 TEST(RecordFile, DamagedFileOnDiskIsRejected) {
     TempDir dir;
     auto path = dir / "launcher_account.dat";
-    ASSERT_TRUE(writeRecordFile(path, "LACC", "\x01\x02hi"));
+    std::string error;
+    ASSERT_TRUE(writeRecordFile(path, "LACC", "\x01\x02hi", error)) << error;
     std::string bytes = readFile(path);
     bytes.push_back('\0');
     writeFile(path, bytes);

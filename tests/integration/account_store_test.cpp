@@ -138,7 +138,10 @@ TEST_F(SavedLogin, SignInWhileARefreshIsOutKeepsTheNewLogin) {
     EXPECT_TRUE(waitForRefreshCalls(1));
     AccountTokens newer;
     ASSERT_EQ(signInThroughBrowser(*http, *client, newer).kind, ApiErrorKind::Ok);
-    box.change(newer, [&](const AccountTokens& t) { saveAccount(accountFile, t); });
+    box.change(newer, [&](const AccountTokens& t) {
+        std::string error;
+        EXPECT_TRUE(saveAccount(accountFile, t, error)) << error;
+    });
     refresher.join();
     EXPECT_EQ(result.error.kind, ApiErrorKind::Ok);
     EXPECT_TRUE(result.superseded);

@@ -11,8 +11,10 @@
 #include "account/skin.h"
 #include "base/files.h"
 #include "base/image.h"
+#include "base/log.h"
 #include "crypto/encoding.h"
 #include "launch/certificate_job.h"
+#include "launch/game_launch.h"
 #include "support/signed_in.h"
 
 namespace launcher::testing {
@@ -91,7 +93,8 @@ TEST_F(CertificateJob, StepsDownToTheFormatsTheServiceIssues) {
         PlayerCertificate certificate;
         ASSERT_TRUE(readCertificate(prep.certificate, certificate));
         KeyPair identity;
-        ASSERT_TRUE(loadOrMakeIdentity(gameFolder, identity));
+        std::string identityError;
+        ASSERT_TRUE(loadOrMakeIdentity(gameFolder, identity, identityError)) << identityError;
         EXPECT_EQ(certificate.identityKey, identity.publicKey);
         EXPECT_EQ(fileMode(gameFolder / "identity.key"), 0600u);
         // The rotated refresh token reached the box and the file.
@@ -128,7 +131,7 @@ TEST_F(CertificateJob, TheSkinComesFromTheDataFolderAndTheCapeFromTheService) {
     ASSERT_EQ(client->wearCape(box.read().accessToken, capes[0].id).kind, ApiErrorKind::Ok);
     // The skin page has the skin in the data folder's cache already.
     std::string reason;
-    ASSERT_TRUE(storeSkin(dataFolder, worn.id, png, reason)) << reason;
+    ASSERT_TRUE(storePicture(kSkinPicture, dataFolder, worn.id, png, reason)) << reason;
     clearRequests();
 
     const LaunchPrep prep = run(3);
@@ -138,9 +141,9 @@ TEST_F(CertificateJob, TheSkinComesFromTheDataFolderAndTheCapeFromTheService) {
     EXPECT_TRUE(prep.skinProblem.empty()) << prep.skinProblem;
     EXPECT_TRUE(prep.capeProblem.empty()) << prep.capeProblem;
     std::string cached;
-    EXPECT_TRUE(readCachedSkin(gameFolder, worn.id, cached));
+    EXPECT_TRUE(readCachedPicture(kSkinPicture, gameFolder, worn.id, cached));
     EXPECT_EQ(cached, png);
-    EXPECT_TRUE(readCachedCape(gameFolder, capes[0].id, cached));
+    EXPECT_TRUE(readCachedPicture(kCapePicture, gameFolder, capes[0].id, cached));
     EXPECT_EQ(countOf("GET /v1/skins/" + worn.id), 0);
     EXPECT_EQ(countOf("GET /v1/capes/" + capes[0].id), 1);
 
@@ -150,15 +153,15 @@ TEST_F(CertificateJob, TheSkinComesFromTheDataFolderAndTheCapeFromTheService) {
     EXPECT_EQ(countOf("GET /v1/capes/" + capes[0].id), 0);
 
     // A damaged game-folder skin and no copy in the data folder: downloaded again.
-    fs::remove(skinFile(dataFolder, worn.id));
-    writeFile(skinFile(gameFolder, worn.id), "damaged");
+    fs::remove(pictureFile(kSkinPicture, dataFolder, worn.id));
+    writeFile(pictureFile(kSkinPicture, gameFolder, worn.id), "damaged");
     clearRequests();
     EXPECT_TRUE(run(3).skinProblem.empty());
     EXPECT_EQ(countOf("GET /v1/skins/" + worn.id), 1);
-    EXPECT_EQ(readFile(skinFile(gameFolder, worn.id)), png);
+    EXPECT_EQ(readFile(pictureFile(kSkinPicture, gameFolder, worn.id)), png);
 
     // A skin the service can't send: a problem for the log, and the game starts all the same.
-    writeFile(skinFile(gameFolder, worn.id), "damaged");
+    writeFile(pictureFile(kSkinPicture, gameFolder, worn.id), "damaged");
     ASSERT_FALSE(service
                      .admin(*http, "POST", "/admin/misbehaviour",
                             {{"path", "/v1/skins/" + worn.id}, {"status", 404}})
@@ -189,7 +192,8 @@ TEST_F(CertificateJob, TheRefreshDecidesEverything) {
 
     // The service gone: unreachable, and the saved login stays.
     box.write(tokens);
-    ASSERT_TRUE(saveAccount(accountFile, tokens));
+    std::string error;
+    ASSERT_TRUE(saveAccount(accountFile, tokens, error)) << error;
     service.stop();
     prep = run(3);
     EXPECT_EQ(prep.certificateOutcome.kind, ApiErrorKind::Unreachable);
@@ -198,12 +202,36 @@ TEST_F(CertificateJob, TheRefreshDecidesEverything) {
     EXPECT_EQ(box.read().refreshToken, tokens.refreshToken);
 }
 
+TEST_F(CertificateJob, ARefreshedLoginThatCannotBeSavedSaysWhyInTheLog) {
+    startService(3);
+    // A folder where the save writes its temporary file: the rotated login cannot be written.
+    fs::path temporary = accountFile;
+    temporary += ".tmp";
+    fs::create_directories(temporary);
+    const LaunchPrep prep = run(3);
+    EXPECT_EQ(prep.certificateOutcome.kind, ApiErrorKind::Ok);
+    EXPECT_NE(box.read().refreshToken, tokens.refreshToken);
+    EXPECT_EQ(loadAccount(accountFile).tokens.refreshToken, tokens.refreshToken);
+
+    LauncherLog log;
+    LaunchState state;
+    applyLaunchPrep(state, prep, log, 0, "");
+    EXPECT_NE(log.allText().find(
+                  "Could not save the login to " + accountFile.string() +
+                  ": could not write a temporary file: " + std::generic_category().message(EEXIST) +
+                  " (it lasts for this run only)"),
+              std::string::npos)
+        << log.allText();
+}
+
 TEST_F(CertificateJob, AnIdentityThatCannotBeWrittenStopsTheStart) {
     startService(3);
     writeFile(gameFolder, "a file where the game folder should be");
     const LaunchPrep prep = run(3);
-    EXPECT_EQ(prep.fatalProblem,
-              "Could not read or make " + (gameFolder / "identity.key").string());
+    EXPECT_EQ(
+        prep.fatalProblem,
+        "Could not read or make " + (gameFolder / "identity.key").string() +
+            ": could not write a temporary file: " + std::generic_category().message(ENOTDIR));
     EXPECT_TRUE(prep.certificate.empty());
     EXPECT_EQ(countOf("POST /v1/session/certificate"), 0);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "account/certificate.h"
+#include "account/skin.h"
 #include "support/signed_in.h"
 
 #define STB_IMAGE_STATIC
@@ -175,7 +176,7 @@ TEST_F(SignedIn, SkinUploadResetAndCapes) {
     EXPECT_EQ(skin.id, uploaded.id);
     EXPECT_TRUE(skin.slim);
     std::string served;
-    ASSERT_EQ(api().getSkinPng(skin.id, served).kind, ApiErrorKind::Ok);
+    ASSERT_EQ(api().getPicturePng(kSkinPicture, skin.id, served).kind, ApiErrorKind::Ok);
     EXPECT_EQ(served, png);
 
     // Not a picture: refused with the service's sentence.
@@ -195,7 +196,7 @@ TEST_F(SignedIn, SkinUploadResetAndCapes) {
     EXPECT_EQ(wearing, capes[1].id);
     for (const CapeInfo& cape : capes) {
         std::string capePng;
-        ASSERT_EQ(api().getCapePng(cape.id, capePng).kind, ApiErrorKind::Ok);
+        ASSERT_EQ(api().getPicturePng(kCapePicture, cape.id, capePng).kind, ApiErrorKind::Ok);
         EXPECT_EQ(capeIdOf(capePng), cape.id) << cape.name;
     }
     const ApiError unknown = api().wearCape(tokens.accessToken, std::string(64, 'a'));

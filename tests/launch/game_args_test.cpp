@@ -134,6 +134,15 @@ TEST(CertificateFormat, FromProtocolOrVersion) {
         {0, "v1.3", 1},
         {0, "1.2.5800000000000000000000", 3},
         {0, "100000000000.0", 3},
+        {0, "9.0.0", 3},
+        {0, "1", 1},
+        {0, "custom-c", 1},
+        {0, "1.2.58-rc.1", 3},
+        {0, "1.1.37x", 2},
+        {0, "01.02.058", 3},
+        // Numbers stop growing at 100000, so a huge one cannot overflow.
+        {0, "1.99999999999999999999.0", 3},
+        {0, "0.9", 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(certificateFormat(c.protocol, c.version), c.format)

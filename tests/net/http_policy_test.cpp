@@ -1,5 +1,5 @@
-// The redirect and address policy of Http::fetch and Http::download, with a scripted exchange in
-// place of the network: these cases need hosts other than this machine.
+// The redirect and address policy of Http::fetch, Http::download and Http::resumeDownload, with a
+// scripted exchange in place of the network: these cases need hosts other than this machine.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -28,6 +28,9 @@ public:
         HttpResponse response;
         response.status = reply.status;
         response.location = reply.location;
+        if (std::string refused; request.onHead && !request.onHead(response, refused)) {
+            return httpFailure(refused);
+        }
         if (sink) {
             sink(reply.body.data(), reply.body.size());
         } else {
@@ -35,53 +38,65 @@ public:
         }
         return response;
     }
-    std::string unavailableReason() override { return {}; }
+    bool available(std::string&) override { return true; }
     void cancel() override { cancelled_ = true; }
 
     std::deque<Reply> replies;
     std::vector<HttpRequest> sent;
 };
 
+// The three roads that follow redirects, each with the one redirect step.
+enum class Road { fetch, download, resume };
+constexpr Road kRoads[] = {Road::fetch, Road::download, Road::resume};
+
+const char* roadName(Road road) {
+    return road == Road::fetch ? "fetch" : road == Road::download ? "download" : "resume";
+}
+
+// `file` is the download's target (unused by fetch).
+HttpResponse travel(Http& http, Road road, const HttpRequest& request,
+                    const std::filesystem::path& file) {
+    if (road == Road::fetch) return http.fetch(request);
+    if (road == Road::download) return http.download(request, file, 100, ProgressFn());
+    ResumeState state;
+    return http.resumeDownload(request, file, 100, state, ProgressFn());
+}
+
 struct PolicyCase {
     const char* start;
     const char* location;
     bool followed;
-    const char* fetchError;     // when not followed
-    const char* downloadError;  // when not followed
+    const char* error;  // when not followed
 };
 
 TEST(HttpPolicy, RedirectTargets) {
     const PolicyCase cases[] = {
-        {"https://a.example/x", "https://b.example/y", true, "", ""},
-        {"https://a.example/x", "/y", true, "", ""},
-        {"https://a.example/x", "http://a.example/y", false, kHttpRedirectAway, kHttpRedirectAway},
-        {"https://a.example/x", "http://127.0.0.1/y", false, kHttpRedirectAway, kHttpRedirectAway},
-        {"https://127.0.0.1/x", "http://localhost:8080/y", true, "", ""},
-        {"http://127.0.0.1:81/x", "http://[::1]/y", true, "", ""},
-        {"http://127.0.0.1/x", "http://a.example/y", false, kHttpRedirectAway, kHttpRedirectAway},
-        {"https://a.example/x", "ftp://a.example/y", false, kHttpTooManyRedirects,
-         kHttpRedirectAway},
-        {"https://a.example/x", "https://user@a.example/", false, kHttpTooManyRedirects,
-         kHttpRedirectAway},
+        {"https://a.example/x", "https://b.example/y", true, ""},
+        {"https://a.example/x", "/y", true, ""},
+        {"https://a.example/x", "http://a.example/y", false, kHttpRedirectAway},
+        {"https://a.example/x", "http://127.0.0.1/y", false, kHttpRedirectAway},
+        {"https://127.0.0.1/x", "http://localhost:8080/y", true, ""},
+        {"http://127.0.0.1:81/x", "http://[::1]/y", true, ""},
+        {"http://127.0.0.1/x", "http://a.example/y", false, kHttpRedirectAway},
+        {"https://a.example/x", "ftp://a.example/y", false, kHttpTooManyRedirects},
+        {"https://a.example/x", "https://user@a.example/", false, kHttpTooManyRedirects},
     };
     testing::TempDir dir;
     for (const PolicyCase& c : cases) {
-        SCOPED_TRACE(std::string(c.start) + " -> " + c.location);
-        for (bool download : {false, true}) {
+        for (Road road : kRoads) {
+            SCOPED_TRACE(std::string(c.start) + " -> " + c.location + " " + roadName(road));
             std::filesystem::remove(dir / "file");
             ScriptedHttp http;
             http.replies = {{302, c.location, "moved"}, {200, "", "done"}};
             HttpRequest request;
             request.url = c.start;
-            HttpResponse response = download
-                                        ? http.download(request, dir / "file", 100, ProgressFn())
-                                        : http.fetch(request);
+            HttpResponse response = travel(http, road, request, dir / "file");
             if (c.followed) {
                 EXPECT_EQ(response.status, 200);
                 ASSERT_EQ(http.sent.size(), 2u);
             } else {
                 EXPECT_EQ(response.status, 0);
-                EXPECT_EQ(response.error, download ? c.downloadError : c.fetchError);
+                EXPECT_EQ(response.error, c.error);
                 EXPECT_EQ(http.sent.size(), 1u);
                 EXPECT_FALSE(std::filesystem::exists(dir / "file"));
             }
@@ -98,8 +113,9 @@ TEST(HttpPolicy, InsecureStartRefusedWithoutSending) {
 }
 
 TEST(HttpPolicy, FiveRedirectsFollowedTheSixthRefused) {
-    for (bool download : {false, true}) {
+    for (Road road : kRoads) {
         for (int redirects : {5, 6}) {
+            SCOPED_TRACE(std::string(roadName(road)) + " " + std::to_string(redirects));
             ScriptedHttp http;
             for (int i = 0; i < redirects; ++i) {
                 http.replies.push_back({307, "/step" + std::to_string(i), ""});
@@ -107,13 +123,12 @@ TEST(HttpPolicy, FiveRedirectsFollowedTheSixthRefused) {
             http.replies.push_back({200, "", "end"});
             testing::TempDir dir;
             HttpRequest request{.url = "https://a.example/"};
-            HttpResponse response = download ? http.download(request, dir / "f", 100, ProgressFn())
-                                             : http.fetch(request);
+            HttpResponse response = travel(http, road, request, dir / "f");
             if (redirects == 5) {
                 EXPECT_EQ(response.status, 200);
                 EXPECT_EQ(http.sent.back().url, "https://a.example/step4");
             } else {
-                EXPECT_EQ(response.error, download ? kHttpRedirectAway : kHttpTooManyRedirects);
+                EXPECT_EQ(response.error, kHttpTooManyRedirects);
                 EXPECT_EQ(http.sent.size(), 6u);
                 EXPECT_FALSE(std::filesystem::exists(dir / "f"));
             }
@@ -123,8 +138,8 @@ TEST(HttpPolicy, FiveRedirectsFollowedTheSixthRefused) {
 
 TEST(HttpPolicy, MethodAndBodyAcrossRedirects) {
     for (int status : {301, 302, 303, 307, 308}) {
-        for (bool download : {false, true}) {
-            SCOPED_TRACE(status);
+        for (Road road : kRoads) {
+            SCOPED_TRACE(std::to_string(status) + " " + roadName(road));
             ScriptedHttp http;
             http.replies = {{status, "https://a.example/next", ""}, {200, "", ""}};
             HttpRequest request{.method = "POST",
@@ -132,14 +147,10 @@ TEST(HttpPolicy, MethodAndBodyAcrossRedirects) {
                                 .headers = {{"X-One", "1"}},
                                 .body = "payload"};
             testing::TempDir dir;
-            if (download) {
-                http.download(request, dir / "f", 100, ProgressFn());
-            } else {
-                http.fetch(request);
-            }
+            (void)travel(http, road, request, dir / "f");
             ASSERT_EQ(http.sent.size(), 2u);
             const HttpRequest& second = http.sent[1];
-            const bool becomesGet = status == 303 && !download;
+            const bool becomesGet = status == 303;
             EXPECT_EQ(second.method, becomesGet ? "GET" : "POST");
             EXPECT_EQ(second.body, becomesGet ? "" : "payload");
             EXPECT_EQ(second.headers, request.headers);
@@ -169,10 +180,10 @@ TEST(HttpPolicy, CredentialsAndBodiesStayWithTheirOrigin) {
     for (const OriginCase& c : cases) {
         for (int status : {301, 302, 303, 307, 308}) {
             for (bool withBody : {false, true}) {
-                for (bool download : {false, true}) {
+                for (Road road : kRoads) {
                     SCOPED_TRACE(std::string(c.start) + " -> " + c.location + " " +
-                                 std::to_string(status) + (withBody ? " POST" : " GET") +
-                                 (download ? " download" : " fetch"));
+                                 std::to_string(status) + (withBody ? " POST " : " GET ") +
+                                 roadName(road));
                     std::filesystem::remove(dir / "f");
                     ScriptedHttp http;
                     http.replies = {{status, c.location, ""}, {200, "", "done"}};
@@ -180,11 +191,9 @@ TEST(HttpPolicy, CredentialsAndBodiesStayWithTheirOrigin) {
                                         .url = c.start,
                                         .headers = headers,
                                         .body = withBody ? "refresh_token=secret" : ""};
-                    HttpResponse response =
-                        download ? http.download(request, dir / "f", 100, ProgressFn())
-                                 : http.fetch(request);
-                    // The body goes along unless a fetch turns the request into a GET (303).
-                    const bool bodyGoes = withBody && !(status == 303 && !download);
+                    HttpResponse response = travel(http, road, request, dir / "f");
+                    // The body goes along unless a 303 turns the request into a GET.
+                    const bool bodyGoes = withBody && status != 303;
                     if (!c.sameOrigin && bodyGoes) {
                         EXPECT_EQ(response.error, kHttpRedirectWithData);
                         EXPECT_EQ(http.sent.size(), 1u);

@@ -135,7 +135,8 @@ protected:
         });
         ASSERT_TRUE(server.start());
         http = makeHttp(kAgent);
-        ASSERT_EQ(http->unavailableReason(), "");
+        std::string reason;
+        ASSERT_TRUE(http->available(reason)) << reason;
     }
     void TearDown() override {
         release = true;
@@ -173,8 +174,37 @@ TEST_F(HttpTest, RedirectsAreCountedAndTheSixthRefused) {
     EXPECT_EQ(testing::readFile(dir / "ok"), "end");
     got =
         http->download(HttpRequest{.url = server.url("/chain/6")}, dir / "six", 100, ProgressFn());
-    EXPECT_EQ(got.error, kHttpRedirectAway);
+    EXPECT_EQ(got.error, kHttpTooManyRedirects);
     EXPECT_FALSE(std::filesystem::exists(dir / "six"));
+}
+
+// Fetch, download and the resuming download take one redirect step, so each refusal reads the
+// same on every road: a seventh address is too many, a step to plain http elsewhere leaves https.
+TEST_F(HttpTest, EveryRoadRefusesARedirectForTheSameReason) {
+    struct RefusalCase {
+        const char* path;
+        const char* error;
+    };
+    const RefusalCase cases[] = {
+        {"/chain/6", kHttpTooManyRedirects},
+        {"/to-remote-http", kHttpRedirectAway},
+    };
+    for (const RefusalCase& c : cases) {
+        const HttpRequest request{.url = server.url(c.path)};
+        const std::filesystem::path file = dir / "refused";
+        ResumeState state;
+        const std::pair<const char*, HttpResponse> roads[] = {
+            {"fetch", http->fetch(request)},
+            {"download", http->download(request, file, 100, ProgressFn())},
+            {"resume", http->resumeDownload(request, file, 100, state, ProgressFn())},
+        };
+        for (const auto& [road, response] : roads) {
+            SCOPED_TRACE(std::string(c.path) + " " + road);
+            EXPECT_EQ(response.status, 0);
+            EXPECT_EQ(response.error, c.error);
+        }
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
 }
 
 TEST_F(HttpTest, PlainHttpOnlyBetweenLoopbackHosts) {

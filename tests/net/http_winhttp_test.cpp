@@ -30,7 +30,8 @@ protected:
         base = "http://127.0.0.1:" + *port;
         http = makeHttp("Brickwald-Launcher/test");
         ASSERT_TRUE(http);
-        EXPECT_EQ(http->unavailableReason(), "");
+        std::string reason;
+        EXPECT_TRUE(http->available(reason)) << reason;
     }
 
     HttpRequest get(const std::string& path) {

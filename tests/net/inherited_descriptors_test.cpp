@@ -71,8 +71,9 @@ TEST(InheritedDescriptors, StartedProgramsGetNoSocketOfTheLaunchers) {
     testing::TempDir dir;
 
     // The sign-in's listener, serving a connection that has not finished its request.
-    std::shared_ptr<oauth::Listener> listener = oauth::openListener();
-    ASSERT_TRUE(listener);
+    std::string listenError;
+    std::shared_ptr<oauth::Listener> listener = oauth::openListener(listenError);
+    ASSERT_TRUE(listener) << listenError;
     std::atomic<bool> stop{false};
     auto waiting = std::async(std::launch::async, [&] {
         return oauth::awaitCallback(*listener, "state", "http://127.0.0.1:9", stop);

@@ -90,7 +90,7 @@ std::string redirectTo(std::string_view location) {
 }
 
 struct Waiting {
-    explicit Waiting(std::string state = kState) : listener(openListener()) {
+    explicit Waiting(std::string state = kState) : listener(openListener(openError)) {
         if (listener) {
             result = std::async(std::launch::async, [this, state] {
                 return awaitCallback(*listener, state, kBase, stop);
@@ -101,6 +101,7 @@ struct Waiting {
         stop = true;
         if (result.valid()) result.wait();
     }
+    std::string openError;  // why the listener could not be opened; set before `listener`
     std::shared_ptr<Listener> listener;
     std::atomic<bool> stop{false};
     std::future<CallbackResult> result;
@@ -130,8 +131,9 @@ TEST(QueryParam, DecodesTheFirstMatchingPair) {
 }
 
 TEST(Listener, OpensOnLoopbackOnlyAndClosesTwice) {
-    std::shared_ptr<Listener> listener = openListener();
-    ASSERT_TRUE(listener);
+    std::string error;
+    std::shared_ptr<Listener> listener = openListener(error);
+    ASSERT_TRUE(listener) << error;
     EXPECT_TRUE(listener->isOpen);
     EXPECT_NE(listener->port, 0);
     ENetAddress bound{};
@@ -248,8 +250,9 @@ TEST(Listener, OversizedHeadIsCutAt16KiB) {
 
 TEST(Listener, StopFlagEndsTheWait) {
     for (bool open : {true, false}) {
-        std::shared_ptr<Listener> listener = openListener();
-        ASSERT_TRUE(listener);
+        std::string error;
+        std::shared_ptr<Listener> listener = openListener(error);
+        ASSERT_TRUE(listener) << error;
         if (!open) closeListener(*listener);
         std::atomic<bool> stop{false};
         auto result = std::async(std::launch::async,

@@ -67,9 +67,9 @@ TEST(WindowsPaths, AtomicWriteAndLimitedReadUseTheWideName) {
         EXPECT_TRUE(fs::is_regular_file(wide));
         EXPECT_EQ(readFile(wide), "bytes of " + name.utf8);
         std::string out;
-        ASSERT_TRUE(readFileLimited(path, 9, out));
+        ASSERT_TRUE(readFileLimited(path, 9, out, error)) << error;
         EXPECT_EQ(out, "bytes of ");
-        ASSERT_TRUE(readFileLimited(wide, 1000, out));
+        ASSERT_TRUE(readFileLimited(wide, 1000, out, error)) << error;
         EXPECT_EQ(out, "bytes of " + name.utf8);
         fs::path temporary = path;
         temporary += ".tmp";
@@ -268,7 +268,11 @@ TEST(WindowsFiles, EveryFileTheLauncherWritesIsOwnerOnly) {
          },
          true},
         {"a record file", dir / "launcher_profiles.dat",
-         [](const fs::path& p) { return writeRecordFile(p, "LPRF", ""); }, true},
+         [](const fs::path& p) {
+             std::string error;
+             return writeRecordFile(p, "LPRF", "", error);
+         },
+         true},
         {"the launcher log, appended to", dir / "launcher_log.txt",
          [](const fs::path& p) {
              LauncherLog log;

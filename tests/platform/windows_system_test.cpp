@@ -127,7 +127,8 @@ TEST(WindowsNames, ProgramNamesAndTheMzCheck) {
     DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     ASSERT_GT(length, 0u);
     std::string head;
-    ASSERT_TRUE(readFileLimited(fs::path(std::wstring(self, length)), 4, head));
+    std::string error;
+    ASSERT_TRUE(readFileLimited(fs::path(std::wstring(self, length)), 4, head, error)) << error;
     std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(head.data()),
                                         head.size());
     EXPECT_TRUE(platform::isNativeProgram(bytes));

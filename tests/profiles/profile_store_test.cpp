@@ -126,7 +126,8 @@ TEST(ProfileStore, StoredValuesAreCheckedOnLoad) {
     RecordWriter broken;  // a nested payload that does not parse is skipped
     broken.addBytes(3, "\x01\x05x");
     payload += broken.payload();
-    ASSERT_TRUE(writeRecordFile(path, "LPRF", payload));
+    std::string error;
+    ASSERT_TRUE(writeRecordFile(path, "LPRF", payload, error)) << error;
 
     ProfileStore store;
     EXPECT_TRUE(store.loadProfiles(path));
@@ -148,7 +149,8 @@ TEST(ProfileStore, StoredValuesAreCheckedOnLoad) {
 TEST(ProfileStore, FileWithoutProfilesGetsTheDefault) {
     TempDir dir;
     auto path = dir / "launcher_profiles.dat";
-    ASSERT_TRUE(writeRecordFile(path, "LPRF", payloadWith("", {namedProfile("")})));
+    std::string error;
+    ASSERT_TRUE(writeRecordFile(path, "LPRF", payloadWith("", {namedProfile("")}), error)) << error;
     ProfileStore store;
     EXPECT_TRUE(store.loadProfiles(path));
     expectDefaultOnly(store);
@@ -328,6 +330,12 @@ TEST(ProfileStore, FailedSaveIsLogged) {
     EXPECT_EQ(snapshot.lines.back().kind, LogKind::error);
     EXPECT_NE(snapshot.lines.back().text.find("Could not save " + toUtf8(missing)),
               std::string::npos);
+    // ...and says why.
+    EXPECT_NE(snapshot.lines.back().text.find("Could not save " + toUtf8(missing) +
+                                              ": could not create a temporary file: " +
+                                              std::generic_category().message(ENOTDIR)),
+              std::string::npos)
+        << snapshot.lines.back().text;
 }
 
 TEST(ProfileStore, VisibilityWordsAndLabels) {

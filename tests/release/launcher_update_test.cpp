@@ -60,6 +60,9 @@ TEST_F(LauncherFiles, TheCleanUpRemovesOnlyFilesWithTheNamesItMade) {
         {prefix + "0123456789ab-folder/a.jpg", false},
         {prefix + "unpack-0123456789ab/" + platform::launcherProgramName(), false},
         {"notes.txt", false},
+        // A cut update's partial download and its record: the next update continues them.
+        {std::string(kLauncherPartialPrefix) + std::string(128, 'a'), false},
+        {std::string(kLauncherPartialPrefix) + std::string(128, 'a') + ".resume", false},
     };
     for (const auto& c : cases)
         writeFile(dir / c.path, "x");

@@ -7,12 +7,16 @@
 #include <set>
 
 #include "base/files.h"
+#include "base/log.h"
 #include "base/record_file.h"
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "net/http.h"
+#include "platform/names.h"
+#include "release/launcher_update.h"
 #include "release/resumable_download.h"
 #include "support/range_server.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {
@@ -228,7 +232,8 @@ TEST_F(ResumedDownload, AValidatorThatCannotBeSentStartsOver) {
     writeFile(partial(), body.substr(0, body.size() / 2));
     RecordWriter record;
     record.addText(1, "\"a\"\r\nX-Injected: 1");
-    ASSERT_TRUE(writeRecordFile(this->record(), "LPRT", record.payload()));
+    std::string why;
+    ASSERT_TRUE(writeRecordFile(this->record(), "LPRT", record.payload(), why)) << why;
     ASSERT_TRUE(run("")) << error;
     const std::vector<std::string> requests = server.takeRequests();
     ASSERT_EQ(requests.size(), 1u);
@@ -281,6 +286,77 @@ TEST_F(ResumedDownload, PartialFilesNoReleaseNeedsAreRemoved) {
         left.insert(entry.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{".partial-" + keep, ".partial-" + keep + ".resume",
                                            "1.0.0"}));
+}
+
+TEST_F(ResumedDownload, AValidatorThatCannotBeSavedIsSaidAndTheDownloadStillVerifies) {
+    // A folder where the record's temporary file goes: the validator cannot be written.
+    std::filesystem::path temporary = record();
+    temporary += ".tmp";
+    std::filesystem::create_directories(temporary);
+    ASSERT_TRUE(run("")) << error;
+    EXPECT_EQ(readFile(partial()), body);
+    EXPECT_TRUE(
+        said("Could not save " + toUtf8(record()) + " (could not create a temporary file: " +
+             std::generic_category().message(EISDIR) + "): a cut download will start over"));
+}
+
+// The launcher's own update takes the road of game installs: a cut download stays beside the
+// launcher, the periodic clean-up leaves it, and the next attempt asks only for the rest.
+TEST_F(ResumedDownload, TheLaunchersOwnUpdateContinuesACutDownload) {
+    const std::string programName = platform::launcherProgramName();
+    TempDir packed;
+    const std::string program = std::string(
+                                    "\x7f"
+                                    "ELF") +
+                                pattern(300000, 5);
+    writeFile(packed / programName, program);
+    const std::string archiveName = "brickwald-launcher-2.0.0-linux-x64.tar.gz";
+    ASSERT_EQ(runProgram({"tar", "-czf", toUtf8(server.files() / archiveName), "-C",
+                          toUtf8(packed.path()), programName}),
+              0);
+    const std::string archive = readFile(server.files() / archiveName);
+    const std::uint64_t half = archive.size() / 2;
+    Release release;
+    release.kind = "launcher";
+    release.version = "2.0.0";
+    release.file.name = archiveName;
+    release.file.size = archive.size();
+    release.file.sha512 = sha512(archive);
+
+    TempDir beside;
+    const std::filesystem::path launcherPath = beside / programName;
+    writeFile(launcherPath, "the running launcher");
+    const std::filesystem::path partial =
+        partialDownloadPath(beside.path(), release.file, kLauncherPartialPrefix);
+    LauncherLog log;
+    release.download = server.url(archiveName, "cut=" + std::to_string(half));
+    const LauncherUpdateResult cut = runLauncherUpdateTask(
+        *http, release, launcherPath, std::make_shared<InstallProgress>(), log);
+    EXPECT_FALSE(cut.success);
+    EXPECT_EQ(cut.error, kHttpCutShort);
+    EXPECT_EQ(readFile(partial), archive.substr(0, half));
+    EXPECT_FALSE(cleanUpOldLaunchers(launcherPath));
+    EXPECT_TRUE(std::filesystem::exists(partial));
+    server.takeRequests();
+
+    release.download = server.url(archiveName);
+    const LauncherUpdateResult done = runLauncherUpdateTask(
+        *http, release, launcherPath, std::make_shared<InstallProgress>(), log);
+    ASSERT_TRUE(done.success) << done.error;
+    const std::vector<std::string> requests = server.takeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("\"range\": \"bytes=" + std::to_string(half) + "-\""),
+              std::string::npos)
+        << requests[0];
+    EXPECT_NE(log.allText().find("Continued " + archiveName + " after "), std::string::npos);
+    EXPECT_EQ(readFile(launcherPath), program);
+    EXPECT_EQ(readFile(oldLauncherPath(launcherPath)), "the running launcher");
+    EXPECT_FALSE(std::filesystem::exists(partial));
+
+    // The uninstall takes a partial download that is left.
+    writeFile(partial, "part");
+    removeUpdateLeftovers(launcherPath);
+    EXPECT_FALSE(std::filesystem::exists(partial));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ public:
         if (afterSend) afterSend();
         return response;
     }
-    std::string unavailableReason() override { return real_->unavailableReason(); }
+    bool available(std::string& reason) override { return real_->available(reason); }
     void cancel() override { real_->cancel(); }
 
     std::function<void()> afterSend;

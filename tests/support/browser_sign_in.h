@@ -69,7 +69,8 @@ struct BrowserVisit {
 inline BrowserVisit visitSignIn(const std::string& webBase,
                                 const std::function<HttpResponse(const BrowserVisit&)>& browse) {
     BrowserVisit visit;
-    std::shared_ptr<oauth::Listener> listener = oauth::openListener();
+    std::string listenError;
+    std::shared_ptr<oauth::Listener> listener = oauth::openListener(listenError);
     if (!listener) return visit;
     visit.listened = true;
     visit.pkce = makePkceValues();

@@ -32,7 +32,8 @@ protected:
         if (!reply.is_object()) return {};
         AccountTokens tokens{"", reply.value("refresh_token", ""), reply["account"].value("id", ""),
                              name, 0};
-        EXPECT_TRUE(saveAccount(accountFile(), tokens));
+        std::string error;
+        EXPECT_TRUE(saveAccount(accountFile(), tokens, error)) << error;
         return tokens;
     }
 

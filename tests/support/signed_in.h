@@ -39,7 +39,8 @@ protected:
     // Saves the login as the launcher does (the file and the box), then clears the service's
     // request log so that a test counts only its own requests.
     void saveLogin() {
-        ASSERT_TRUE(saveAccount(accountFile, tokens));
+        std::string error;
+        ASSERT_TRUE(saveAccount(accountFile, tokens, error)) << error;
         box.write(tokens);
         clearRequests();
     }

@@ -499,7 +499,7 @@ int fetchCheck(int argc, char** argv) {
     if (const int code = readManifestCheck(args, check)) return code;
 
     std::unique_ptr<Http> http = makeHttp("brickwald-release");
-    if (std::string reason = http->unavailableReason(); !reason.empty()) return error(reason);
+    if (std::string reason; !http->available(reason)) return error(reason);
     HttpRequest request;
     request.url = *url;
     HttpResponse reply = http->fetch(request);

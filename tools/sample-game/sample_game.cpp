@@ -73,7 +73,8 @@ void checkCertificate(const char* text) {
     std::string file;
     std::vector<std::uint8_t> seed;
     std::istringstream words;
-    if (launcher::readFileLimited("identity.key", 4096, file)) words.str(file);
+    std::string unread;  // no key file: the word below stays empty and is reported as such
+    if (launcher::readFileLimited("identity.key", 4096, file, unread)) words.str(file);
     std::string word;
     words >> word;
     if (!launcher::fromHex(word, 32, seed)) {
