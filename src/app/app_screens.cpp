@@ -82,7 +82,7 @@ std::string LauncherApp::playStatus() {
     const InstallProgress* progress = play.foregroundInstall.get();
     switch (game.launchState) {
         case LaunchPhase::waiting:
-            if (selfUpdate.state == SelfUpdateState::Installing && progress != nullptr &&
+            if (selfUpdate.view().state == SelfUpdateState::Installing && progress != nullptr &&
                 progress->total.load() == 0) {
                 return "Waiting for the launcher's own update to finish";
             }
@@ -124,7 +124,7 @@ PlayBarView LauncherApp::playBarView() {
     PlayBarView bar;
     bar.profileName = profiles.currentProfile().name;
     bar.idle = game.launchState == LaunchPhase::idle;
-    bar.busy = !bar.idle || play.pendingManifests > 0 || signIn.state == SignInState::saved;
+    bar.busy = !bar.idle || play.pendingManifests > 0 || signIn.view().state == SignInState::saved;
     const InstallProgress* progress = play.foregroundInstall.get();
     bar.forPlayer = game.launchState == LaunchPhase::waiting && progress != nullptr;
     if (bar.forPlayer && progress->phase.load() == InstallPhase::downloading) {
@@ -137,23 +137,21 @@ PlayBarView LauncherApp::playBarView() {
     bar.cancellable = bar.forPlayer && progress->phase.load() == InstallPhase::downloading &&
                       !progress->cancel.load();
     bar.enterPlays = (ui.input.keys & keyEnter) != 0 && nav.page != Page::profiles &&
-                     !signIn.overlay && !listOpen;
+                     !signIn.view().overlay && !listOpen;
     bar.profileListOpen = nav.dropDown == DropDownKind::profiles;
     bar.label = playLabel();
-    bar.status = playStatus();
-    bar.statusIsError = !game.launchStatus.empty() && bar.idle;
-    bar.account = signIn.state;
-    bar.accountName = signIn.accountName;
+    bar.status = {playStatus(), !game.launchStatus.empty() && bar.idle ? Tone::error : Tone::plain};
+    bar.account = signIn.view().state;
+    bar.accountName = signIn.view().accountName;
     return bar;
 }
 
 SignInView LauncherApp::signInView() {
     SignInView view;
     view.siteAddress = webSiteBase(accountBase());
-    view.waiting = signIn.waiting;
-    view.waitingSeconds = elapsed - signIn.startedAt;
-    view.message = signIn.message;
-    view.messageColour = signIn.messageColour;
+    view.waiting = signIn.view().waiting;
+    view.waitingSeconds = elapsed - signIn.view().startedAt;
+    view.message = signIn.view().message;
     view.offline = !isOnline();
     if (view.offline && game.launchState == LaunchPhase::idle) {
         const Resolution resolution = resolveSelected();
@@ -171,7 +169,7 @@ void LauncherApp::drawMainWindow() {
     if (appKeys.escapePressed) {
         if (nav.dropDown != DropDownKind::closed) {
             requests.closeList = true;
-        } else if (signIn.overlay) {
+        } else if (signIn.view().overlay) {
             requests.closeSignIn = true;
         } else if (nav.page == Page::profiles || nav.page == Page::skin) {
             requests.showPage = Page::news;
@@ -180,7 +178,7 @@ void LauncherApp::drawMainWindow() {
     }
 
     const bool listOpen = nav.dropDown != DropDownKind::closed;
-    const bool modal = signIn.overlay || listOpen;
+    const bool modal = signIn.view().overlay || listOpen;
     const InputState realInput = ui.input;
     if (modal) ui.input = blankInput(realInput);
     ui.overlayOpen = modal;
@@ -195,9 +193,9 @@ void LauncherApp::drawMainWindow() {
             view.backgrounds = &backgrounds;
             view.update = update;
             view.friendsNotice =
-                game.friendsNeedBirthDate && signIn.state != SignInState::signedOut;
+                game.friendsNeedBirthDate && signIn.view().state != SignInState::signedOut;
             view.online = isOnline();
-            view.showLogo = !signIn.overlay;
+            view.showLogo = !signIn.view().overlay;
             drawNewsPage(ui, content, view, requests);
             break;
         }
@@ -214,7 +212,7 @@ void LauncherApp::drawMainWindow() {
             break;
         }
         case Page::skin:
-            if (!skin.previewSkin.valid()) setSkinPreview(skin.shownSkinPng, skin.pageSlim);
+            skin.ensurePreview();
             drawSkinPage(ui, content, skinPageView(), requests);
             break;
         case Page::profiles: {
@@ -226,14 +224,14 @@ void LauncherApp::drawMainWindow() {
             view.canDelete = editor.editingIndex >= 0 &&
                              editor.editingIndex < static_cast<int>(profiles.profiles.size()) &&
                              profiles.profiles.size() > 1;
-            view.listOpen = listOpen || signIn.overlay;
+            view.listOpen = listOpen || signIn.view().overlay;
             view.tabPressed = appKeys.tabPressed;
             view.installedVersion = editedInstalledVersion();
-            const bool sameVersion = verify.version == view.installedVersion;
-            view.verifyBusy = verify.busy;
-            view.canRepair = sameVersion && verify.canRepair;
-            view.verifyStatus = sameVersion || verify.busy ? verify.status : std::string();
-            view.verifyStatusIsError = verify.statusIsError;
+            const FileVerificationView& checked = verify.view();
+            const bool sameVersion = checked.version == view.installedVersion;
+            view.verifyBusy = checked.busy;
+            view.canRepair = sameVersion && checked.canRepair;
+            if (sameVersion || checked.busy) view.verifyStatus = checked.status;
             drawProfileEditor(ui, content, view, requests);
             break;
         }
@@ -290,7 +288,7 @@ void LauncherApp::drawMainWindow() {
         ui.input = realInput;
         ui.overlayOpen = false;
     }
-    if (signIn.overlay) {
+    if (signIn.view().overlay) {
         ui.overlayOpen = true;
         drawSignInScreen(ui, signInView(), requests);
         ui.overlayOpen = false;
@@ -325,9 +323,9 @@ void LauncherApp::applyRequests(const ScreenRequests& r) {
     if (r.play) playSelected();
     if (r.logout) logout();
 
-    if (r.openSignIn) openSignInScreen(false);
-    if (r.cancelSignIn) cancelSignIn();
-    if (r.closeSignIn) closeSignInScreen();
+    if (r.openSignIn) signIn.open(false);
+    if (r.cancelSignIn) signIn.cancel();
+    if (r.closeSignIn) signIn.close();
     if (r.startSignIn) startBrowserLogin();
     if (r.openAddress) openExternal(log, *r.openAddress);
     if (r.openFolder) openExternal(log, folderAddress(dataDir));
@@ -342,35 +340,36 @@ void LauncherApp::applyRequests(const ScreenRequests& r) {
     if (r.chooseSkinFile) openSkinFileDialog();
     if (r.resetSkin) resetSkin();
     if (r.wearCape) wearCape(*r.wearCape);
-    if (r.restart && selfUpdate.state == SelfUpdateState::Ready && isLauncherIdle()) {
-        askForRestart();
+    if (r.restart && selfUpdate.view().state == SelfUpdateState::Ready && isLauncherIdle()) {
+        selfUpdate.askForRestart();
     }
     // One game at a time: the sign-in screen can be opened while a game runs or starts.
     if (r.playOffline && game.launchState == LaunchPhase::idle) {
         const Resolution resolution = resolveSelected();
         if (resolution.installed) {
-            closeSignInScreen();
+            signIn.close();
             launch(resolution.version);
         }
     }
 }
 
 UpdateCardView LauncherApp::updateCardView() const {
+    const SelfUpdateView& self = selfUpdate.view();
     UpdateCardView view;
-    view.ownVersion = selfUpdate.launcherVersion;
-    view.version = selfUpdate.newVersion;
-    view.reason = selfUpdate.reason;
+    view.ownVersion = self.launcherVersion;
+    view.version = self.newVersion;
+    view.reason = self.reason;
     view.idle = isLauncherIdle();
     view.webSiteName = builtInWebName();
     view.webSiteAddress = builtInWebUrl();
     while (!view.webSiteAddress.empty() && view.webSiteAddress.back() == '/') {
         view.webSiteAddress.pop_back();
     }
-    switch (selfUpdate.state) {
+    switch (self.state) {
         case SelfUpdateState::Installing:
             view.kind = UpdateCardKind::installing;
-            if (selfUpdate.progress) {
-                const InstallProgress& p = *selfUpdate.progress;
+            if (self.progress) {
+                const InstallProgress& p = *self.progress;
                 view.hasProgress = true;
                 view.done = p.done.load();
                 view.total = p.total.load();
@@ -389,9 +388,9 @@ UpdateCardView LauncherApp::updateCardView() const {
         case SelfUpdateState::Disabled:
         case SelfUpdateState::Idle:
         case SelfUpdateState::Checking:
-            if (!selfUpdate.updatedTo.empty()) {
+            if (!self.updatedTo.empty()) {
                 view.kind = UpdateCardKind::updated;
-                view.version = selfUpdate.updatedTo;
+                view.version = self.updatedTo;
             }
             break;
     }
@@ -400,7 +399,7 @@ UpdateCardView LauncherApp::updateCardView() const {
 
 bool LauncherApp::isLauncherIdle() const {
     return !play.installingForPlayer && game.launchState == LaunchPhase::idle &&
-           !workers.installs.busy() && !signIn.overlay && nav.page != Page::profiles &&
+           !workers.installs.busy() && !signIn.view().overlay && nav.page != Page::profiles &&
            nav.dropDown != DropDownKind::profiles && !game.crashReport.crashed;
 }
 

@@ -64,9 +64,8 @@ void LauncherApp::takeEventsForThisFrame() {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        const bool actedThisFrame = input.mousePressed || input.keys != 0 ||
-                                    !input.text.empty() || appKeys.tabPressed ||
-                                    appKeys.escapePressed;
+        const bool actedThisFrame = input.mousePressed || input.keys != 0 || !input.text.empty() ||
+                                    appKeys.tabPressed || appKeys.escapePressed;
         if (isAction(event) && actedThisFrame) break;
         if (event.type == SDL_MOUSEMOTION && input.mousePressed) break;
         if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
@@ -179,7 +178,7 @@ void LauncherApp::frame(float dt) {
     updateSelfInFrame(dt);
     if (!options.offline) updateInBackground(dt);
 
-    if (selfUpdate.restartPending) {
+    if (selfUpdate.view().restartPending) {
         quitRequested = true;
         return;
     }
@@ -236,7 +235,7 @@ void LauncherApp::handleEvent(const SDL_Event& event) {
         // A dropped file is a new skin, unless the sign-in screen is over everything.
         const std::string path = event.drop.file != nullptr ? event.drop.file : "";
         SDL_free(event.drop.file);
-        if (!path.empty() && !signIn.overlay) chooseSkinFile(path);
+        if (!path.empty() && !signIn.view().overlay) chooseSkinFile(path);
         return;
     }
     applyInputEvent(input, appKeys, event, window != nullptr ? pixelDensity(window) : 1.0f);

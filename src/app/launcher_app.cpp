@@ -17,17 +17,17 @@ LauncherApp::LauncherApp(LauncherOptions startOptions, bool headlessRun)
       accountFile(dataDir / kAccountFileName),
       profilesFile(dataDir / kProfilesFileName),
       headless(headlessRun),
-      accountBox(std::make_shared<AccountBox>()) {
-    selfUpdate.launcherVersion = launcherVersion();
+      accountBox(std::make_shared<AccountBox>()),
+      selfUpdate(log, launcherVersion()) {
     if (options.apiBase.empty()) options.apiBase = builtInApiBase();
 }
 
 LauncherApp::~LauncherApp() {
-    raiseCancel(signIn.cancel);
-    forgetSignInPage();
+    // The waiting sign-in stops now, so that its worker ends within moments.
+    signIn.cancel();
     if (gfx) {
         destroyBackgrounds(backgrounds);
-        releaseSkinPreviews();
+        skin.releasePreviews();
         gfx->shutdown();
     }
     if (window != nullptr) {

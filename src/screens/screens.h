@@ -1,7 +1,9 @@
 // The screens of the main window. Each is a function that draws what it is given in this frame
-// and returns what the player asked for (a press of Play, Save, a page to show, ...); it changes
-// nothing else. The application applies those requests in one place after the frame's screens
-// have been drawn, as the caller of an immediate-mode widget acts on a widget that returned true.
+// and returns what the player asked for (a press of Play, Save, a page to show, ...). The
+// application applies those requests in one place after the frame's screens have been drawn, as
+// the caller of an immediate-mode widget acts on a widget that returned true. Three views hand a
+// screen something of the application's to change in place while it draws: the profile editor's
+// form, the scroll positions of the news and log pages, and the log page's wrapped lines.
 // Layout is in GUI units.
 #pragma once
 
@@ -31,6 +33,16 @@ enum class DropDownKind : std::uint8_t { closed = 0, profiles = 1, version = 2, 
 
 // The account as the play bar shows it.
 enum class SignInState : std::uint8_t { signedOut = 0, saved = 1, signedIn = 2, savedOffline = 3 };
+
+// How a status line reads; the screens give each tone its colour.
+enum class Tone : std::uint8_t { plain = 0, muted = 1, success = 2, notice = 3, error = 4 };
+struct StatusLine {
+    std::string text;  // empty: nothing to say
+    Tone tone = Tone::plain;
+    bool operator==(const StatusLine&) const = default;
+};
+// The palette's colour for a tone: body text, muted, success, highlight, error.
+std::uint32_t toneColour(Tone tone);
 
 // The page area to the right of the sidebar and above the play bar.
 inline Rect contentRect(const Ui& ui) {
@@ -126,7 +138,7 @@ void drawRestartButton(Ui& ui, const UpdateCardView& view, ScreenRequests& reque
 // --- The news page ---
 struct NewsPageView {
     const std::vector<NewsItem>* items = nullptr;
-    ScrollState* scroll = nullptr;  // owned by the application; moved by the wheel
+    ScrollState* scroll = nullptr;       // owned by the application; moved by the wheel
     Backgrounds* backgrounds = nullptr;  // its pictures are made textures while drawn
     UpdateCardView update;
     bool friendsNotice = false;  // the game turned friends off until a birth date is given
@@ -175,9 +187,6 @@ struct SidebarView {
 };
 void drawSidebar(Ui& ui, const SidebarView& view, ScreenRequests& requests);
 
-// A page whose screen is not built yet: its area with its title.
-void drawPageTitle(Ui& ui, const Rect& page, const char* title);
-
 // --- The play bar ---
 struct PlayBarView {
     std::string profileName;
@@ -189,8 +198,7 @@ struct PlayBarView {
     bool enterPlays = false;   // Enter presses Play in this frame
     bool profileListOpen = false;
     std::string label;
-    std::string status;
-    bool statusIsError = false;
+    StatusLine status;  // wrapped onto two lines when long; shortened beyond that
     SignInState account = SignInState::signedOut;
     std::string accountName;
 };
@@ -210,10 +218,9 @@ struct ProfileEditorView {
     std::string installedVersion;
     bool verifyBusy = false;
     bool canRepair = false;
-    std::string verifyStatus;
-    bool verifyStatusIsError = false;
+    StatusLine verifyStatus;
 };
-// Reads the form's resolution texts back to digits only.
+// Edits the form in place; its resolution texts keep digits only.
 void drawProfileEditor(Ui& ui, const Rect& page, const ProfileEditorView& view,
                        ScreenRequests& requests);
 
@@ -246,8 +253,7 @@ struct SkinPageView {
     std::uint64_t millis = 0;  // milliseconds since start: the cape's animation frame
     const std::vector<CapeInfo>* capes = nullptr;
     std::string wornCapeId;
-    std::string status;  // empty: the page's own hint
-    std::uint32_t statusColour = 0;
+    StatusLine status;  // empty: the page's own hint
 };
 void drawSkinPage(Ui& ui, const Rect& page, const SkinPageView& view, ScreenRequests& requests);
 
@@ -256,8 +262,7 @@ struct SignInView {
     std::string siteAddress;  // the web site's address, e.g. "https://brickwald.example"
     bool waiting = false;     // a browser sign-in was started and has not finished
     double waitingSeconds = 0;
-    std::string message;
-    std::uint32_t messageColour = 0;
+    StatusLine message;
     bool offline = false;
     std::string offlineVersion;  // the installed version "Play offline" starts; empty: none
     bool enterPressed = false;

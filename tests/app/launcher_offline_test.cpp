@@ -116,7 +116,7 @@ TEST_F(OfflineLauncherTest, PlayOfflineWhileAGameRunsStartsNoSecondGame) {
     app->profiles.currentProfile().args = "--wait-for '" + go.string() + "' --exit 0";
     app->playSelected();
     ASSERT_EQ(app->game.launchState, LaunchPhase::running);
-    app->openSignInScreen(false);
+    app->signIn.open(false);
     EXPECT_TRUE(app->signInView().offlineVersion.empty());  // the button is not offered
     ScreenRequests requests;
     requests.playOffline = true;
@@ -130,7 +130,7 @@ TEST_F(OfflineLauncherTest, PlayOfflineWhileAGameRunsStartsNoSecondGame) {
     EXPECT_EQ(app->signInView().offlineVersion, "1.0.0");
     app->applyRequests(requests);
     EXPECT_EQ(app->game.launchState, LaunchPhase::running);
-    EXPECT_FALSE(app->signIn.overlay);
+    EXPECT_FALSE(app->signIn.view().overlay);
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
 }
 

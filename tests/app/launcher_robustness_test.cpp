@@ -139,7 +139,7 @@ TEST(LauncherDataFolder, AFolderOthersCanChangeIsNotUsed) {
         app->prepareFirstState();
         EXPECT_FALSE(app->dataFolderUsable);
         EXPECT_TRUE(app->options.offline);
-        EXPECT_EQ(app->signIn.state, SignInState::signedOut);
+        EXPECT_EQ(app->signIn.view().state, SignInState::signedOut);
         const std::string reason =
             foreign ? "it belongs to another user" : "other users can write to it";
         EXPECT_TRUE(logHas(*app, "The data folder " + toUtf8(data) + " is not yours alone (" +

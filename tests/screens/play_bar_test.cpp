@@ -1,7 +1,8 @@
 // The play bar against the real stand-in account service with sample releases of the sample
 // game, in a real window on a virtual display: the first check, Play with nothing installed
-// followed to the game's start, cancelling a download with a click, the update offer, and the
-// progress fill and the shortened status line.
+// followed to the game's start, cancelling a download with a click, the update offer, the
+// progress fill and the shortened status line, and a long status read whole at every GUI scale.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,9 +49,7 @@ protected:
         open(std::move(options));
     }
     // A real login of "Tester": a signed-in Play refreshes it and asks for a certificate.
-    void signIn() {
-        ASSERT_TRUE(testing::putLogin(*app, testing::signIn(service, "Tester")));
-    }
+    void signIn() { ASSERT_TRUE(testing::putLogin(*app, testing::signIn(service, "Tester"))); }
     // The play label as drawn in the last frame (the bar's area only).
     const DrawnText* playText() const {
         const float y0 = app->ui.height - 58;
@@ -129,23 +128,23 @@ exec curl -s -L -o /dev/null "$url"
     profile.args = "--exit 0";
     frame();
     click("Play");
-    ASSERT_TRUE(app->signIn.overlay);
-    EXPECT_TRUE(app->signIn.playAfterSignIn);
+    ASSERT_TRUE(app->signIn.view().overlay);
+    EXPECT_TRUE(app->signIn.view().playAfterSignIn);
     EXPECT_TRUE(shows("Log in"));
     screenshot("sign-in");
     click("Log in with your browser");
     EXPECT_TRUE(logHas("Opened the login page in your browser"));
     ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
     EXPECT_TRUE(logHas("Logged in as Tester"));
-    EXPECT_EQ(app->signIn.state, SignInState::signedIn);
-    EXPECT_FALSE(app->signIn.overlay);
-    EXPECT_FALSE(app->signIn.playAfterSignIn);
+    EXPECT_EQ(app->signIn.view().state, SignInState::signedIn);
+    EXPECT_FALSE(app->signIn.view().overlay);
+    EXPECT_FALSE(app->signIn.view().playAfterSignIn);
     frame();
     EXPECT_TRUE(shows("Welcome, Tester"));
 
     // Logging out forgets the login here and tells the service.
     click("Log out");
-    EXPECT_EQ(app->signIn.state, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.view().state, SignInState::signedOut);
     EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
     EXPECT_TRUE(logHas("Logged out Tester"));
     frame();
@@ -242,6 +241,50 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
     moveTo(360, 460 - 58 + 44);
     frame();
     EXPECT_EQ(app->ui.tooltip, app->game.launchStatus);
+}
+
+// A status the player must act on is read whole at every GUI scale: offline with nothing
+// installed, Play says why. In the window's usual size it wraps onto two lines; where even two
+// lines are too narrow, it is shortened and hovering it shows the whole text.
+TEST_F(PlayBarTest, TheWholeStatusIsReadAtEveryGuiScale) {
+    const std::string wanted =
+        "Nothing installed yet: connect to the internet to install Brickwald";
+    struct Case {
+        int width;
+        int height;
+        int scale;
+        bool wholeOnScreen;  // the window is wide enough for the text on two lines
+    };
+    for (const Case c :
+         {Case{720, 460, 1, true}, Case{1100, 680, 2, true}, Case{1280, 780, 3, false}}) {
+        SCOPED_TRACE(c.scale);
+        app.reset();
+        LauncherOptions options;
+        options.offline = true;
+        open(std::move(options), c.width, c.height, c.scale);
+        ASSERT_EQ(app->ui.guiScale, c.scale);
+        click("Play");
+        frame();
+        screenshot("status-" + std::to_string(c.scale));
+        // The status line: under the Play button, between the profile and account controls.
+        const float y0 = app->ui.height - kPlayBarHeight;
+        const DrawnText* status = nullptr;
+        for (const DrawnText& t : texts) {
+            if (t.y >= y0 + 38 && t.x > 165 && t.x + t.w < app->ui.width - 85) status = &t;
+        }
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->colour, colourError);
+        std::string drawn = status->text;
+        std::replace(drawn.begin(), drawn.end(), '\n', ' ');
+        EXPECT_EQ(drawn == wanted, c.wholeOnScreen) << drawn;
+        EXPECT_LE(status->w, app->ui.width - 340);
+        EXPECT_LE(status->y + status->h, app->ui.height);
+        if (drawn != wanted) {
+            moveTo(status->x + status->w / 2, status->y + 2);
+            frame();
+            EXPECT_EQ(app->ui.tooltip, wanted);
+        }
+    }
 }
 
 }  // namespace
