@@ -14,7 +14,7 @@ void LauncherApp::launch(const std::string& version) {
     const Profile profile = profiles.currentProfile();
     const std::filesystem::path gameFolder = gameFolderFor(profile, dataDir);
     prepareGameFolder(gameFolder);
-    if (!isOnline() || signIn.view().state != SignInState::signedIn || !accountClient) {
+    if (!isOnline() || signIn.view().phase != SignInPhase::signedIn || !accountClient) {
         log.logInfo(kPlayingOfflineText);
         startGame(version, {}, {});
         return;
@@ -35,7 +35,7 @@ void LauncherApp::launch(const std::string& version) {
 void LauncherApp::finishLaunchPrep(const LaunchPrep& prep) {
     // Only the launch that posted the job is finished here; a start that was given up meanwhile
     // stays given up.
-    if (game.launchState != LaunchPhase::preparing || game.launchVersion != prep.version) return;
+    if (game.phase != LaunchPhase::preparing || game.version != prep.version) return;
     const PrepDecision decision = applyLaunchPrep(game, prep, log, unixNow(), builtInWebName());
     switch (decision.action) {
         case PrepAction::start:

@@ -83,9 +83,9 @@ Resolution LauncherApp::resolveSelected() {
 
 void LauncherApp::playSelected() {
     if (play.installingForPlayer) return;
-    game.launchStatus.clear();
+    game.status.clear();
     if (play.pendingManifests > 0) {
-        game.launchStatus = "Still checking for updates...";
+        game.status = "Still checking for updates...";
         return;
     }
     if (isOnline() && !isSignedIn()) {
@@ -101,8 +101,8 @@ void LauncherApp::playSelected() {
             play.foregroundInstall = play.backgroundInstall;
             play.installingForPlayer = true;
             play.playVersion = resolution.version;
-            game.launchState = LaunchPhase::waiting;
-            game.launchVersion = resolution.version;
+            game.phase = LaunchPhase::waiting;
+            game.version = resolution.version;
             return;
         }
         if (play.backgroundInstall) play.backgroundInstall->cancel = true;
@@ -115,13 +115,13 @@ void LauncherApp::playSelected() {
     }
     const std::string& wanted = profiles.currentProfile().version;
     if (!isOnline()) {
-        game.launchStatus = "Nothing installed yet: connect to the internet to install Brickwald";
+        game.status = "Nothing installed yet: connect to the internet to install Brickwald";
     } else if (isLatestWord(wanted)) {
-        game.launchStatus = "No version to install";
+        game.status = "No version to install";
     } else {
-        game.launchStatus = "Version " + wanted + " is not available";
+        game.status = "Version " + wanted + " is not available";
     }
-    log.logError(game.launchStatus);
+    log.logError(game.status);
 }
 
 void LauncherApp::updateInBackground(float dt) {
@@ -130,9 +130,8 @@ void LauncherApp::updateInBackground(float dt) {
         play.refreshTimer = kManifestRefreshSeconds;
         fetchManifests(true);
     }
-    if (play.backgroundInstall || play.installingForPlayer ||
-        game.launchState != LaunchPhase::idle || !play.manifestsReady ||
-        play.pendingManifests > 0 || !isOnline()) {
+    if (play.backgroundInstall || play.installingForPlayer || game.phase != LaunchPhase::idle ||
+        !play.manifestsReady || play.pendingManifests > 0 || !isOnline()) {
         return;
     }
     const Resolution resolution = resolveSelected();

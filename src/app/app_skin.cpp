@@ -29,7 +29,7 @@ void LauncherApp::fetchSkin() {
             auto reading = std::make_shared<SkinReading>(readAccountSkin(*box, *client, context));
             return [this, reading] {
                 // A logout since the job started: the result belongs to nobody.
-                if (signIn.view().state == SignInState::signedOut) return;
+                if (signIn.view().phase == SignInPhase::signedOut) return;
                 skin.readingDone(*reading);
             };
         });
@@ -110,7 +110,7 @@ void LauncherApp::chooseSkinFile(const std::string& path) {
         skin.showProblem(cleanText(toUtf8(file.filename())) + ": " + problem + ".");
         return;
     }
-    if (signIn.view().state == SignInState::signedIn && isOnline()) {
+    if (signIn.view().phase == SignInPhase::signedIn && isOnline()) {
         uploadSkin(bytes, skin.view().pageSlim);
         return;
     }
@@ -135,8 +135,8 @@ void LauncherApp::skinPageError(const ApiError& error) {
 SkinPageView LauncherApp::skinPageView() const {
     const SkinPageRecord& shown = skin.view();
     SkinPageView view;
-    view.signedIn = signIn.view().state == SignInState::signedIn;
-    view.refreshing = signIn.view().state == SignInState::saved;
+    view.signedIn = signIn.view().phase == SignInPhase::signedIn;
+    view.refreshing = signIn.view().phase == SignInPhase::saved;
     view.online = isOnline();
     view.busy = shown.busy;
     view.skinKnown = shown.skinKnown;
@@ -173,7 +173,7 @@ void LauncherApp::takeFileDialogAnswer() {
         log.logError("The file dialog didn't open: " + answer.error);
         skin.showProblem(kDialogFailed);
     } else if (!answer.path.empty()) {
-        chooseSkinFile(answer.path);
+        arrived.skinFile = answer.path;
     }
 }
 

@@ -31,7 +31,7 @@ void LauncherApp::repairVersion(const std::string& version) {
             if (r.version == version) release = &r;
         }
     }
-    const bool inUse = game.launchState != LaunchPhase::idle && game.launchVersion == version;
+    const bool inUse = game.phase != LaunchPhase::idle && game.version == version;
     const std::shared_ptr<InstallProgress> progress =
         verify.repairPosted(version, inUse, isOnline() ? release : nullptr);
     if (!progress) return;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "app/launcher_app.h"
 #include "gfx/gfx.h"
@@ -141,7 +142,7 @@ void LauncherApp::runLoop() {
 
 void LauncherApp::requestClose() {
     if (play.foregroundInstall && play.installingForPlayer) play.foregroundInstall->cancel = true;
-    const bool gameRuns = game.gameProcess.process && !game.gameProcess.ended;
+    const bool gameRuns = game.process.child && !game.process.ended;
     if (!gameRuns) {
         quitRequested = true;
         return;
@@ -159,6 +160,8 @@ void LauncherApp::frame(float dt) {
     if (workers.runCompletions() > 0) pacing.redraw = true;
     watchGame();
     takeFileDialogAnswer();
+    // A dropped file and the file dialog's answer are applied as the screens' requests are.
+    applyRequests(std::exchange(arrived, ScreenRequests{}));
 
     if (instanceGuard && instanceGuard->pollShowRequest()) {
         log.logInfo("Another launcher was started on this data folder and asked this one to show");
@@ -235,7 +238,7 @@ void LauncherApp::handleEvent(const SDL_Event& event) {
         // A dropped file is a new skin, unless the sign-in screen is over everything.
         const std::string path = event.drop.file != nullptr ? event.drop.file : "";
         SDL_free(event.drop.file);
-        if (!path.empty() && !signIn.view().overlay) chooseSkinFile(path);
+        if (!path.empty() && !signIn.view().overlay) arrived.skinFile = path;
         return;
     }
     applyInputEvent(input, appKeys, event, window != nullptr ? pixelDensity(window) : 1.0f);

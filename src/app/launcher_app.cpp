@@ -38,7 +38,7 @@ LauncherApp::~LauncherApp() {
     if (sdlStarted) SDL_Quit();
     // Jobs borrow http and accountClient: stop them first (each after its running job returns).
     workers.stopAll();
-    game.gameProcess.process.reset();
+    game.process.child.reset();
     log.closeLog();
 }
 

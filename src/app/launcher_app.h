@@ -218,7 +218,10 @@ public:
     std::string versionLabel(const std::string& setting) const;
     // Fills the profile editor for profile `index`, or for a new profile when index is -1.
     void openProfileEditor(int index);
+    // Shows a page (the log page following its end again).
     void showPage(Page page);
+    // Makes `name` the selected profile, as picking it from the play bar's list does.
+    void selectProfile(const std::string& name);
     // Saves the editor's profile (it must pass the name check) and selects it.
     void saveEditedProfile();
     void deleteEditedProfile();
@@ -289,7 +292,7 @@ public:
     SkinPageView skinPageView() const;
     // Opens the system's file dialog for a skin; its answer is taken by takeFileDialogAnswer.
     void openSkinFileDialog();
-    // Each frame: a closed file dialog's path goes to chooseSkinFile, its failure to the page.
+    // Each frame: a closed file dialog's path arrives as a request, its failure goes to the page.
     void takeFileDialogAnswer();
     // A failed skin change: on the page, and a refused login or an unreachable server noted.
     void skinPageError(const ApiError& error);
@@ -355,6 +358,9 @@ public:
     AppKeys appKeys;
     Backgrounds backgrounds;
     FramePacing pacing;
+    // What came between frames (a file dropped on the window, the file dialog's answer), applied
+    // with the next frame as the screens' requests are.
+    ScreenRequests arrived;
     bool sdlStarted = false;
 
     // Network.

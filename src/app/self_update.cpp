@@ -61,7 +61,7 @@ void SelfUpdate::start() {
     if (self.launcherVersion == "dev") {
         log_.logInfo("A development build: the launcher won't update itself");
     } else if (!self.launcherPath.empty()) {
-        self.state = SelfUpdateState::Idle;
+        self.phase = SelfUpdatePhase::Idle;
     } else {
         log_.logError("Can't tell where the launcher is: it won't update itself");
     }
@@ -73,20 +73,20 @@ void SelfUpdate::noteUpdatedTo(const std::string& version) {
 }
 
 bool SelfUpdate::mayCheck() const {
-    const SelfUpdateState state = view_.state;
-    return state == SelfUpdateState::Idle || state == SelfUpdateState::Failed ||
-           state == SelfUpdateState::CannotUpdate;
+    const SelfUpdatePhase phase = view_.phase;
+    return phase == SelfUpdatePhase::Idle || phase == SelfUpdatePhase::Failed ||
+           phase == SelfUpdatePhase::CannotUpdate;
 }
 
 void SelfUpdate::checkPosted() {
-    view_.state = SelfUpdateState::Checking;
+    view_.phase = SelfUpdatePhase::Checking;
     retryTimer_ = kCheckAgainSeconds;
 }
 
 std::optional<Release> SelfUpdate::checkAnswered(const ApiError& outcome,
                                                  const Manifest& manifest) {
     SelfUpdateView& self = view_;
-    self.state = SelfUpdateState::Idle;
+    self.phase = SelfUpdatePhase::Idle;
     if (outcome.kind != ApiErrorKind::Ok) {
         if (outcome.kind != ApiErrorKind::Unreachable) {
             log_.logError("The launcher update check failed: " + userMessage(outcome));
@@ -112,7 +112,7 @@ std::optional<Release> SelfUpdate::checkAnswered(const ApiError& outcome,
 }
 
 void SelfUpdate::cannotUpdate(const std::string& version, const std::string& reason) {
-    view_.state = SelfUpdateState::CannotUpdate;
+    view_.phase = SelfUpdatePhase::CannotUpdate;
     view_.newVersion = version;
     view_.reason = reason;
     log_.logError("Launcher " + version + " is out, but this one can't update itself: " + reason +
@@ -120,7 +120,7 @@ void SelfUpdate::cannotUpdate(const std::string& version, const std::string& rea
 }
 
 std::shared_ptr<InstallProgress> SelfUpdate::installPosted(const std::string& version) {
-    view_.state = SelfUpdateState::Installing;
+    view_.phase = SelfUpdatePhase::Installing;
     view_.newVersion = version;
     view_.progress = std::make_shared<InstallProgress>();
     log_.logInfo("Updating the launcher from " + view_.launcherVersion + " to " + version);
@@ -130,13 +130,13 @@ std::shared_ptr<InstallProgress> SelfUpdate::installPosted(const std::string& ve
 void SelfUpdate::installFinished(const LauncherUpdateResult& result, double now) {
     SelfUpdateView& self = view_;
     if (result.success) {
-        self.state = SelfUpdateState::Ready;
+        self.phase = SelfUpdatePhase::Ready;
         readyAt_ = now;
         log_.logInfo("Launcher " + result.version +
                      " is ready: it starts next time (or restart now)");
         return;
     }
-    self.state = SelfUpdateState::Failed;
+    self.phase = SelfUpdatePhase::Failed;
     self.reason = self.progress && self.progress->cancel ? std::string("Cancelled") : result.error;
     retryTimer_ = kRetrySeconds;
     log_.logError("The launcher could not update itself to " + result.version + ": " + self.reason +
@@ -145,7 +145,7 @@ void SelfUpdate::installFinished(const LauncherUpdateResult& result, double now)
 
 void SelfUpdate::cleanUpOldFiles() {
     // A running update keeps its download, unpack folder and new file under the update prefix.
-    cleanUpOldLaunchers(view_.launcherPath, view_.state == SelfUpdateState::Installing);
+    cleanUpOldLaunchers(view_.launcherPath, view_.phase == SelfUpdatePhase::Installing);
 }
 
 bool SelfUpdate::frame(float dt, double now, bool launcherIdle) {
@@ -156,7 +156,7 @@ bool SelfUpdate::frame(float dt, double now, bool launcherIdle) {
             cleanUpOldFiles();
         }
     }
-    if (view_.state == SelfUpdateState::Ready) {
+    if (view_.phase == SelfUpdatePhase::Ready) {
         if (launcherIdle && now - readyAt_ > kRestartDelaySeconds) askForRestart();
         return false;
     }

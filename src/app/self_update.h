@@ -19,7 +19,7 @@ namespace launcher {
 
 class LauncherLog;
 
-enum class SelfUpdateState : std::uint8_t {
+enum class SelfUpdatePhase : std::uint8_t {
     Disabled = 0,
     Idle = 1,
     Checking = 2,
@@ -32,7 +32,7 @@ enum class SelfUpdateState : std::uint8_t {
 // What the self-update shows and what the application reads of it.
 struct SelfUpdateView {
     std::string launcherVersion;  // launcherVersion(): a release version or "dev"
-    SelfUpdateState state = SelfUpdateState::Disabled;
+    SelfUpdatePhase phase = SelfUpdatePhase::Disabled;
     std::shared_ptr<InstallProgress> progress;  // the running or last update's
     std::filesystem::path launcherPath;         // the running program; empty when unknown
     bool restartPending = false;

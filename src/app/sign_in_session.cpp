@@ -9,7 +9,7 @@ namespace launcher {
 
 void SignInSession::loginLoaded(const std::string& accountName) {
     record_.accountName = accountName;
-    record_.state = SignInState::saved;
+    record_.phase = SignInPhase::saved;
 }
 
 bool SignInSession::refreshAnswered(const RefreshResult& result, bool superseded) {
@@ -20,11 +20,11 @@ bool SignInSession::refreshAnswered(const RefreshResult& result, bool superseded
         return true;
     }
     if (error.kind == ApiErrorKind::Unreachable) {
-        record_.state = SignInState::savedOffline;
+        record_.phase = SignInPhase::savedOffline;
         log_.logInfo("Can't reach the account server (" + error.message + "): playing offline");
         return false;
     }
-    record_.state = SignInState::signedOut;
+    record_.phase = SignInPhase::signedOut;
     log_.logInfo("The saved login was refused: " + userMessage(error));
     record_.message = {
         error.kind == ApiErrorKind::LoginExpired ? userMessage(error) : std::string(),
@@ -33,13 +33,13 @@ bool SignInSession::refreshAnswered(const RefreshResult& result, bool superseded
 }
 
 void SignInSession::signedIn(const std::string& accountName) {
-    record_.state = SignInState::signedIn;
+    record_.phase = SignInPhase::signedIn;
     record_.accountName = accountName;
     log_.logInfo("Logged in as " + accountName);
 }
 
 void SignInSession::loggedOut() {
-    record_.state = SignInState::signedOut;
+    record_.phase = SignInPhase::signedOut;
     log_.logInfo("Logged out " + record_.accountName);
     record_.accountName.clear();
 }

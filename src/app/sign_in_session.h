@@ -17,7 +17,7 @@ namespace launcher {
 class LauncherLog;
 
 struct SignInRecord {
-    SignInState state = SignInState::signedOut;
+    SignInPhase phase = SignInPhase::signedOut;
     std::string accountName;
     bool overlay = false;  // the sign-in screen is shown
     bool playAfterSignIn = false;
@@ -43,16 +43,16 @@ public:
     // A saved login was read at start: its name shows while it is checked.
     void loginLoaded(const std::string& accountName);
     // The saved login is being refreshed (or checked again).
-    void refreshPosted() { record_.state = SignInState::saved; }
+    void refreshPosted() { record_.phase = SignInPhase::saved; }
     // The saved login's refresh came back; true when it is signed in now. A refresh overtaken
     // by a sign-in or a logout (`superseded`) changes nothing.
     bool refreshAnswered(const RefreshResult& result, bool superseded);
     // The saved login is kept but cannot be checked: playing offline.
-    void keepOffline() { record_.state = SignInState::savedOffline; }
+    void keepOffline() { record_.phase = SignInPhase::savedOffline; }
     // Signed in (by the browser sign-in or the tests' login) as `accountName`.
     void signedIn(const std::string& accountName);
     // The service no longer takes the login: signed out (the name stays until the next one).
-    void loginEnded() { record_.state = SignInState::signedOut; }
+    void loginEnded() { record_.phase = SignInPhase::signedOut; }
     // The sign-in screen's status line.
     void say(StatusLine message) { record_.message = std::move(message); }
     // The player logged out.

@@ -149,11 +149,11 @@ void LauncherApp::prepareFirstState() {
 
     if (options.offline) {
         connectivity.note(ApiErrorKind::Unreachable);
-        if (signIn.view().state == SignInState::saved) signIn.keepOffline();
+        if (signIn.view().phase == SignInPhase::saved) signIn.keepOffline();
         log.logInfo("Offline: nothing will be fetched");
         return;
     }
-    if (signIn.view().state == SignInState::saved) refreshAccount();
+    if (signIn.view().phase == SignInPhase::saved) refreshAccount();
     fetchManifests(false);
     fetchNews();
     checkSelfUpdate();

@@ -98,17 +98,17 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests) {
     // The account box, right-aligned.
     const float r = w - 10;
     const TextStyle right{1, true, false, TextAlign::right};
-    if (view.account == SignInState::signedOut) {
+    if (view.account == SignInPhase::signedOut) {
         ui.drawText(r, y0 + 8, "Not logged in", colourBody, right);
         if (button(ui, {r - 70, y0 + 30, 70, 20}, "Log in")) requests.openSignIn = true;
     } else {
         ui.drawText(r, y0 + 6, "Welcome, " + view.accountName, colourWhite, right);
-        const char* line = view.account == SignInState::saved ? "Checking your login..."
-                           : view.account == SignInState::signedIn
+        const char* line = view.account == SignInPhase::saved ? "Checking your login..."
+                           : view.account == SignInPhase::signedIn
                                ? "Logged in"
                                : "Offline: servers won't let you in";
         ui.drawText(r, y0 + 18, line,
-                    view.account == SignInState::savedOffline ? colourHighlight : colourSignedIn,
+                    view.account == SignInPhase::savedOffline ? colourHighlight : colourSignedIn,
                     right);
         if (button(ui, {r - 70, y0 + 34, 70, 18}, "Log out", 1, view.idle)) requests.logout = true;
     }

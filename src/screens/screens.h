@@ -32,7 +32,7 @@ enum class Page : std::uint8_t { news = 0, log = 1, profiles = 2, skin = 3 };
 enum class DropDownKind : std::uint8_t { closed = 0, profiles = 1, version = 2, launcher = 3 };
 
 // The account as the play bar shows it.
-enum class SignInState : std::uint8_t { signedOut = 0, saved = 1, signedIn = 2, savedOffline = 3 };
+enum class SignInPhase : std::uint8_t { signedOut = 0, saved = 1, signedIn = 2, savedOffline = 3 };
 
 // How a status line reads; the screens give each tone its colour.
 enum class Tone : std::uint8_t { plain = 0, muted = 1, success = 2, notice = 3, error = 4 };
@@ -64,6 +64,9 @@ struct ProfileForm {
 
 // Everything the player asked for in one frame. Empty fields: nothing asked.
 struct ScreenRequests {
+    // Escape: closes the open list, else the sign-in screen, else the profile editor or the skin
+    // page.
+    bool escape = false;
     std::optional<Page> showPage;
     // Open the profile editor on this profile index, or on a new profile for -1.
     std::optional<int> editProfile;
@@ -98,8 +101,10 @@ struct ScreenRequests {
     bool dismissCrash = false;      // the crash panel goes away
     std::optional<bool> followLog;  // the log view keeps to the end of the log, or stops
 
-    std::optional<bool> skinSlim;         // the other arm model was chosen on the skin page
-    bool chooseSkinFile = false;          // open the file dialog for a skin
+    std::optional<bool> skinSlim;  // the other arm model was chosen on the skin page
+    bool chooseSkinFile = false;   // open the file dialog for a skin
+    // A file dropped on the window or picked in the file dialog: checked, then uploaded.
+    std::optional<std::string> skinFile;
     bool resetSkin = false;               // back to the default skin
     std::optional<std::string> wearCape;  // the cape to wear next (empty: none)
 };
@@ -199,7 +204,7 @@ struct PlayBarView {
     bool profileListOpen = false;
     std::string label;
     StatusLine status;  // wrapped onto two lines when long; shortened beyond that
-    SignInState account = SignInState::signedOut;
+    SignInPhase account = SignInPhase::signedOut;
     std::string accountName;
 };
 void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests);

@@ -127,7 +127,7 @@ TEST_F(RealBrowserSignIn, ApprovedInTheBrowserSignsInAndSavesTheLogin) {
     serve({"--auto-approve", "Ada_Brick"});
     auto app = startApp();
     ASSERT_TRUE(signInWithBrowser(*app)) << readFile(dir / "browser.log");
-    EXPECT_EQ(app->signIn.view().state, SignInState::signedIn) << app->signIn.view().message.text;
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedIn) << app->signIn.view().message.text;
     EXPECT_EQ(app->signIn.view().accountName, "Ada_Brick");
     EXPECT_FALSE(app->signIn.view().overlay);
     EXPECT_TRUE(logHas(*app, "Logged in as Ada_Brick"));
@@ -147,7 +147,7 @@ TEST_F(RealBrowserSignIn, DeniedInTheBrowserSaysSoAndSavesNothing) {
     serve({"--auto-deny"});
     auto app = startApp();
     ASSERT_TRUE(signInWithBrowser(*app)) << readFile(dir / "browser.log");
-    EXPECT_EQ(app->signIn.view().state, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     EXPECT_EQ(app->signIn.view().message.text, "The login was cancelled in the browser.");
     EXPECT_EQ(toneColour(app->signIn.view().message.tone), colourHighlight);
     EXPECT_TRUE(app->signIn.view().overlay);

@@ -27,7 +27,7 @@ TEST_F(SavedLoginAtStart, AnsweredRefreshSignsInAndTheLoginLastsToTheNextRun) {
     misbehave({{"path", "/v1/auth/refresh"}, {"delay_ms", 1500}, {"times", 1}});
 
     auto app = startApp();
-    EXPECT_EQ(app->signIn.view().state, SignInState::saved);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::saved);
     EXPECT_EQ(app->accountBox->read().refreshToken, saved.refreshToken);
     EXPECT_TRUE(app->playBarView().busy);
     auto texts = drawnAccountTexts(*app);
@@ -35,8 +35,8 @@ TEST_F(SavedLoginAtStart, AnsweredRefreshSignsInAndTheLoginLastsToTheNextRun) {
     EXPECT_NE(findText(texts, "Checking your login..."), nullptr);
 
     ASSERT_TRUE(
-        runFramesUntil(*app, [&] { return app->signIn.view().state != SignInState::saved; }));
-    EXPECT_EQ(app->signIn.view().state, SignInState::signedIn);
+        runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedIn);
     EXPECT_TRUE(logHas(*app, "Logged in as Ada_Brick"));
     EXPECT_TRUE(app->isOnline());
     const AccountTokens refreshed = app->accountBox->read();
@@ -57,8 +57,8 @@ TEST_F(SavedLoginAtStart, AnsweredRefreshSignsInAndTheLoginLastsToTheNextRun) {
     app = startApp();
     EXPECT_EQ(app->signIn.view().accountName, "Ada_Brick");
     ASSERT_TRUE(
-        runFramesUntil(*app, [&] { return app->signIn.view().state != SignInState::saved; }));
-    EXPECT_EQ(app->signIn.view().state, SignInState::signedIn);
+        runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedIn);
 
     // Logging out forgets the login on disk: the run after that is signed out and asks nothing.
     app->logout();
@@ -68,7 +68,7 @@ TEST_F(SavedLoginAtStart, AnsweredRefreshSignsInAndTheLoginLastsToTheNextRun) {
     app.reset();
     ASSERT_FALSE(service.admin("DELETE", "/admin/requests").is_null());
     app = startApp();
-    EXPECT_EQ(app->signIn.view().state, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
     EXPECT_EQ(requestsTo("/v1/auth/refresh"), 0);
 }
@@ -81,8 +81,8 @@ TEST_F(SavedLoginAtStart, UnreachableServicePlaysOfflineAndKeepsTheLogin) {
 
     auto app = startApp();
     ASSERT_TRUE(
-        runFramesUntil(*app, [&] { return app->signIn.view().state != SignInState::saved; }));
-    EXPECT_EQ(app->signIn.view().state, SignInState::savedOffline);
+        runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::savedOffline);
     EXPECT_FALSE(app->isOnline());
     EXPECT_TRUE(logHas(*app, "Can't reach the account server ("));
     EXPECT_TRUE(logHas(*app, "): playing offline"));
@@ -111,8 +111,8 @@ TEST_F(SavedLoginAtStart, RefusedLoginIsDeletedAndTheSignInScreenSaysWhy) {
 
     auto app = startApp();
     ASSERT_TRUE(
-        runFramesUntil(*app, [&] { return app->signIn.view().state != SignInState::saved; }));
-    EXPECT_EQ(app->signIn.view().state, SignInState::signedOut);
+        runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
     EXPECT_FALSE(app->isSignedIn());
     EXPECT_FALSE(fs::exists(accountFile()));
@@ -138,7 +138,7 @@ TEST_F(SavedLoginAtStart, OfflineRunKeepsTheLoginWithoutAsking) {
     const AccountTokens saved = saveServiceLogin();
     ASSERT_FALSE(service.admin("DELETE", "/admin/requests").is_null());
     auto app = startApp(true);
-    EXPECT_EQ(app->signIn.view().state, SignInState::savedOffline);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::savedOffline);
     EXPECT_NE(findText(drawnAccountTexts(*app), "Offline: servers won't let you in"), nullptr);
     app->frame(0.05f);
     app.reset();
@@ -150,7 +150,7 @@ TEST_F(SavedLoginAtStart, DamagedAccountFileIsMovedAsideAndLogged) {
     serve();
     testing::writeFile(accountFile(), "BWRF garbage");
     auto app = startApp();
-    EXPECT_EQ(app->signIn.view().state, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     EXPECT_TRUE(logHas(*app, toUtf8(accountFile()) +
                                  " is damaged (kept as launcher_account.dat.damaged): logged out"));
     EXPECT_TRUE(fs::exists(dir / "data" / "launcher_account.dat.damaged"));

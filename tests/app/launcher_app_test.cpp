@@ -70,7 +70,7 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
 
     // Play before the first manifests arrived.
     app->playSelected();
-    EXPECT_EQ(app->game.launchStatus, "Still checking for updates...");
+    EXPECT_EQ(app->game.status, "Still checking for updates...");
     EXPECT_EQ(app->playStatus(), "Still checking for updates...");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
     EXPECT_EQ(app->play.pendingManifests, 0);
@@ -88,7 +88,7 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     EXPECT_TRUE(app->signIn.view().playAfterSignIn);
     EXPECT_TRUE(app->signIn.view().overlay);
     app->signIn.close();
-    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
 
     // Signed in: Play turns the background download into the player's install, then starts
     // the game.
@@ -96,7 +96,7 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     playWith(*app, "--lines 3 --exit 0");
     EXPECT_EQ(app->playLabel(), "Install");
     app->playSelected();
-    EXPECT_EQ(app->game.launchState, LaunchPhase::waiting);
+    EXPECT_EQ(app->game.phase, LaunchPhase::waiting);
     EXPECT_TRUE(app->play.installingForPlayer);
     EXPECT_EQ(app->play.foregroundInstall, app->play.backgroundInstall);
     ASSERT_TRUE(runFramesUntil(*app, [&] { return logHas(*app, "Brickwald closed"); }));
@@ -127,7 +127,7 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     EXPECT_EQ(app->playLabel(), "Play");
     app->playSelected();
     // Signed in: the certificate job runs first.
-    EXPECT_EQ(app->game.launchState, LaunchPhase::preparing);
+    EXPECT_EQ(app->game.phase, LaunchPhase::preparing);
     EXPECT_EQ(app->playStatus(), "Getting your player certificate");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
     EXPECT_TRUE(logHas(*app, "Brickwald crashed (exit code 1)"));
@@ -176,7 +176,7 @@ TEST_F(PlayRoadTest, PinnedVersionsAndMissingOnes) {
     // A version neither installed nor in any manifest.
     app->profiles.currentProfile().version = "9.9.9";
     app->playSelected();
-    EXPECT_EQ(app->game.launchStatus, "Version 9.9.9 is not available");
+    EXPECT_EQ(app->game.status, "Version 9.9.9 is not available");
     EXPECT_TRUE(logHas(*app, "Version 9.9.9 is not available"));
     // Back to the latest release, so that the background download of 1.1.0 that may finish
     // meanwhile has a profile that plays it.
@@ -189,12 +189,12 @@ TEST_F(PlayRoadTest, PinnedVersionsAndMissingOnes) {
     pinned.visibility = LauncherVisibility::keep;
     pinned.args = "--exit 0";
     app->profiles.addProfile(pinned);
-    app->profiles.selectedProfile = "Old";
+    app->selectProfile("Old");
     app->playSelected();
     // The background download of 1.1.0 gives way to the player's install of 1.0.0.
     EXPECT_TRUE(logHas(*app, "Installing Brickwald 1.0.0 (release)"));
     ASSERT_TRUE(runFramesUntil(*app, [&] { return logHas(*app, "Brickwald closed"); }));
-    app->profiles.selectedProfile = "Brickwald";
+    app->selectProfile("Brickwald");
     playWith(*app, "--exit 0");
     app->profiles.currentProfile().version = "latest-release";
     app->playSelected();
@@ -245,11 +245,11 @@ TEST_F(PlayRoadTest, TheCertificateOutcomeDecidesHowTheGameStarts) {
     app->playSelected();
     ASSERT_TRUE(runFramesUntil(*app, [&] { return app->signIn.view().overlay; }));
     EXPECT_TRUE(app->signIn.view().playAfterSignIn);
-    EXPECT_EQ(app->signIn.view().state, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     EXPECT_EQ(app->signIn.view().message.text, "Your login has expired. Please log in again.");
     EXPECT_EQ(toneColour(app->signIn.view().message.tone), 0xFFD66BFFu);
-    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
-    EXPECT_EQ(app->game.launchStatus, "Your login has expired: log in again");
+    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
+    EXPECT_EQ(app->game.status, "Your login has expired: log in again");
     EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
     EXPECT_FALSE(fs::exists(dir / "data" / kAccountFileName));
 
@@ -264,7 +264,7 @@ TEST_F(PlayRoadTest, TheCertificateOutcomeDecidesHowTheGameStarts) {
                        "Can't reach the account server: playing offline (online servers will "
                        "refuse)"));
     EXPECT_FALSE(app->isOnline());
-    EXPECT_EQ(app->signIn.view().state, SignInState::savedOffline);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::savedOffline);
     EXPECT_EQ(testing::countOf(*app, "  | env: BRICKWALD_SOCIAL\n"), 2);
 }
 
@@ -289,13 +289,14 @@ TEST_F(PlayRoadTest, SkinPageReadsUploadsResetsAndChangesCapes) {
     EXPECT_TRUE(app->skin.view().wornCapeId.empty());
 
     // A dropped file goes to the skin page and is uploaded with the page's arm model.
-    app->nav.page = Page::news;
+    app->showPage(Page::news);
     const fs::path file = dir / "my skin.png";
     testing::writeFile(file, skinPng(1));
     SDL_Event drop{};
     drop.type = SDL_DROPFILE;
     drop.drop.file = SDL_strdup(file.c_str());
     app->handleEvent(drop);
+    app->frame(0.05f);  // the drop is applied with the next frame
     EXPECT_EQ(app->nav.page, Page::skin);
     EXPECT_TRUE(app->skin.view().busy);
     EXPECT_EQ(app->skin.view().status.text, "Uploading...");
@@ -396,7 +397,7 @@ TEST_F(PlayRoadTest, ServerThatCannotBeReachedFallsBackToInstalledVersions) {
     EXPECT_FALSE(app->isOnline());
     EXPECT_TRUE(logHas(*app, "Can't check for updates: "));
     app->playSelected();
-    EXPECT_EQ(app->game.launchStatus,
+    EXPECT_EQ(app->game.status,
               "Nothing installed yet: connect to the internet to install Brickwald");
 }
 

@@ -66,7 +66,7 @@ inline int countOf(const LauncherApp& app, const std::string& text) {
 }
 
 inline bool gameEnded(const LauncherApp& app) {
-    return app.game.launchState == LaunchPhase::idle && !app.game.gameProcess.process;
+    return app.game.phase == LaunchPhase::idle && !app.game.process.child;
 }
 
 }  // namespace launcher::testing

@@ -205,7 +205,7 @@ TEST_F(FramePacingTest, NewsCardsShowTheSamePictures) {
             << "the picture differs at " << time << " s";
     }
     // Away from the news page, the cards' pictures are let go.
-    app->nav.page = Page::skin;
+    app->showPage(Page::skin);
     app->pacing.redraw = true;
     app->frame(kDt);
     EXPECT_LE(picturesAsTextures(), 2);
@@ -241,7 +241,7 @@ TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
     settle();
 
     // A line added to the log while the log page shows.
-    app->nav.page = Page::log;
+    app->showPage(Page::log);
     app->pacing.redraw = true;
     settle();
     app->log.logInfo("A line that arrived late");
@@ -251,7 +251,7 @@ TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
     }));
 
     // The launcher's own download moving on the news page's update card.
-    app->nav.page = Page::news;
+    app->showPage(Page::news);
     const std::shared_ptr<InstallProgress> progress = app->selfUpdate.installPosted("9.9.9");
     progress->total = 4000000;
     app->pacing.redraw = true;
@@ -296,7 +296,7 @@ TEST_F(FramePacingTest, DrawsForEventsAndAnimationsAndOtherwiseAtSteps) {
     openSmall();
     app->pacing.onDemand = true;
     // A page where nothing but the slideshow moves (the news page's logo sweeps now and then).
-    app->nav.page = Page::skin;
+    app->showPage(Page::skin);
     // Let start-up settle, then count frames over 10 s of a pan (no cross-fade: 0.5 s to 10.5 s).
     app->elapsed = 0;
     for (int i = 0; i < 30; ++i)
@@ -353,7 +353,7 @@ TEST_F(FramePacingTest, AWindowThatOthersCoverDrawsNothingUntilItShowsAgain) {
     // Windows never says that a window is covered; X11 without a compositor does.
     openSmall();
     app->pacing.onDemand = true;
-    app->nav.page = Page::skin;
+    app->showPage(Page::skin);
     settle();
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(app->window, &x, &y);

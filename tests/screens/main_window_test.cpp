@@ -271,7 +271,7 @@ TEST_F(LauncherWindowTest, DeleteAndCancel) {
     EXPECT_TRUE(app->profiles.currentProfile().args.empty());
 
     addProfile("Second");
-    app->profiles.selectedProfile = "Second";
+    app->selectProfile("Second");
     click("Edit");
     ASSERT_TRUE(shows("Delete Profile"));
     screenshot("edit-second");
@@ -298,10 +298,10 @@ TEST_F(LauncherWindowTest, PlayStartsTheInstalledGameAndEnterToo) {
     press(keyEnter);
     EXPECT_EQ(app->nav.page, Page::news);
     EXPECT_TRUE(logHas("Saved profile Brickwald"));
-    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
     press(keyEnter);
-    EXPECT_NE(app->game.launchState, LaunchPhase::idle);
-    ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
+    EXPECT_NE(app->game.phase, LaunchPhase::idle);
+    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
 }
 
 // A slow frame finds several of the player's actions queued at once (real events through SDL's
@@ -364,7 +364,7 @@ TEST_F(LauncherWindowTest, ActionsQueuedDuringASlowFrameApplyInTheirOrder) {
     EXPECT_TRUE(listOpened);
     EXPECT_EQ(app->nav.dropDown, DropDownKind::closed);
     EXPECT_TRUE(logHas("Playing offline"));
-    ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
+    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
 }
 
 TEST_F(LauncherWindowTest, SignInScreenTakesTheInputAndOffersOfflinePlay) {

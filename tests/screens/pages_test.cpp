@@ -86,27 +86,27 @@ protected:
     // Brings the launcher's own update to `state` through its operations, launcher 2.0.0 being
     // the new one; returns the install's progress while Installing. A ready update counts its
     // restart delay from a far frame time, so it does not restart on its own in these tests.
-    std::shared_ptr<InstallProgress> driveSelfUpdate(SelfUpdateState state,
+    std::shared_ptr<InstallProgress> driveSelfUpdate(SelfUpdatePhase state,
                                                      const std::string& reason = {}) {
         SelfUpdate& self = app->selfUpdate;
         switch (state) {
-            case SelfUpdateState::Disabled:  // as an offline development build starts
-            case SelfUpdateState::Checking:
+            case SelfUpdatePhase::Disabled:  // as an offline development build starts
+            case SelfUpdatePhase::Checking:
                 break;
-            case SelfUpdateState::Idle:
+            case SelfUpdatePhase::Idle:
                 self.checkAnswered(ApiError{}, Manifest{});
                 break;
-            case SelfUpdateState::Installing:
+            case SelfUpdatePhase::Installing:
                 return self.installPosted("2.0.0");
-            case SelfUpdateState::Ready:
+            case SelfUpdatePhase::Ready:
                 self.installPosted("2.0.0");
                 self.installFinished({true, "", "2.0.0"}, 1e9);
                 break;
-            case SelfUpdateState::Failed:
+            case SelfUpdatePhase::Failed:
                 self.installPosted("2.0.0");
                 self.installFinished({false, reason, "2.0.0"}, 0);
                 break;
-            case SelfUpdateState::CannotUpdate:
+            case SelfUpdatePhase::CannotUpdate:
                 self.cannotUpdate("2.0.0", reason);
                 break;
         }
@@ -353,32 +353,32 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
 
     struct Case {
         const char* name;
-        SelfUpdateState state;
+        SelfUpdatePhase state;
         std::string updatedTo;
         std::string title;  // empty: no card
         std::string body;
         std::string button;
     };
     const Case table[] = {
-        {"disabled", SelfUpdateState::Disabled, "", "", "", ""},
-        {"idle", SelfUpdateState::Idle, "", "", "", ""},
-        {"downloading", SelfUpdateState::Installing, "", "Updating the launcher to 2.0.0...",
+        {"disabled", SelfUpdatePhase::Disabled, "", "", "", ""},
+        {"idle", SelfUpdatePhase::Idle, "", "", "", ""},
+        {"downloading", SelfUpdatePhase::Installing, "", "Updating the launcher to 2.0.0...",
          "12.4 MB of 48.0 MB, in the background", ""},
-        {"ready", SelfUpdateState::Ready, "", "Launcher 2.0.0 is installed",
+        {"ready", SelfUpdatePhase::Ready, "", "Launcher 2.0.0 is installed",
          "Restart to start using it.", "Restart to update"},
-        {"failed", SelfUpdateState::Failed, "", "The launcher couldn't update itself",
+        {"failed", SelfUpdatePhase::Failed, "", "The launcher couldn't update itself",
          "The download was cut short. It stays at " + own + " and tries again later.", "Details"},
-        {"cannot", SelfUpdateState::CannotUpdate, "", "Launcher 2.0.0 is out",
+        {"cannot", SelfUpdatePhase::CannotUpdate, "", "Launcher 2.0.0 is out",
          "This copy can't update itself: its folder (/opt/x) is read-only. Download the new "
          "one from " +
              site + ".",
          "Download"},
-        {"updated", SelfUpdateState::Idle, "2.0.0", "The launcher updated itself to 2.0.0",
+        {"updated", SelfUpdatePhase::Idle, "2.0.0", "The launcher updated itself to 2.0.0",
          "You're on the newest launcher.", ""},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
-        const auto progress = driveSelfUpdate(c.state, c.state == SelfUpdateState::Failed
+        const auto progress = driveSelfUpdate(c.state, c.state == SelfUpdatePhase::Failed
                                                            ? "The download was cut short"
                                                            : "its folder (/opt/x) is read-only");
         if (!c.updatedTo.empty()) app->selfUpdate.noteUpdatedTo(c.updatedTo);
@@ -412,11 +412,11 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
         if (!c.button.empty()) {
             EXPECT_TRUE(shows(c.button));
         }
-        EXPECT_EQ(shows("Restart"), c.state == SelfUpdateState::Ready);
+        EXPECT_EQ(shows("Restart"), c.state == SelfUpdatePhase::Ready);
     }
 
     // The download is checked: the other body, and the bar is full.
-    const auto progress = driveSelfUpdate(SelfUpdateState::Installing);
+    const auto progress = driveSelfUpdate(SelfUpdatePhase::Installing);
     progress->done = 48'000'000;
     progress->total = 48'000'000;
     progress->phase = InstallPhase::verifying;
@@ -425,12 +425,12 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
     screenshot("card-checking");
 
     // "Details" opens the log page; "Download" the download page.
-    driveSelfUpdate(SelfUpdateState::Failed, "The download was cut short");
+    driveSelfUpdate(SelfUpdatePhase::Failed, "The download was cut short");
     frame();
     click("Details");
     EXPECT_EQ(app->nav.page, Page::log);
     nav("News");
-    driveSelfUpdate(SelfUpdateState::CannotUpdate, "its folder (/opt/x) is read-only");
+    driveSelfUpdate(SelfUpdatePhase::CannotUpdate, "its folder (/opt/x) is read-only");
     frame();
     click("Download");
     std::string download = builtInWebUrl();
@@ -439,8 +439,8 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
     EXPECT_EQ(opened(), download + "/download");
 
     // Ready while a game runs: the buttons are disabled and say why.
-    driveSelfUpdate(SelfUpdateState::Ready);
-    app->game.launchState = LaunchPhase::running;
+    driveSelfUpdate(SelfUpdatePhase::Ready);
+    app->game.phase = LaunchPhase::running;
     frame();
     EXPECT_TRUE(shows("It starts once the game closes, or next time."));
     EXPECT_EQ(find("Restart to update")->colour, colourDisabled);
@@ -456,7 +456,7 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
     EXPECT_FALSE(app->selfUpdate.view().restartPending);
 
     // Idle again: the text changes, and the sidebar's button restarts.
-    app->game.launchState = LaunchPhase::idle;
+    app->game.phase = LaunchPhase::idle;
     moveTo(restart->x + 2, restart->y + 2);
     frame();
     EXPECT_EQ(app->ui.tooltip, "Launcher 2.0.0 is installed: restart into it now.");
@@ -479,9 +479,9 @@ TEST_F(PagesTest, GuiScalesOneToThree) {
                                 "## What's new\n- Faster *loading*\n- A longer line of notes that "
                                 "wraps when the column is narrow enough to need it"),
                            item("1.1.0", "", "2025-01-02", "Fixes.")};
-        driveSelfUpdate(SelfUpdateState::Ready);
+        driveSelfUpdate(SelfUpdatePhase::Ready);
         app->game.crashReport = {true, 3, ""};
-        app->nav.page = Page::news;
+        app->showPage(Page::news);
         frame();
         screenshot("news-" + std::to_string(scale));
         EXPECT_TRUE(shows("Deeper caves"));

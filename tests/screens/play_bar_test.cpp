@@ -74,7 +74,7 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
     ASSERT_NE(playText(), nullptr);
     EXPECT_EQ(playText()->colour, colourDisabled);
     click("Play");
-    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
     screenshot("checking");
 
     ASSERT_TRUE(framesUntil([&] { return app->play.manifestsReady; }));
@@ -87,7 +87,7 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
     EXPECT_TRUE(shows("Logged in"));
     // Play takes over the background download that the manifests started.
     click(playText()->text);
-    EXPECT_EQ(app->game.launchState, LaunchPhase::waiting);
+    EXPECT_EQ(app->game.phase, LaunchPhase::waiting);
     EXPECT_TRUE(app->play.installingForPlayer);
     ASSERT_NE(playText(), nullptr);
     EXPECT_TRUE(playText()->text.starts_with("Downloading")) << playText()->text;
@@ -136,7 +136,7 @@ exec curl -s -L -o /dev/null "$url"
     EXPECT_TRUE(logHas("Opened the login page in your browser"));
     ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
     EXPECT_TRUE(logHas("Logged in as Tester"));
-    EXPECT_EQ(app->signIn.view().state, SignInState::signedIn);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedIn);
     EXPECT_FALSE(app->signIn.view().overlay);
     EXPECT_FALSE(app->signIn.view().playAfterSignIn);
     frame();
@@ -144,7 +144,7 @@ exec curl -s -L -o /dev/null "$url"
 
     // Logging out forgets the login here and tells the service.
     click("Log out");
-    EXPECT_EQ(app->signIn.view().state, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
     EXPECT_TRUE(logHas("Logged out Tester"));
     frame();
@@ -159,7 +159,7 @@ TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
     frame();
     ASSERT_NE(playText(), nullptr);
     click(playText()->text);
-    ASSERT_EQ(app->game.launchState, LaunchPhase::waiting);
+    ASSERT_EQ(app->game.phase, LaunchPhase::waiting);
     ASSERT_TRUE(app->play.foregroundInstall);
     // Hovering shows how to cancel; the click cancels.
     const DrawnText* label = playText();
@@ -169,7 +169,7 @@ TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
     EXPECT_EQ(app->ui.tooltip, "Click to cancel the download");
     click(playText()->text);
     EXPECT_TRUE(logHas("Cancelling the download"));
-    ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
+    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
     EXPECT_TRUE(app->play.installed.empty());
 }
 
@@ -204,8 +204,8 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
     progress->total = 1000;
     progress->done = 250;
     app->play.foregroundInstall = progress;
-    app->game.launchState = LaunchPhase::waiting;
-    app->game.launchVersion = "1.1.0";
+    app->game.phase = LaunchPhase::waiting;
+    app->game.version = "1.1.0";
     frame();
     EXPECT_TRUE(shows("Downloading 25%"));
     EXPECT_TRUE(app->playStatus().starts_with("Downloading 1.1.0: "));
@@ -229,8 +229,8 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
 
     // A long error is shortened with "..." and shown whole as the tooltip.
     app->play.foregroundInstall.reset();
-    app->game.launchState = LaunchPhase::idle;
-    app->game.launchStatus = "Could not install Brickwald 1.1.0: " + std::string(120, 'x');
+    app->game.phase = LaunchPhase::idle;
+    app->game.status = "Could not install Brickwald 1.1.0: " + std::string(120, 'x');
     frame();
     const DrawnText* status = nullptr;
     for (const DrawnText& t : texts)
@@ -240,7 +240,7 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
     EXPECT_EQ(status->colour, colourError);
     moveTo(360, 460 - 58 + 44);
     frame();
-    EXPECT_EQ(app->ui.tooltip, app->game.launchStatus);
+    EXPECT_EQ(app->ui.tooltip, app->game.status);
 }
 
 // A status the player must act on is read whole at every GUI scale: offline with nothing

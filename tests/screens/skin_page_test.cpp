@@ -64,6 +64,7 @@ protected:
         event.type = SDL_DROPFILE;
         event.drop.file = SDL_strdup(file.c_str());
         app->handleEvent(event);
+        frame();  // the drop is applied with the next frame
     }
 
     bool idle() {
