@@ -11,7 +11,6 @@
 #include "app/launcher_app.h"
 #include "gfx/gfx.h"
 #include "platform/single_instance.h"
-#include "ui/palette.h"
 #include "ui/widgets.h"
 
 namespace launcher {
