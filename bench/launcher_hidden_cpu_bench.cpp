@@ -49,7 +49,7 @@ int main() {
     profile.visibility = LauncherVisibility::hide;
     app.playSelected();
     if (!app.game.hiddenWhilePlaying) {
-        std::fprintf(stderr, "the launcher did not hide (%s)\n", app.game.launchStatus.c_str());
+        std::fprintf(stderr, "the launcher did not hide (%s)\n", app.game.status.c_str());
         return 1;
     }
     app.quitAfterSeconds = kMeasureSeconds + 5;

@@ -53,7 +53,7 @@ int main() {
         app.log.gameOutput("output line " + std::to_string(i) +
                            " with some words after it, as a game writes them\n");
     }
-    app.nav.page = Page::log;
+    app.showPage(Page::log);
     // Settle: the first frames build the cache and glide to the end.
     for (int i = 0; i < 120; ++i)
         app.frame(1.0f / 60);

@@ -59,9 +59,9 @@ int main() {
         const double cpuMs = threadCpuMs() - cpuStart;
         const double wallMs =
             std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (app.game.launchState != LaunchPhase::running || !app.game.gameProcess.process) {
+        if (app.game.phase != LaunchPhase::running || !app.game.process.child) {
             std::fprintf(stderr, "round %d: the game did not start (%s)\n", round,
-                         app.game.launchStatus.c_str());
+                         app.game.status.c_str());
             return 1;
         }
         // The first press pays for first-touch page faults and the dynamic loader's lookups.
@@ -70,7 +70,7 @@ int main() {
             cpu.push_back(cpuMs);
         }
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (app.game.launchState != LaunchPhase::idle && Clock::now() < deadline) {
+        while (app.game.phase != LaunchPhase::idle && Clock::now() < deadline) {
             app.frame(0.05f);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -52,12 +52,15 @@ std::string redirectUri(std::uint16_t port) {
     return "http://127.0.0.1:" + std::to_string(port) + "/callback";
 }
 
-std::string authorizationUrl(std::string_view webSite, std::string_view redirect,
-                             const PkceValues& pkce) {
-    return std::string(webSite) +
-           "/oauth/authorize?response_type=code&client_id=" + kOAuthClientId +
+std::string authorizationQuery(std::string_view redirect, const PkceValues& pkce) {
+    return std::string("response_type=code&client_id=") + kOAuthClientId +
            "&redirect_uri=" + percentEncode(redirect) + "&code_challenge=" + pkce.challenge +
            "&code_challenge_method=S256&state=" + pkce.state;
+}
+
+std::string authorizationUrl(std::string_view webSite, std::string_view redirect,
+                             const PkceValues& pkce) {
+    return std::string(webSite) + "/oauth/authorize?" + authorizationQuery(redirect, pkce);
 }
 
 }  // namespace launcher

@@ -26,7 +26,11 @@ std::string webSiteBase(std::string_view base);
 // "http://127.0.0.1:" + port + "/callback".
 std::string redirectUri(std::uint16_t port);
 
-// The page the browser opens to sign in.
+// The authorization page's query, which its form also posts: the response type, the client, the
+// redirect address, the PKCE challenge and the state.
+std::string authorizationQuery(std::string_view redirect, const PkceValues& pkce);
+
+// The page the browser opens to sign in: the web site's authorization page with that query.
 std::string authorizationUrl(std::string_view webSite, std::string_view redirect,
                              const PkceValues& pkce);
 

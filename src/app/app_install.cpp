@@ -17,8 +17,8 @@ void LauncherApp::install(const Release& release, bool background) {
         play.installingForPlayer = true;
         play.playVersion = release.version;
         play.foregroundInstall = progress;
-        game.launchState = LaunchPhase::waiting;
-        game.launchVersion = release.version;
+        game.phase = LaunchPhase::waiting;
+        game.version = release.version;
         log.logInfo("Installing Brickwald " + release.version + " (" + release.channel + ")");
     }
     // The one place an install job is made.
@@ -48,8 +48,8 @@ void LauncherApp::handleInstallResult(const InstallResult& result) {
         if (result.background) play.failedBackgroundVersion = version;
         const std::string text = installFailureText(result);
         if (forPlayer) {
-            game.launchStatus = text;
-            game.launchState = LaunchPhase::idle;
+            game.status = text;
+            game.phase = LaunchPhase::idle;
         }
         log.logError(text);
         return;
@@ -65,10 +65,11 @@ void LauncherApp::handleInstallResult(const InstallResult& result) {
 
 void LauncherApp::removeUnneededVersions() {
     const std::set<std::string> keep =
-        versionsToKeep(profiles.versionSettings(), play.installed, play.releaseManifest.get(), play.snapshotManifest.get());
+        versionsToKeep(profiles.versionSettings(), play.installed, play.releaseManifest.get(),
+                       play.snapshotManifest.get());
     std::set<std::string> inUse;
-    if (game.launchState != LaunchPhase::idle || play.installingForPlayer) inUse.insert(play.playVersion);
-    if (game.launchState != LaunchPhase::idle) inUse.insert(game.launchVersion);
+    if (game.phase != LaunchPhase::idle || play.installingForPlayer) inUse.insert(play.playVersion);
+    if (game.phase != LaunchPhase::idle) inUse.insert(game.version);
     if (play.backgroundInstall) inUse.insert(play.backgroundVersion);
 
     const std::vector<std::string> remove = versionsToRemove(play.installed, keep, inUse);
@@ -82,8 +83,8 @@ void LauncherApp::removeUnneededDownloads() {
     // A running install may be writing its partial file.
     if (play.foregroundInstall || play.backgroundInstall) return;
     const int removed = removeUnneededPartials(
-        versionsDir, partialsToKeep(play.installed, play.releaseManifest.get(),
-                                    play.snapshotManifest.get()));
+        versionsDir,
+        partialsToKeep(play.installed, play.releaseManifest.get(), play.snapshotManifest.get()));
     if (removed > 0) {
         log.logInfo("Removed " + std::to_string(removed) +
                     " unfinished download(s) that no release needs any more");

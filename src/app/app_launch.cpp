@@ -6,7 +6,6 @@
 #include "app/launcher_app.h"
 #include "launch/certificate_job.h"
 #include "settings/build_settings.h"
-#include "ui/palette.h"
 
 namespace launcher {
 
@@ -15,7 +14,7 @@ void LauncherApp::launch(const std::string& version) {
     const Profile profile = profiles.currentProfile();
     const std::filesystem::path gameFolder = gameFolderFor(profile, dataDir);
     prepareGameFolder(gameFolder);
-    if (!isOnline() || signIn.state != SignInState::signedIn || !accountClient) {
+    if (!isOnline() || signIn.view().phase != SignInPhase::signedIn || !accountClient) {
         log.logInfo(kPlayingOfflineText);
         startGame(version, {}, {});
         return;
@@ -36,22 +35,21 @@ void LauncherApp::launch(const std::string& version) {
 void LauncherApp::finishLaunchPrep(const LaunchPrep& prep) {
     // Only the launch that posted the job is finished here; a start that was given up meanwhile
     // stays given up.
-    if (game.launchState != LaunchPhase::preparing || game.launchVersion != prep.version) return;
+    if (game.phase != LaunchPhase::preparing || game.version != prep.version) return;
     const PrepDecision decision = applyLaunchPrep(game, prep, log, unixNow(), builtInWebName());
     switch (decision.action) {
         case PrepAction::start:
             startGame(prep.version, decision.certificate, decision.socialToken);
             break;
         case PrepAction::startOffline:
-            online = 0;
-            signIn.state = SignInState::savedOffline;
+            connectivity.note(ApiErrorKind::Unreachable);
+            signIn.keepOffline();
             startGame(prep.version, {}, {});
             break;
         case PrepAction::loginExpired:
-            signIn.state = SignInState::signedOut;
-            signIn.message = decision.signInMessage;
-            signIn.messageColour = kLoginExpiredColour;
-            openSignInScreen(true);
+            signIn.loginEnded();
+            signIn.say({decision.signInMessage, Tone::notice});
+            signIn.open(true);
             break;
         case PrepAction::failed:
             break;

@@ -1,8 +1,8 @@
 // Manifests, installed versions and the Play decision of LauncherApp.
 #include <algorithm>
 
-#include "app/launcher_app.h"
 #include "account/game_manifest.h"
+#include "app/launcher_app.h"
 #include "platform/names.h"
 
 namespace launcher {
@@ -10,7 +10,8 @@ namespace launcher {
 void LauncherApp::fetchManifests(bool background) {
     if (options.offline) return;
     if (!background) play.pendingManifests += 2;
-    const std::string current = play.installed.empty() ? std::string() : play.installed.front().version;
+    const std::string current =
+        play.installed.empty() ? std::string() : play.installed.front().version;
     for (const char* channel : {"release", "snapshot"}) {
         workers.general.post([this, client = accountClient.get(), channel = std::string(channel),
                               current, keys = trustedKeys, background]() -> Completion {
@@ -25,11 +26,9 @@ void LauncherApp::handleManifestResult(const ManifestResult& result) {
     const std::string& channel = result.channel;
     if (!result.background) --play.pendingManifests;
     const ApiErrorKind kind = result.outcome.kind;
-    if (kind == ApiErrorKind::Unreachable) {
-        online = 0;
-        if (channel == "release") log.logInfo("Can't check for updates: " + result.outcome.message);
-    } else {
-        online = 1;
+    connectivity.note(kind);
+    if (kind == ApiErrorKind::Unreachable && channel == "release") {
+        log.logInfo("Can't check for updates: " + result.outcome.message);
     }
     if (kind != ApiErrorKind::Ok && kind != ApiErrorKind::Unreachable) {
         log.logError("The " + channel + " manifest failed: " + userMessage(result.outcome));
@@ -84,14 +83,14 @@ Resolution LauncherApp::resolveSelected() {
 
 void LauncherApp::playSelected() {
     if (play.installingForPlayer) return;
-    game.launchStatus.clear();
+    game.status.clear();
     if (play.pendingManifests > 0) {
-        game.launchStatus = "Still checking for updates...";
+        game.status = "Still checking for updates...";
         return;
     }
     if (isOnline() && !isSignedIn()) {
         // Play goes on once the player has signed in; the sign-in screen says how.
-        openSignInScreen(true);
+        signIn.open(true);
         return;
     }
     const Resolution resolution = resolveSelected();
@@ -102,8 +101,8 @@ void LauncherApp::playSelected() {
             play.foregroundInstall = play.backgroundInstall;
             play.installingForPlayer = true;
             play.playVersion = resolution.version;
-            game.launchState = LaunchPhase::waiting;
-            game.launchVersion = resolution.version;
+            game.phase = LaunchPhase::waiting;
+            game.version = resolution.version;
             return;
         }
         if (play.backgroundInstall) play.backgroundInstall->cancel = true;
@@ -116,13 +115,13 @@ void LauncherApp::playSelected() {
     }
     const std::string& wanted = profiles.currentProfile().version;
     if (!isOnline()) {
-        game.launchStatus = "Nothing installed yet: connect to the internet to install Brickwald";
+        game.status = "Nothing installed yet: connect to the internet to install Brickwald";
     } else if (isLatestWord(wanted)) {
-        game.launchStatus = "No version to install";
+        game.status = "No version to install";
     } else {
-        game.launchStatus = "Version " + wanted + " is not available";
+        game.status = "Version " + wanted + " is not available";
     }
-    log.logError(game.launchStatus);
+    log.logError(game.status);
 }
 
 void LauncherApp::updateInBackground(float dt) {
@@ -131,12 +130,13 @@ void LauncherApp::updateInBackground(float dt) {
         play.refreshTimer = kManifestRefreshSeconds;
         fetchManifests(true);
     }
-    if (play.backgroundInstall || play.installingForPlayer || game.launchState != LaunchPhase::idle ||
+    if (play.backgroundInstall || play.installingForPlayer || game.phase != LaunchPhase::idle ||
         !play.manifestsReady || play.pendingManifests > 0 || !isOnline()) {
         return;
     }
     const Resolution resolution = resolveSelected();
-    if (resolution.release != nullptr && resolution.release->version != play.failedBackgroundVersion) {
+    if (resolution.release != nullptr &&
+        resolution.release->version != play.failedBackgroundVersion) {
         install(*resolution.release, true);
     }
 }

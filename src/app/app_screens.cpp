@@ -57,7 +57,7 @@ std::string LauncherApp::versionLabel(const std::string& setting) const {
 
 std::string LauncherApp::playLabel() {
     const InstallProgress* progress = play.foregroundInstall.get();
-    switch (game.launchState) {
+    switch (game.phase) {
         case LaunchPhase::waiting: {
             if (progress == nullptr) return "Downloading";
             const InstallPhase phase = progress->phase.load();
@@ -80,26 +80,26 @@ std::string LauncherApp::playLabel() {
 
 std::string LauncherApp::playStatus() {
     const InstallProgress* progress = play.foregroundInstall.get();
-    switch (game.launchState) {
+    switch (game.phase) {
         case LaunchPhase::waiting:
-            if (selfUpdate.state == SelfUpdateState::Installing && progress != nullptr &&
+            if (selfUpdate.view().phase == SelfUpdatePhase::Installing && progress != nullptr &&
                 progress->total.load() == 0) {
                 return "Waiting for the launcher's own update to finish";
             }
             if (progress == nullptr || progress->phase.load() != InstallPhase::downloading) {
-                return "Installing Brickwald " + game.launchVersion;
+                return "Installing Brickwald " + game.version;
             }
-            return "Downloading " + game.launchVersion + ": " +
+            return "Downloading " + game.version + ": " +
                    formatSize(static_cast<std::uint64_t>(progress->done.load())) + " of " +
                    formatSize(static_cast<std::uint64_t>(progress->total.load()));
         case LaunchPhase::preparing:
             return "Getting your player certificate";
         case LaunchPhase::running:
-            return "Playing Brickwald " + game.launchVersion;
+            return "Playing Brickwald " + game.version;
         case LaunchPhase::idle:
             break;
     }
-    if (!game.launchStatus.empty()) return game.launchStatus;
+    if (!game.status.empty()) return game.status;
     if (play.pendingManifests > 0) return "Checking for updates...";
     if (play.backgroundInstall) {
         const InstallProgress& bg = *play.backgroundInstall;
@@ -123,10 +123,10 @@ PlayBarView LauncherApp::playBarView() {
     const bool listOpen = nav.dropDown != DropDownKind::closed;
     PlayBarView bar;
     bar.profileName = profiles.currentProfile().name;
-    bar.idle = game.launchState == LaunchPhase::idle;
-    bar.busy = !bar.idle || play.pendingManifests > 0 || signIn.state == SignInState::saved;
+    bar.idle = game.phase == LaunchPhase::idle;
+    bar.busy = !bar.idle || play.pendingManifests > 0 || signIn.view().phase == SignInPhase::saved;
     const InstallProgress* progress = play.foregroundInstall.get();
-    bar.forPlayer = game.launchState == LaunchPhase::waiting && progress != nullptr;
+    bar.forPlayer = game.phase == LaunchPhase::waiting && progress != nullptr;
     if (bar.forPlayer && progress->phase.load() == InstallPhase::downloading) {
         const std::int64_t total = progress->total.load();
         if (total != 0) {
@@ -137,25 +137,23 @@ PlayBarView LauncherApp::playBarView() {
     bar.cancellable = bar.forPlayer && progress->phase.load() == InstallPhase::downloading &&
                       !progress->cancel.load();
     bar.enterPlays = (ui.input.keys & keyEnter) != 0 && nav.page != Page::profiles &&
-                     !signIn.overlay && !listOpen;
+                     !signIn.view().overlay && !listOpen;
     bar.profileListOpen = nav.dropDown == DropDownKind::profiles;
     bar.label = playLabel();
-    bar.status = playStatus();
-    bar.statusIsError = !game.launchStatus.empty() && bar.idle;
-    bar.account = signIn.state;
-    bar.accountName = signIn.accountName;
+    bar.status = {playStatus(), !game.status.empty() && bar.idle ? Tone::error : Tone::plain};
+    bar.account = signIn.view().phase;
+    bar.accountName = signIn.view().accountName;
     return bar;
 }
 
 SignInView LauncherApp::signInView() {
     SignInView view;
     view.siteAddress = webSiteBase(accountBase());
-    view.waiting = signIn.waiting;
-    view.waitingSeconds = elapsed - signIn.startedAt;
-    view.message = signIn.message;
-    view.messageColour = signIn.messageColour;
+    view.waiting = signIn.view().waiting;
+    view.waitingSeconds = elapsed - signIn.view().startedAt;
+    view.message = signIn.view().message;
     view.offline = !isOnline();
-    if (view.offline && game.launchState == LaunchPhase::idle) {
+    if (view.offline && game.phase == LaunchPhase::idle) {
         const Resolution resolution = resolveSelected();
         if (resolution.installed) view.offlineVersion = resolution.version;
     }
@@ -168,19 +166,11 @@ void LauncherApp::drawMainWindow() {
     drawBackdrop(ui, backgrounds, elapsed);
     ScreenRequests requests;
 
-    if (appKeys.escapePressed) {
-        if (nav.dropDown != DropDownKind::closed) {
-            requests.closeList = true;
-        } else if (signIn.overlay) {
-            requests.closeSignIn = true;
-        } else if (nav.page == Page::profiles || nav.page == Page::skin) {
-            requests.showPage = Page::news;
-        }
-        appKeys.escapePressed = false;
-    }
+    requests.escape = appKeys.escapePressed;
+    appKeys.escapePressed = false;
 
     const bool listOpen = nav.dropDown != DropDownKind::closed;
-    const bool modal = signIn.overlay || listOpen;
+    const bool modal = signIn.view().overlay || listOpen;
     const InputState realInput = ui.input;
     if (modal) ui.input = blankInput(realInput);
     ui.overlayOpen = modal;
@@ -195,9 +185,9 @@ void LauncherApp::drawMainWindow() {
             view.backgrounds = &backgrounds;
             view.update = update;
             view.friendsNotice =
-                game.friendsNeedBirthDate && signIn.state != SignInState::signedOut;
+                game.friendsNeedBirthDate && signIn.view().phase != SignInPhase::signedOut;
             view.online = isOnline();
-            view.showLogo = !signIn.overlay;
+            view.showLogo = !signIn.view().overlay;
             drawNewsPage(ui, content, view, requests);
             break;
         }
@@ -214,7 +204,7 @@ void LauncherApp::drawMainWindow() {
             break;
         }
         case Page::skin:
-            if (!skin.previewSkin.valid()) setSkinPreview(skin.shownSkinPng, skin.pageSlim);
+            skin.ensurePreview();
             drawSkinPage(ui, content, skinPageView(), requests);
             break;
         case Page::profiles: {
@@ -226,14 +216,14 @@ void LauncherApp::drawMainWindow() {
             view.canDelete = editor.editingIndex >= 0 &&
                              editor.editingIndex < static_cast<int>(profiles.profiles.size()) &&
                              profiles.profiles.size() > 1;
-            view.listOpen = listOpen || signIn.overlay;
+            view.listOpen = listOpen || signIn.view().overlay;
             view.tabPressed = appKeys.tabPressed;
             view.installedVersion = editedInstalledVersion();
-            const bool sameVersion = verify.version == view.installedVersion;
-            view.verifyBusy = verify.busy;
-            view.canRepair = sameVersion && verify.canRepair;
-            view.verifyStatus = sameVersion || verify.busy ? verify.status : std::string();
-            view.verifyStatusIsError = verify.statusIsError;
+            const FileVerificationView& checked = verify.view();
+            const bool sameVersion = checked.version == view.installedVersion;
+            view.verifyBusy = checked.busy;
+            view.canRepair = sameVersion && checked.canRepair;
+            if (sameVersion || checked.busy) view.verifyStatus = checked.status;
             drawProfileEditor(ui, content, view, requests);
             break;
         }
@@ -290,7 +280,7 @@ void LauncherApp::drawMainWindow() {
         ui.input = realInput;
         ui.overlayOpen = false;
     }
-    if (signIn.overlay) {
+    if (signIn.view().overlay) {
         ui.overlayOpen = true;
         drawSignInScreen(ui, signInView(), requests);
         ui.overlayOpen = false;
@@ -299,6 +289,15 @@ void LauncherApp::drawMainWindow() {
 }
 
 void LauncherApp::applyRequests(const ScreenRequests& r) {
+    if (r.escape) {
+        if (nav.dropDown != DropDownKind::closed) {
+            nav.dropDown = DropDownKind::closed;
+        } else if (signIn.view().overlay) {
+            signIn.close();
+        } else if (nav.page == Page::profiles || nav.page == Page::skin) {
+            showPage(Page::news);
+        }
+    }
     if (r.pickedValue) pickFromList(*r.pickedValue);
     if (r.closeList) nav.dropDown = DropDownKind::closed;
     if (r.openList) {
@@ -325,73 +324,74 @@ void LauncherApp::applyRequests(const ScreenRequests& r) {
     if (r.play) playSelected();
     if (r.logout) logout();
 
-    if (r.openSignIn) openSignInScreen(false);
-    if (r.cancelSignIn) cancelSignIn();
-    if (r.closeSignIn) closeSignInScreen();
+    if (r.openSignIn) signIn.open(false);
+    if (r.cancelSignIn) signIn.cancel();
+    if (r.closeSignIn) signIn.close();
     if (r.startSignIn) startBrowserLogin();
     if (r.openAddress) openExternal(log, *r.openAddress);
     if (r.openFolder) openExternal(log, folderAddress(dataDir));
     if (r.followLog) nav.followLog = *r.followLog;
     if (r.copyLog) copyToClipboard(log.allText());
     if (r.copyCrashReport) {
-        copyToClipboard(
-            crashReportText(game.launchVersion, game.crashReport.exitCode, log.allText()));
+        copyToClipboard(crashReportText(game.version, game.crashReport.exitCode, log.allText()));
     }
     if (r.dismissCrash) game.crashReport.crashed = false;
     if (r.skinSlim) changeArmModel(*r.skinSlim);
     if (r.chooseSkinFile) openSkinFileDialog();
+    if (r.skinFile) chooseSkinFile(*r.skinFile);
     if (r.resetSkin) resetSkin();
     if (r.wearCape) wearCape(*r.wearCape);
-    if (r.restart && selfUpdate.state == SelfUpdateState::Ready && isLauncherIdle()) {
-        askForRestart();
+    if (r.restart && selfUpdate.view().phase == SelfUpdatePhase::Ready && isLauncherIdle()) {
+        selfUpdate.askForRestart();
     }
     // One game at a time: the sign-in screen can be opened while a game runs or starts.
-    if (r.playOffline && game.launchState == LaunchPhase::idle) {
+    if (r.playOffline && game.phase == LaunchPhase::idle) {
         const Resolution resolution = resolveSelected();
         if (resolution.installed) {
-            closeSignInScreen();
+            signIn.close();
             launch(resolution.version);
         }
     }
 }
 
 UpdateCardView LauncherApp::updateCardView() const {
+    const SelfUpdateView& self = selfUpdate.view();
     UpdateCardView view;
-    view.ownVersion = selfUpdate.launcherVersion;
-    view.version = selfUpdate.newVersion;
-    view.reason = selfUpdate.reason;
+    view.ownVersion = self.launcherVersion;
+    view.version = self.newVersion;
+    view.reason = self.reason;
     view.idle = isLauncherIdle();
     view.webSiteName = builtInWebName();
     view.webSiteAddress = builtInWebUrl();
     while (!view.webSiteAddress.empty() && view.webSiteAddress.back() == '/') {
         view.webSiteAddress.pop_back();
     }
-    switch (selfUpdate.state) {
-        case SelfUpdateState::Installing:
+    switch (self.phase) {
+        case SelfUpdatePhase::Installing:
             view.kind = UpdateCardKind::installing;
-            if (selfUpdate.progress) {
-                const InstallProgress& p = *selfUpdate.progress;
+            if (self.progress) {
+                const InstallProgress& p = *self.progress;
                 view.hasProgress = true;
                 view.done = p.done.load();
                 view.total = p.total.load();
                 view.checking = p.phase.load() != InstallPhase::downloading;
             }
             break;
-        case SelfUpdateState::Ready:
+        case SelfUpdatePhase::Ready:
             view.kind = UpdateCardKind::ready;
             break;
-        case SelfUpdateState::Failed:
+        case SelfUpdatePhase::Failed:
             view.kind = UpdateCardKind::failed;
             break;
-        case SelfUpdateState::CannotUpdate:
+        case SelfUpdatePhase::CannotUpdate:
             view.kind = UpdateCardKind::cannotUpdate;
             break;
-        case SelfUpdateState::Disabled:
-        case SelfUpdateState::Idle:
-        case SelfUpdateState::Checking:
-            if (!selfUpdate.updatedTo.empty()) {
+        case SelfUpdatePhase::Disabled:
+        case SelfUpdatePhase::Idle:
+        case SelfUpdatePhase::Checking:
+            if (!self.updatedTo.empty()) {
                 view.kind = UpdateCardKind::updated;
-                view.version = selfUpdate.updatedTo;
+                view.version = self.updatedTo;
             }
             break;
     }
@@ -399,8 +399,8 @@ UpdateCardView LauncherApp::updateCardView() const {
 }
 
 bool LauncherApp::isLauncherIdle() const {
-    return !play.installingForPlayer && game.launchState == LaunchPhase::idle &&
-           !workers.installs.busy() && !signIn.overlay && nav.page != Page::profiles &&
+    return !play.installingForPlayer && game.phase == LaunchPhase::idle &&
+           !workers.installs.busy() && !signIn.view().overlay && nav.page != Page::profiles &&
            nav.dropDown != DropDownKind::profiles && !game.crashReport.crashed;
 }
 
@@ -469,13 +469,17 @@ void LauncherApp::deleteEditedProfile() {
     showPage(Page::news);
 }
 
+void LauncherApp::selectProfile(const std::string& name) {
+    profiles.selectedProfile = name;
+    game.status.clear();
+    storeProfiles();
+    if (nav.page == Page::profiles) openProfileEditor(profiles.findProfile(name));
+}
+
 void LauncherApp::pickFromList(const std::string& value) {
     switch (nav.dropDown) {
         case DropDownKind::profiles:
-            profiles.selectedProfile = value;
-            game.launchStatus.clear();
-            storeProfiles();
-            if (nav.page == Page::profiles) openProfileEditor(profiles.findProfile(value));
+            selectProfile(value);
             break;
         case DropDownKind::version:
             editor.profile.version = value;

@@ -1,5 +1,5 @@
-// The skin page's account work (read, upload, reset, cape) as jobs on `general`, their
-// completions, the choice of a skin file, and the preview textures.
+// The application's side of the skin page (the page's state is skin_page.cpp): the account work
+// (read, upload, reset, cape) as jobs on `general`, the choice of a skin file and the file dialog.
 #include <SDL.h>
 
 #include <memory>
@@ -7,24 +7,17 @@
 
 #include "account/skin_jobs.h"
 #include "app/launcher_app.h"
-#include "assets/assets.h"
 #include "base/files.h"
 #include "base/text.h"
-#include "gfx/gfx.h"
 #include "platform/file_dialog.h"
 #include "platform/native_window.h"
-#include "ui/palette.h"
 
 namespace launcher {
 
 namespace {
 
-std::string defaultSkinPng() {
-    const AssetData asset = findAsset("skins/player.png");
-    return asset.data ? std::string(reinterpret_cast<const char*>(asset.data),
-                                    static_cast<std::size_t>(asset.size))
-                      : std::string();
-}
+constexpr const char* kDialogFailed =
+    "The file dialog didn't open: drop the PNG on this window instead.";
 
 }  // namespace
 
@@ -36,102 +29,51 @@ void LauncherApp::fetchSkin() {
             auto reading = std::make_shared<SkinReading>(readAccountSkin(*box, *client, context));
             return [this, reading] {
                 // A logout since the job started: the result belongs to nobody.
-                if (signIn.state == SignInState::signedOut) return;
-                const SkinReading& r = *reading;
-                if (!r.loginProblem.empty()) log.logError(r.loginProblem);
-                if (r.capesRead) {
-                    skin.capes = r.capes;
-                    skin.wornCapeId = r.wornCapeId;
-                    skin.wornCapePng = r.wornCapePng;
-                    setCapePreview(skin.wornCapePng);
-                } else if (r.account.kind == ApiErrorKind::Ok &&
-                           !(r.capesError.kind == ApiErrorKind::Other &&
-                             (r.capesError.status == 404 || r.capesError.status == 405))) {
-                    log.logInfo("Could not read your capes: " + userMessage(r.capesError));
-                }
-                if (r.account.kind != ApiErrorKind::Ok) {
-                    if (r.account.kind != ApiErrorKind::Unreachable) {
-                        log.logInfo("Could not read your skin: " + userMessage(r.account));
-                    }
-                    return;
-                }
-                skin.accountSkin = r.skin;
-                skin.skinKnown = true;
-                skin.pageSlim = r.skin.slim;
-                skin.shownSkinPng = r.png;
-                setSkinPreview(r.png, r.skin.slim);
-                if (!r.storeReason.empty()) log.logError("Your skin: " + r.storeReason);
-                if (!r.skin.id.empty() && r.png.empty()) {
-                    skin.status =
-                        "Your skin couldn't be downloaded just now (the default one is shown).";
-                    skin.statusColour = colourMuted;
-                }
+                if (signIn.view().phase == SignInPhase::signedOut) return;
+                if (!reading->loginProblem.empty()) log.logError(reading->loginProblem);
+                skin.readingDone(*reading);
             };
         });
 }
 
-bool LauncherApp::beginSkinChange(const std::string& status) {
-    if (skin.busy || !accountClient) return false;
-    skin.busy = true;
-    skin.status = status;
-    skin.statusColour = colourMuted;
-    return true;
-}
-
 void LauncherApp::uploadSkin(const std::string& png, bool slim) {
-    if (!beginSkinChange("Uploading...")) return;
+    if (!accountClient || !skin.beginChange("Uploading...")) return;
     const SkinJobContext context{accountFile, dataDir};
     workers.general.post(
         [this, box = accountBox, client = accountClient.get(), context, png, slim]() -> Completion {
             auto change =
                 std::make_shared<SkinChange>(uploadSkinPicture(*box, *client, context, png, slim));
             return [this, change, png] {
-                skin.busy = false;
                 if (!change->loginProblem.empty()) log.logError(change->loginProblem);
                 if (change->error.kind != ApiErrorKind::Ok) {
                     skinPageError(change->error);
-                    return;
+                } else {
+                    skin.uploaded(*change, png);
                 }
-                skin.accountSkin = change->skin;
-                skin.skinKnown = true;
-                skin.pageSlim = change->skin.slim;
-                skin.shownSkinPng = change->png.empty() ? png : change->png;
-                setSkinPreview(skin.shownSkinPng, skin.pageSlim);
-                skin.status = "Saved: the new skin shows the next time you play.";
-                skin.statusColour = colourSuccess;
-                log.logInfo(std::string("Changed your skin (") +
-                            (change->skin.slim ? "slim" : "classic") + ")");
-                if (!change->storeReason.empty()) log.logError("Your skin: " + change->storeReason);
             };
         });
 }
 
 void LauncherApp::resetSkin() {
-    if (!beginSkinChange("Resetting...")) return;
+    if (!accountClient || !skin.beginChange("Resetting...")) return;
     const SkinJobContext context{accountFile, dataDir};
     workers.general.post(
         [this, box = accountBox, client = accountClient.get(), context]() -> Completion {
             auto change = std::make_shared<SkinChange>(resetAccountSkin(*box, *client, context));
             return [this, change] {
-                skin.busy = false;
                 if (!change->loginProblem.empty()) log.logError(change->loginProblem);
                 if (change->error.kind != ApiErrorKind::Ok) {
                     skinPageError(change->error);
-                    return;
+                } else {
+                    skin.resetDone();
                 }
-                skin.accountSkin = SkinInfo{};
-                skin.skinKnown = true;
-                skin.shownSkinPng.clear();
-                setSkinPreview({}, skin.pageSlim);
-                skin.status = "Back to the default skin (from the next time you play).";
-                skin.statusColour = colourSuccess;
-                log.logInfo("Reset your skin to the default one");
             };
         });
 }
 
 void LauncherApp::wearCape(const std::string& capeId) {
-    if (!beginSkinChange(capeId.empty() ? "Taking the cape off..." : "Putting the cape on...")) {
+    if (!accountClient ||
+        !skin.beginChange(capeId.empty() ? "Taking the cape off..." : "Putting the cape on...")) {
         return;
     }
     const SkinJobContext context{accountFile, dataDir};
@@ -139,28 +81,12 @@ void LauncherApp::wearCape(const std::string& capeId) {
                           capeId]() -> Completion {
         auto change = std::make_shared<SkinChange>(wearAccountCape(*box, *client, context, capeId));
         return [this, change, capeId] {
-            skin.busy = false;
             if (!change->loginProblem.empty()) log.logError(change->loginProblem);
             if (change->error.kind != ApiErrorKind::Ok) {
                 skinPageError(change->error);
-                return;
-            }
-            skin.wornCapeId = capeId;
-            skin.wornCapePng = change->png;
-            setCapePreview(skin.wornCapePng);
-            std::string name = "none";
-            for (const CapeInfo& cape : skin.capes) {
-                if (cape.id == capeId) name = cape.name;
-            }
-            skin.statusColour = colourSuccess;
-            if (capeId.empty()) {
-                skin.status = "No cape from the next time you play.";
-                log.logInfo("Took your cape off");
             } else {
-                skin.status = "Saved: the " + name + " cape shows the next time you play.";
-                log.logInfo("Put on the " + name + " cape");
+                skin.capeWorn(*change, capeId);
             }
-            if (!change->storeReason.empty()) log.logError("Your cape: " + change->storeReason);
         };
     });
 }
@@ -189,119 +115,74 @@ void LauncherApp::chooseSkinFile(const std::string& path) {
         validateSkin(bytes, picture, &problem);
     }
     if (!problem.empty()) {
-        skin.status = cleanText(toUtf8(file.filename())) + ": " + problem + ".";
-        skin.statusColour = colourError;
+        skin.showProblem(cleanText(toUtf8(file.filename())) + ": " + problem + ".");
         return;
     }
-    if (signIn.state == SignInState::signedIn && isOnline()) {
-        uploadSkin(bytes, skin.pageSlim);
+    if (signIn.view().phase == SignInPhase::signedIn && isOnline()) {
+        uploadSkin(bytes, skin.view().pageSlim);
         return;
     }
-    skin.status = "Log in to change your skin.";
-    skin.statusColour = colourError;
+    skin.showProblem("Log in to change your skin.");
 }
 
 void LauncherApp::changeArmModel(bool slim) {
-    if (slim == skin.pageSlim) return;
-    skin.pageSlim = slim;
-    skin.previewSlim = slim;
-    const std::string png = skin.shownSkinPng.empty() ? defaultSkinPng() : skin.shownSkinPng;
+    if (!skin.chooseArmModel(slim)) return;
+    const std::string png = skin.shownOrDefaultPng();
     if (!png.empty() && isOnline()) uploadSkin(png, slim);
 }
 
 void LauncherApp::skinPageError(const ApiError& error) {
-    skin.statusColour = colourError;
+    skin.changeFailed(error);
     if (error.kind == ApiErrorKind::LoginExpired) {
-        skin.status = "Your login has expired: log in again.";
-        signIn.state = SignInState::signedOut;
+        signIn.loginEnded();
     } else if (error.kind == ApiErrorKind::Unreachable) {
-        skin.status = "Can't reach the account server: try again in a while.";
-        online = 0;
-    } else {
-        skin.status = userMessage(error);
+        connectivity.note(error.kind);
     }
-    log.logInfo("Skin: " + skin.status);
-}
-
-void LauncherApp::setSkinPreview(const std::string& png, bool slim) {
-    skin.previewSlim = slim;
-    if (!gfx) return;
-    SkinPicture picture;
-    if (png.empty() || !validateSkin(png, picture)) validateSkin(defaultSkinPng(), picture);
-    destroyTexture(skin.previewSkin);
-    if (picture.size() == kSkinPictureBytes) {
-        skin.previewSkin = createTexture(*gfx, kSkinSide, kSkinSide, picture, false);
-    }
-}
-
-void LauncherApp::setCapePreview(const std::string& png) {
-    destroyTexture(skin.previewCape);
-    skin.previewCapeImage = CapeImage{};
-    CapeImage cape;
-    if (png.empty() || !validateCape(png, cape)) return;
-    if (gfx) {
-        skin.previewCape =
-            createTexture(*gfx, cape.width(), cape.frameHeight() * cape.frames, cape.pixels, false);
-    }
-    skin.previewCapeImage = std::move(cape);
-}
-
-void LauncherApp::clearSkinPage() {
-    releaseSkinPreviews();
-    skin = SkinPageState{};
-    setSkinPreview({}, false);
 }
 
 SkinPageView LauncherApp::skinPageView() const {
+    const SkinPageRecord& shown = skin.view();
     SkinPageView view;
-    view.signedIn = signIn.state == SignInState::signedIn;
-    view.refreshing = signIn.state == SignInState::saved;
+    view.signedIn = signIn.view().phase == SignInPhase::signedIn;
+    view.refreshing = signIn.view().phase == SignInPhase::saved;
     view.online = isOnline();
-    view.busy = skin.busy;
-    view.skinKnown = skin.skinKnown;
-    view.ownSkin = !skin.accountSkin.id.empty();
-    view.pageSlim = skin.pageSlim;
-    view.skin = skin.previewSkin.valid() ? &skin.previewSkin : nullptr;
-    view.previewSlim = skin.previewSlim;
-    view.cape = skin.previewCape.valid() ? &skin.previewCape : nullptr;
-    view.capeFrames = skin.previewCapeImage.frames;
+    view.busy = shown.busy;
+    view.skinKnown = shown.skinKnown;
+    view.ownSkin = !shown.accountSkin.id.empty();
+    view.pageSlim = shown.pageSlim;
+    view.skin = shown.previewSkin.valid() ? &shown.previewSkin : nullptr;
+    view.previewSlim = shown.previewSlim;
+    view.cape = shown.previewCape.valid() ? &shown.previewCape : nullptr;
+    view.capeFrames = shown.previewCapeImage.frames;
     view.millis = SDL_GetTicks64();
-    view.capes = &skin.capes;
-    view.wornCapeId = skin.wornCapeId;
-    view.status = skin.status;
-    view.statusColour = skin.statusColour;
+    view.capes = &shown.capes;
+    view.wornCapeId = shown.wornCapeId;
+    view.status = shown.status;
     return view;
 }
 
 void LauncherApp::openSkinFileDialog() {
-    if (skin.fileDialog) return;  // one dialog at a time
+    if (fileDialog) return;  // one dialog at a time
     std::string error;
-    skin.fileDialog =
+    fileDialog =
         platform::openPngFileDialog("Choose a skin", platform::nativeWindowHandle(window), error);
-    if (!skin.fileDialog) {
+    if (!fileDialog) {
         log.logError("The file dialog didn't open: " + error);
-        skin.status = "The file dialog didn't open: drop the PNG on this window instead.";
-        skin.statusColour = colourError;
+        skin.showProblem(kDialogFailed);
     }
 }
 
 void LauncherApp::takeFileDialogAnswer() {
-    if (!skin.fileDialog) return;
-    const platform::FileDialogAnswer answer = skin.fileDialog->poll();
+    if (!fileDialog) return;
+    const platform::FileDialogAnswer answer = fileDialog->poll();
     if (!answer.done) return;
-    skin.fileDialog.reset();
+    fileDialog.reset();
     if (!answer.error.empty()) {
         log.logError("The file dialog didn't open: " + answer.error);
-        skin.status = "The file dialog didn't open: drop the PNG on this window instead.";
-        skin.statusColour = colourError;
+        skin.showProblem(kDialogFailed);
     } else if (!answer.path.empty()) {
-        chooseSkinFile(answer.path);
+        arrived.skinFile = answer.path;
     }
-}
-
-void LauncherApp::releaseSkinPreviews() {
-    destroyTexture(skin.previewSkin);
-    destroyTexture(skin.previewCape);
 }
 
 }  // namespace launcher

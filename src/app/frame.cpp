@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "app/launcher_app.h"
 #include "gfx/gfx.h"
 #include "platform/single_instance.h"
-#include "ui/palette.h"
 #include "ui/widgets.h"
 
 namespace launcher {
@@ -64,9 +64,8 @@ void LauncherApp::takeEventsForThisFrame() {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        const bool actedThisFrame = input.mousePressed || input.keys != 0 ||
-                                    !input.text.empty() || appKeys.tabPressed ||
-                                    appKeys.escapePressed;
+        const bool actedThisFrame = input.mousePressed || input.keys != 0 || !input.text.empty() ||
+                                    appKeys.tabPressed || appKeys.escapePressed;
         if (isAction(event) && actedThisFrame) break;
         if (event.type == SDL_MOUSEMOTION && input.mousePressed) break;
         if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
@@ -142,7 +141,7 @@ void LauncherApp::runLoop() {
 
 void LauncherApp::requestClose() {
     if (play.foregroundInstall && play.installingForPlayer) play.foregroundInstall->cancel = true;
-    const bool gameRuns = game.gameProcess.process && !game.gameProcess.ended;
+    const bool gameRuns = game.process.child && !game.process.ended;
     if (!gameRuns) {
         quitRequested = true;
         return;
@@ -160,6 +159,8 @@ void LauncherApp::frame(float dt) {
     if (workers.runCompletions() > 0) pacing.redraw = true;
     watchGame();
     takeFileDialogAnswer();
+    // A dropped file and the file dialog's answer are applied as the screens' requests are.
+    applyRequests(std::exchange(arrived, ScreenRequests{}));
 
     if (instanceGuard && instanceGuard->pollShowRequest()) {
         log.logInfo("Another launcher was started on this data folder and asked this one to show");
@@ -179,7 +180,7 @@ void LauncherApp::frame(float dt) {
     updateSelfInFrame(dt);
     if (!options.offline) updateInBackground(dt);
 
-    if (selfUpdate.restartPending) {
+    if (selfUpdate.view().restartPending) {
         quitRequested = true;
         return;
     }
@@ -236,7 +237,7 @@ void LauncherApp::handleEvent(const SDL_Event& event) {
         // A dropped file is a new skin, unless the sign-in screen is over everything.
         const std::string path = event.drop.file != nullptr ? event.drop.file : "";
         SDL_free(event.drop.file);
-        if (!path.empty() && !signIn.overlay) chooseSkinFile(path);
+        if (!path.empty() && !signIn.view().overlay) arrived.skinFile = path;
         return;
     }
     applyInputEvent(input, appKeys, event, window != nullptr ? pixelDensity(window) : 1.0f);

@@ -18,17 +18,17 @@ LauncherApp::LauncherApp(LauncherOptions startOptions, bool headlessRun)
       accountFile(dataDir / kAccountFileName),
       profilesFile(dataDir / kProfilesFileName),
       headless(headlessRun),
-      accountBox(std::make_shared<AccountBox>()) {
-    selfUpdate.launcherVersion = launcherVersion();
+      accountBox(std::make_shared<AccountBox>()),
+      selfUpdate(log, launcherVersion()) {
     if (options.apiBase.empty()) options.apiBase = builtInApiBase();
 }
 
 LauncherApp::~LauncherApp() {
-    raiseCancel(signIn.cancel);
-    forgetSignInPage();
+    // The waiting sign-in stops now, so that its worker ends within moments.
+    signIn.cancel();
     if (gfx) {
         destroyBackgrounds(backgrounds);
-        releaseSkinPreviews();
+        skin.releasePreviews();
         gfx->shutdown();
     }
     if (window != nullptr) {
@@ -39,7 +39,7 @@ LauncherApp::~LauncherApp() {
     if (sdlStarted) SDL_Quit();
     // Jobs borrow http and accountClient: stop them first (each after its running job returns).
     workers.stopAll();
-    game.gameProcess.process.reset();
+    game.process.child.reset();
     log.closeLog();
 }
 

@@ -2,21 +2,27 @@
 //
 // One UI thread owns it and is the only thread that reads or writes its state. Slow work runs as
 // jobs on the three workers; a job captures copies of what it needs and returns a completion
-// that a later frame runs here. The state lives in records, each written by the file that owns
-// it:
+// that a later frame runs here. LauncherApp owns the flows, runs the frame and applies the
+// screens' requests. A flow keeps its state private and changes it only through its operations,
+// in its own file; the screens and tests read its view():
+//   self_update.cpp        the launcher's own update (`SelfUpdate selfUpdate`)
+//   file_verification.cpp  "Verify files" and "Repair" (`FileVerification verify`)
+//   skin_page.cpp          the skin page (`SkinPage skin`)
+//   sign_in_session.cpp    the login and the sign-in screen (`SignInSession signIn`)
+//   connectivity.h         whether the account service answers (`Connectivity connectivity`)
+// The application's files post the flows' jobs and run their completions:
 //   startup.cpp        start-up steps, the window, the first state, shutdown (`StartupStatus`)
-//   frame.cpp          the frame loop and events
+//   frame.cpp          the frame loop and events (`FramePacing pacing`)
 //   app_screens.cpp    what the screens are shown and the one place their requests are applied
-//                      (`Navigation`, `ProfileForm`, `LogLinesCache logLines`)
-//   app_manifests.cpp  manifests, installed versions and the Play decision (`PlayState`)
-//   app_install.cpp    game installs and the removal of unneeded versions (`PlayState`)
-//   app_verify.cpp     "Verify files" and "Repair" of an installed version (`VerifyFiles`)
-//   app_launch.cpp     the game's start and watch (`LaunchState game`)
-//   app_sign_in.cpp    the saved login, its refresh, the browser sign-in and sign-out
-//                      (`SignInSession`)
-//   app_news.cpp       the news (`NewsState`)
-//   app_skin.cpp       the skin page's account work and previews (`SkinPageState skin`)
-//   app_self_update.cpp the launcher's own update and restart (`SelfUpdate`)
+//                      (`Navigation nav`, `ProfileForm editor`, `LogLinesCache logLines`)
+//   app_manifests.cpp  manifests, installed versions and the Play decision
+//   app_install.cpp    game installs and the removal of unneeded versions
+//   app_launch.cpp     the game's start and watch
+//   app_news.cpp       the news (`NewsState news`)
+//   app_self_update.cpp, app_verify.cpp, app_skin.cpp, app_sign_in.cpp: the flows' jobs
+// Play's records (`PlayState play`, `LaunchState game`) are not a flow yet: the Play decision,
+// the installs, the game's start and watch, the screens' requests, the window's close and the
+// sign-in's completion write them.
 //
 // Headless mode (no window and no renderer) runs every frame's logic and skips the drawing, so
 // tests can drive the whole application without a display.
@@ -33,6 +39,11 @@
 #include "account/account_client.h"
 #include "account/game_manifest.h"
 #include "account/skin.h"
+#include "app/connectivity.h"
+#include "app/file_verification.h"
+#include "app/self_update.h"
+#include "app/sign_in_session.h"
+#include "app/skin_page.h"
 #include "base/log.h"
 #include "base/options.h"
 #include "base/task_worker.h"
@@ -61,16 +72,6 @@ class FileDialog;
 class Http;
 struct Gfx;
 
-enum class SelfUpdateState : std::uint8_t {
-    Disabled = 0,
-    Idle = 1,
-    Checking = 2,
-    Installing = 3,
-    Ready = 4,
-    Failed = 5,
-    CannotUpdate = 6
-};
-
 // Seconds between background manifest refreshes, and after the game has ended.
 inline constexpr float kManifestRefreshSeconds = 600;
 inline constexpr float kRefreshAfterGameSeconds = 5;
@@ -90,7 +91,7 @@ struct StartupStatus {
     std::string message;
 };
 
-// Versions, manifests and installs. Written by app_manifests.cpp and app_install.cpp.
+// Versions, manifests and installs.
 struct PlayState {
     std::vector<InstalledVersion> installed;  // newest first
     std::shared_ptr<const Manifest> releaseManifest;
@@ -107,35 +108,7 @@ struct PlayState {
     std::string playVersion;  // the version of the player's current Play
 };
 
-// "Verify files" and "Repair" of an installed version (the profile editor). Written by
-// app_verify.cpp.
-struct VerifyFiles {
-    std::string version;       // the version checked or repaired last (or now)
-    bool busy = false;         // a check or a repair is queued or running
-    bool canRepair = false;    // the last check of `version` found damage, or no usable list
-    std::string status;        // shown under the editor's form; empty: nothing
-    bool statusIsError = false;
-    std::shared_ptr<InstallProgress> progress;  // the running check or repair (its cancel flag)
-};
-
-// The login and the browser sign-in. Written by app_sign_in.cpp.
-struct SignInSession {
-    SignInState state = SignInState::signedOut;
-    std::string accountName;
-    bool overlay = false;  // the sign-in screen is shown
-    bool playAfterSignIn = false;
-    bool waiting = false;  // a browser sign-in was started and has not finished
-    std::string url;       // its authorization page, to open again on request
-    // The owner-only page that sends the browser on to `url` where the address itself would be
-    // on a command line (Linux); deleted when the sign-in ends. Empty when there is none.
-    std::filesystem::path page;
-    std::string message;   // the sign-in screen's status line; empty shows nothing
-    std::uint32_t messageColour = 0;
-    double startedAt = 0;  // `elapsed` when the waiting sign-in began
-    CancelFlag cancel;     // the running sign-in's stop flag; empty when none runs
-};
-
-// Which page shows and which list is open. Written by app_screens.cpp.
+// Which page shows and which list is open. Written by app_screens.cpp (and the first state).
 struct Navigation {
     Page page = Page::news;
     bool followLog = true;  // the log page keeps to the end of the log
@@ -143,27 +116,6 @@ struct Navigation {
     Rect dropDownAnchor;
     ScrollState newsScroll;
     ScrollState logScroll;
-};
-
-// The skin page: the account's skin and capes, the page's status and the preview textures.
-// Written by app_skin.cpp.
-struct SkinPageState {
-    SkinInfo accountSkin;      // the skin the account wears (empty id: the default skin)
-    bool skinKnown = false;    // the account's skin has been read since sign-in
-    bool pageSlim = false;     // the arm model chosen on the page
-    std::string shownSkinPng;  // the PNG of the skin shown; empty: the default skin
-    std::string status;        // the page's status line; empty shows the page's own hint
-    std::uint32_t statusColour = 0;
-    bool busy = false;            // an upload, reset or cape change is running
-    std::vector<CapeInfo> capes;  // the capes the account owns, in the service's order
-    std::string wornCapeId;       // empty: none
-    std::string wornCapePng;      // empty when none or not available
-    // Previews, made only when a renderer exists; owned here and destroyed with the window.
-    Texture previewSkin;
-    bool previewSlim = false;
-    CapeImage previewCapeImage;
-    Texture previewCape;
-    std::shared_ptr<platform::FileDialog> fileDialog;  // the open file dialog, if any
 };
 
 // The news: the service's items and the list the news page shows. Written by app_news.cpp.
@@ -190,7 +142,7 @@ struct FramePacing {
     // Draw only when something visible changed. runLoop turns it on; frames run one by one
     // (tests, tools) draw every time.
     bool onDemand = false;
-    bool redraw = true;          // an event or a change of state asks for the next frame
+    bool redraw = true;  // an event or a change of state asks for the next frame
     // The frame being drawn took input: what the player asked for is applied after the screens
     // are drawn, so the next frame is drawn too.
     bool input = false;
@@ -202,21 +154,6 @@ struct FramePacing {
     // Tests: the next drawn frame's pixels are copied here before it is shown.
     bool captureNext = false;
     Image captured;
-};
-
-// The launcher's own update. Written by app_self_update.cpp.
-struct SelfUpdate {
-    std::string launcherVersion;  // launcherVersion(): a release version or "dev"
-    SelfUpdateState state = SelfUpdateState::Disabled;
-    float retryTimer = 0;  // seconds until the next check (Idle, Failed, CannotUpdate)
-    double readyAt = 0;    // `elapsed` when the state became Ready
-    std::shared_ptr<InstallProgress> progress;  // the running or last update's
-    std::filesystem::path launcherPath;  // the running program; empty when unknown
-    float cleanupTimer = 30;  // seconds until the next clean-up of old launcher files
-    bool restartPending = false;
-    std::string newVersion;  // the newer launcher found
-    std::string reason;      // why the last install failed or can't happen
-    std::string updatedTo;   // the version this launcher was updated to at start; empty if none
 };
 
 class LauncherApp {
@@ -240,9 +177,6 @@ public:
     // Refuses an unsafe account server address (logged; false), else loads the trusted keys and
     // creates the HTTP and account service clients; an unusable HTTP client means offline.
     bool setUpServices();
-    // Notes where the launcher runs from, settles what a previous update left and sets the
-    // self-update state (app_self_update.cpp).
-    void initSelfUpdate();
     // Starts SDL, the window and the renderer, loads the art. False (logged) on failure. Not
     // called in headless mode.
     bool openWindow();
@@ -284,7 +218,10 @@ public:
     std::string versionLabel(const std::string& setting) const;
     // Fills the profile editor for profile `index`, or for a new profile when index is -1.
     void openProfileEditor(int index);
+    // Shows a page (the log page following its end again).
     void showPage(Page page);
+    // Makes `name` the selected profile, as picking it from the play bar's list does.
+    void selectProfile(const std::string& name);
     // Saves the editor's profile (it must pass the name check) and selects it.
     void saveEditedProfile();
     void deleteEditedProfile();
@@ -305,7 +242,7 @@ public:
     // The selected profile resolved with the manifests when they may be used.
     Resolution resolveSelected();
     void playSelected();
-    bool isOnline() const { return online != 0; }
+    bool isOnline() const { return connectivity.online(); }
     // Somebody is signed in: the shared account record is not empty.
     bool isSignedIn() const;
     // Each frame unless offline: the periodic refresh and the background download.
@@ -351,41 +288,28 @@ public:
     void chooseSkinFile(const std::string& path);
     // Choosing the other arm model on the page (uploads the shown skin with it when online).
     void changeArmModel(bool slim);
-    void setSkinPreview(const std::string& png, bool slim);
-    void setCapePreview(const std::string& png);
     // What the skin page is shown in this frame.
     SkinPageView skinPageView() const;
     // Opens the system's file dialog for a skin; its answer is taken by takeFileDialogAnswer.
     void openSkinFileDialog();
-    // Each frame: a closed file dialog's path goes to chooseSkinFile, its failure to the page.
+    // Each frame: a closed file dialog's path arrives as a request, its failure goes to the page.
     void takeFileDialogAnswer();
-    // Marks a skin change as running with its status; false (nothing changes) while one runs.
-    bool beginSkinChange(const std::string& status);
-    // Shows a failed skin operation on the page.
+    // A failed skin change: on the page, and a refused login or an unreachable server noted.
     void skinPageError(const ApiError& error);
-    // Logging out: every skin field emptied, the default preview.
-    void clearSkinPage();
-    // The previews' textures go before the renderer does.
-    void releaseSkinPreviews();
 
     // --- News (app_news.cpp) ---
     void fetchNews();
     void rebuildNews();
 
-    // --- Browser sign-in and sign-out (app_sign_in.cpp) ---
-    // Shows the sign-in screen; Play goes on after a successful sign-in when `thenPlay`.
-    void openSignInScreen(bool thenPlay);
-    // Leaves the sign-in screen, stopping a waiting sign-in.
-    void closeSignInScreen();
+    // --- Browser sign-in and sign-out (app_sign_in.cpp; the state is sign_in_session.cpp) ---
     // Starts a sign-in in the browser, or opens the page of the one already waiting.
     void startBrowserLogin();
-    // Stops a waiting sign-in: raises its stop flag and lets it go.
-    void cancelSignIn();
+    // The sign-in job's completion: the outcome shown, and after a sign-in the skin, the
+    // manifests and the Play that waited for it.
+    void finishBrowserLogin(const CancelFlag& stop, const BrowserSignInOutcome& outcome);
     // Opens the waiting sign-in's address in the browser (never on a command line), and deletes
     // the page an earlier opening left.
     void openSignInPage();
-    // Deletes the sign-in's forwarding page, if any.
-    void forgetSignInPage();
     // Forgets the login here and on disk at once, and tells the service in the background when
     // online.
     void logout();
@@ -397,18 +321,13 @@ public:
     // The account server's address (the built-in one when there is no client).
     std::string accountBase() const;
 
-    // --- The launcher's own update (app_self_update.cpp) ---
+    // --- The launcher's own update (app_self_update.cpp; the flow is self_update.cpp) ---
     // Posts the update query (only online, in Idle, Failed or CannotUpdate).
     void checkSelfUpdate();
-    void handleSelfUpdateCheck(const ApiError& outcome, const Manifest& manifest);
     // Posts the job that downloads `release` and swaps it for the running program.
     void installSelf(const Release& release);
-    // Deletes old launcher files beside the running program (not those an update still uses).
-    void cleanUpOldLaunchers();
-    // Each frame: the clean-up timer, the restart when ready and idle, the retry timer.
+    // Each frame: the flow's timers and restart, and the check they make due.
     void updateSelfInFrame(float dt);
-    // Ends the frame loop so that shutDown starts the new launcher (state Ready).
-    void askForRestart();
     // Starts the new launcher with the same arguments; false (logged) when it could not start.
     bool restartLauncher();
 
@@ -439,6 +358,9 @@ public:
     AppKeys appKeys;
     Backgrounds backgrounds;
     FramePacing pacing;
+    // What came between frames (a file dropped on the window, the file dialog's answer), applied
+    // with the next frame as the screens' requests are.
+    ScreenRequests arrived;
     bool sdlStarted = false;
 
     // Network.
@@ -446,21 +368,22 @@ public:
     std::unique_ptr<Http> http;
     std::unique_ptr<AccountClient> accountClient;
     std::shared_ptr<AccountBox> accountBox;
-    std::int32_t online = -1;  // -1 (not known yet, counts as online), 0 or 1
+    Connectivity connectivity;
 
     ProfileStore profiles;
     PlayState play;
-    // Game launch: launchState, launchStatus, launchVersion, the game process, visibility flags
-    // and the crash report. Written by app_launch.cpp and the Play decision.
+    // Game launch: its phase, status line and version, the game process, visibility flags and
+    // the crash report.
     LaunchState game;
-    SignInSession signIn;
+    SignInSession signIn{log};
     Navigation nav;
     LogLinesCache logLines;  // the log page's wrapped lines
     ProfileForm editor;
     NewsState news;
-    SkinPageState skin;
+    SkinPage skin{log};
+    std::shared_ptr<platform::FileDialog> fileDialog;  // the skin file dialog, if open
     SelfUpdate selfUpdate;
-    VerifyFiles verify;
+    FileVerification verify{log};
 
     std::unique_ptr<platform::SingleInstance> instanceGuard;
 

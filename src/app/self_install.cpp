@@ -150,8 +150,8 @@ bool installLauncherCopy(const fs::path& program, const platform::InstallPaths& 
         paths.installFolder / (std::string(kLauncherUpdatePrefix) + "install-" + randomHex());
     fs::copy_file(program, temporary, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        error = "Could not copy the launcher into " + toUtf8(paths.installFolder) + ": " +
-                ec.message();
+        error =
+            "Could not copy the launcher into " + toUtf8(paths.installFolder) + ": " + ec.message();
         fs::remove(temporary, ec);
         return false;
     }
@@ -184,7 +184,7 @@ bool installLauncherCopy(const fs::path& program, const platform::InstallPaths& 
 
 std::optional<int> selfInstall(LauncherApp& app) {
     const bool installMode = app.options.installMode;
-    const std::string& version = app.selfUpdate.launcherVersion;
+    const std::string& version = app.selfUpdate.view().launcherVersion;
     const std::optional<int> goOn;
     if (!installMode && (app.options.noInstall || version == "dev")) return goOn;
     if (!isValidVersion(version)) {
@@ -237,12 +237,11 @@ std::optional<int> selfInstall(LauncherApp& app) {
             app.log.logInfo("Installing the launcher in " + toUtf8(paths.installFolder));
         } else {
             app.log.logInfo("Updating the installed launcher from " +
-                            (installed.empty() ? std::string("?") : installed) + " to " +
-                            version);
+                            (installed.empty() ? std::string("?") : installed) + " to " + version);
         }
         std::string error;
-        if (!installLauncherCopy(program, paths, version,
-                                 decision == InstallDecision::firstInstall, error)) {
+        if (!installLauncherCopy(program, paths, version, decision == InstallDecision::firstInstall,
+                                 error)) {
             app.log.logError("Could not install the launcher: " + error +
                              (installMode ? "" : " (it runs from here)"));
             return installMode ? std::optional<int>(1) : goOn;
@@ -281,7 +280,8 @@ int uninstallLauncher(LauncherApp& app, bool ask) {
     }
     {
         platform::SingleInstance guard;
-        if (guard.tryAcquire(instanceKey(resolvedFolder(app.dataDir)), 0) == platform::InstanceClaim::busy) {
+        if (guard.tryAcquire(instanceKey(resolvedFolder(app.dataDir)), 0) ==
+            platform::InstanceClaim::busy) {
             tellUninstall(app, ask,
                           "The Brickwald launcher is open: close it (and the game), then "
                           "uninstall it again.",

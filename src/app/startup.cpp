@@ -21,7 +21,7 @@ namespace launcher {
 StartupStatus LauncherApp::start() {
     openLauncherLog();
     if (!setUpServices()) return {false, 2, "The account server's address was refused"};
-    initSelfUpdate();
+    selfUpdate.start();
     if (!headless && !openWindow()) return {false, 1, "The window could not be opened"};
     prepareFirstState();
     return {};
@@ -34,8 +34,8 @@ void LauncherApp::openLauncherLog() {
     std::string reason;
     dataFolderUsable = platform::folderIsPrivate(dataDir, reason);
     if (dataFolderUsable) log.openLog(dataDir / kLogFileName, false);
-    log.logInfo("Brickwald Launcher " + selfUpdate.launcherVersion + " (" + platform::releasePlatformName() +
-                ")");
+    log.logInfo("Brickwald Launcher " + selfUpdate.view().launcherVersion + " (" +
+                platform::releasePlatformName() + ")");
     log.logInfo("Data folder: " + toUtf8(dataDir));
     if (!dataFolderUsable) {
         options.offline = true;
@@ -54,7 +54,7 @@ bool LauncherApp::setUpServices() {
         return false;
     }
     trustedKeys = loadTrustedKeys();
-    http = makeHttp("Brickwald-Launcher/" + selfUpdate.launcherVersion);
+    http = makeHttp("Brickwald-Launcher/" + selfUpdate.view().launcherVersion);
     accountClient = std::make_unique<AccountClient>(*http, options.apiBase);
     if (std::string reason; !http->available(reason)) {
         log.logError(reason);
@@ -103,6 +103,7 @@ bool LauncherApp::openWindow() {
         log.logError("Could not start the renderer (try --renderer opengl)");
         return false;
     }
+    skin.attachRenderer(gfx.get());
     ui.requestedScale = options.guiScaleRequest;
     if (!buildUiArt(ui, *gfx)) log.logError("Some UI art failed to load");
 
@@ -146,27 +147,27 @@ void LauncherApp::prepareFirstState() {
     rebuildNews();
 
     if (options.offline) {
-        online = 0;
-        if (signIn.state == SignInState::saved) signIn.state = SignInState::savedOffline;
+        connectivity.note(ApiErrorKind::Unreachable);
+        if (signIn.view().phase == SignInPhase::saved) signIn.keepOffline();
         log.logInfo("Offline: nothing will be fetched");
         return;
     }
-    if (signIn.state == SignInState::saved) refreshAccount();
+    if (signIn.view().phase == SignInPhase::saved) refreshAccount();
     fetchManifests(false);
     fetchNews();
-    if (selfUpdate.state == SelfUpdateState::Idle) checkSelfUpdate();
+    checkSelfUpdate();
 }
 
 int LauncherApp::shutDown() {
     if (play.foregroundInstall && play.installingForPlayer) play.foregroundInstall->cancel = true;
-    if (selfUpdate.progress) selfUpdate.progress->cancel = true;
+    selfUpdate.cancel();
     // Every exchange still running (a background download, a slow manifest fetch) ends now, so
     // that the workers, which the process waits for, return within a moment.
     if (play.backgroundInstall) play.backgroundInstall->cancel = true;
-    if (verify.progress) verify.progress->cancel = true;
+    verify.cancel();
     if (http) http->cancel();
     storeProfiles();
-    if (selfUpdate.restartPending && !restartLauncher()) return 1;
+    if (selfUpdate.view().restartPending && !restartLauncher()) return 1;
     return 0;
 }
 

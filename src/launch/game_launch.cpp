@@ -30,8 +30,8 @@ void drainOutput(platform::ChildProcess& process, LauncherLog& log) {
 }  // namespace
 
 void beginLaunch(LaunchState& state, const std::string& version) {
-    state.launchState = LaunchPhase::preparing;
-    state.launchVersion = version;
+    state.phase = LaunchPhase::preparing;
+    state.version = version;
 }
 
 std::filesystem::path gameFolderFor(const Profile& profile, const std::filesystem::path& dataDir) {
@@ -44,8 +44,8 @@ void prepareGameFolder(const std::filesystem::path& folder) {
 }
 
 void launchFailed(LaunchState& state, LauncherLog& log, const std::string& text) {
-    state.launchStatus = text;
-    state.launchState = LaunchPhase::idle;
+    state.status = text;
+    state.phase = LaunchPhase::idle;
     log.logError(text);
 }
 
@@ -76,9 +76,9 @@ GameStart startGame(LaunchState& state, const GameStartRequest& request, Launche
         launchFailed(state, log, "Could not start the game: " + error);
         return GameStart::failed;
     }
-    state.gameProcess = GameProcess{};
-    state.gameProcess.process = std::move(process);
-    state.gameProcess.captureOutput = capture;
+    state.process = GameProcess{};
+    state.process.child = std::move(process);
+    state.process.captureOutput = capture;
 
     // Appended in place: GCC 12 at -O3 takes "literal" + string for an overlapping copy.
     std::string line = "Started ";
@@ -89,12 +89,12 @@ GameStart startGame(LaunchState& state, const GameStartRequest& request, Launche
     }
     log.logInfo(line + " in " + toUtf8(folder));
 
-    state.launchState = LaunchPhase::running;
-    state.launchVersion = request.version;
+    state.phase = LaunchPhase::running;
+    state.version = request.version;
     switch (profile.visibility) {
         case LauncherVisibility::close:
             // Let go of the game without stopping it; the launcher ends after this frame.
-            state.gameProcess.process.reset();
+            state.process.child.reset();
             return GameStart::quit;
         case LauncherVisibility::hide:
             state.hiddenWhilePlaying = true;
@@ -107,21 +107,21 @@ GameStart startGame(LaunchState& state, const GameStartRequest& request, Launche
 
 GameEnd watchGame(LaunchState& state, LauncherLog& log) {
     GameEnd end;
-    GameProcess& game = state.gameProcess;
-    if (state.launchState != LaunchPhase::running || !game.process || game.ended) return end;
+    GameProcess& game = state.process;
+    if (state.phase != LaunchPhase::running || !game.child || game.ended) return end;
 
-    if (game.captureOutput) drainOutput(*game.process, log);
+    if (game.captureOutput) drainOutput(*game.child, log);
     int exitCode = 0;
-    if (!game.process->hasEnded(exitCode)) return end;
+    if (!game.child->hasEnded(exitCode)) return end;
     if (game.captureOutput) {
-        drainOutput(*game.process, log);
+        drainOutput(*game.child, log);
         log.flushGameOutput();
     }
     game.exitCode = exitCode;
     game.ended = true;
 
-    state.launchState = LaunchPhase::idle;
-    game.process.reset();
+    state.phase = LaunchPhase::idle;
+    game.child.reset();
     end.ended = true;
 
     if (state.quitWhenGameEnds) {

@@ -26,7 +26,7 @@ enum class LaunchPhase : std::uint8_t { idle = 0, waiting = 1, preparing = 2, ru
 
 // The running game.
 struct GameProcess {
-    std::unique_ptr<platform::ChildProcess> process;  // empty when none is held
+    std::unique_ptr<platform::ChildProcess> child;  // empty when none is held
     bool ended = false;
     bool captureOutput = false;  // the game's output is read into the log
     std::int32_t exitCode = 0;   // valid once ended
@@ -41,10 +41,10 @@ struct CrashReport {
 
 // The launch fields of the application object.
 struct LaunchState {
-    LaunchPhase launchState = LaunchPhase::idle;
-    std::string launchStatus;  // shown by the play bar; empty when there is nothing to say
-    std::string launchVersion;
-    GameProcess gameProcess;
+    LaunchPhase phase = LaunchPhase::idle;
+    std::string status;  // shown by the play bar; empty when there is nothing to say
+    std::string version;
+    GameProcess process;
     bool hiddenWhilePlaying = false;
     bool quitWhenGameEnds = false;
     bool friendsNeedBirthDate = false;
@@ -62,7 +62,7 @@ std::filesystem::path gameFolderFor(const Profile& profile, const std::filesyste
 // Creates the folder and its missing ancestors; failures are left for the game start to meet.
 void prepareGameFolder(const std::filesystem::path& folder);
 
-// launchStatus = text, idle, and the text logged as an error.
+// status = text, idle, and the text logged as an error.
 void launchFailed(LaunchState& state, LauncherLog& log, const std::string& text);
 
 struct GameStartRequest {

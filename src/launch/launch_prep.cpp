@@ -88,9 +88,9 @@ PrepDecision applyLaunchPrep(LaunchState& state, const LaunchPrep& prep, Launche
     } else if (outcome.kind == ApiErrorKind::LoginExpired) {
         decision.action = PrepAction::loginExpired;
         decision.signInMessage = outcome.description;
-        state.launchStatus = "Your login has expired: log in again";
-        state.launchState = LaunchPhase::idle;
-        log.logError(state.launchStatus);
+        state.status = "Your login has expired: log in again";
+        state.phase = LaunchPhase::idle;
+        log.logError(state.status);
     } else {
         launchFailed(state, log, "Could not get a player certificate: " + outcome.description);
     }

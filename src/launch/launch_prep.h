@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "account/account_client.h"
 #include <string>
 #include <string_view>
+#include "account/account_client.h"
 
 namespace launcher {
 
@@ -53,7 +53,7 @@ enum class PrepAction {
     start,         // startGame with the decision's certificate and social token
     startOffline,  // clear the online flag, sign-in state saved-offline, then startGame without
     failed,        // launchFailed was called
-    loginExpired   // signed out; show signInMessage (colour 0xFFD66BFF) and the sign-in overlay,
+    loginExpired   // signed out; show signInMessage (as a notice) and the sign-in overlay,
                    // set playAfterSignIn; the launch state is already idle with its status
 };
 
@@ -63,8 +63,6 @@ struct PrepDecision {
     std::string socialToken;
     std::string signInMessage;
 };
-
-inline constexpr std::uint32_t kLoginExpiredColour = 0xFFD66BFF;
 
 // The certificate job's completion: logs the outcome, sets friendsNeedBirthDate and, for the
 // failures, the launch state; says how to go on. `now` is Unix seconds; `webSiteName` is the

@@ -1,5 +1,5 @@
 // The parts of the main window around the pages: the sidebar's navigation (with the Restart button
-// of a ready launcher update) and the titles of the pages that are not built yet.
+// of a ready launcher update), and the colours of the status lines' tones.
 #include "screens/screens.h"
 #include "ui/palette.h"
 #include "ui/widgets.h"
@@ -25,9 +25,20 @@ InputState blankInput(const InputState& input) {
     return blank;
 }
 
-void drawPageTitle(Ui& ui, const Rect& r, const char* title) {
-    const TextStyle style{1, true, true, TextAlign::left};
-    ui.drawText(r.x + 16, r.y + 14, title, colourWhite, style);
+std::uint32_t toneColour(Tone tone) {
+    switch (tone) {
+        case Tone::plain:
+            return colourBody;
+        case Tone::muted:
+            return colourMuted;
+        case Tone::success:
+            return colourSuccess;
+        case Tone::notice:
+            return colourHighlight;
+        case Tone::error:
+            return colourError;
+    }
+    return colourBody;
 }
 
 void drawSidebar(Ui& ui, const SidebarView& view, ScreenRequests& requests) {

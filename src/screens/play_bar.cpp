@@ -67,29 +67,48 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests) {
         requests.play = true;
     }
 
-    // The status line, shortened to fit with the whole text as its tooltip.
-    std::string status = view.status;
+    // The status line, between the profile selector and the account box: a long one wraps onto
+    // a second line under the button; what still does not fit is shortened, and the whole text
+    // is its tooltip.
+    const float statusW = w - 340;
     const TextStyle statusStyle{1, true, false, TextAlign::centre};
-    while (status.size() > 4 && ui.measureText(status, statusStyle) > w - 340) {
-        status = status.substr(0, status.size() - 4) + "...";
+    const auto shortened = [&](std::string text) {
+        while (text.size() > 4 && ui.measureText(text, statusStyle) > statusW) {
+            text = text.substr(0, text.size() - 4) + "...";
+        }
+        return text;
+    };
+    std::string status = ui.wrapText(view.status.text, statusW, statusStyle);
+    float statusY = y0 + 42;
+    if (const std::size_t end = status.find('\n'); end != std::string::npos) {
+        std::string rest = status.substr(end + 1);
+        std::replace(rest.begin(), rest.end(), '\n', ' ');
+        status = shortened(status.substr(0, end)) + "\n" + shortened(rest);
+        statusY = y0 + 39;
+    } else {
+        status = shortened(status);
     }
-    ui.drawText(w / 2, y0 + 42, status, view.statusIsError ? colourError : colourBody,
-                statusStyle);
-    if (status != view.status && ui.isHovered({0, y0 + 40, w, 12})) ui.setTooltip(view.status);
+    ui.drawText(w / 2, statusY, status, toneColour(view.status.tone), statusStyle);
+    std::string drawn = status;
+    std::replace(drawn.begin(), drawn.end(), '\n', ' ');
+    if (drawn != view.status.text && ui.isHovered({0, y0 + 38, w, kPlayBarHeight - 38})) {
+        ui.setTooltip(view.status.text);
+    }
 
     // The account box, right-aligned.
     const float r = w - 10;
     const TextStyle right{1, true, false, TextAlign::right};
-    if (view.account == SignInState::signedOut) {
+    if (view.account == SignInPhase::signedOut) {
         ui.drawText(r, y0 + 8, "Not logged in", colourBody, right);
         if (button(ui, {r - 70, y0 + 30, 70, 20}, "Log in")) requests.openSignIn = true;
     } else {
         ui.drawText(r, y0 + 6, "Welcome, " + view.accountName, colourWhite, right);
-        const char* line = view.account == SignInState::saved      ? "Checking your login..."
-                           : view.account == SignInState::signedIn ? "Logged in"
-                                                                   : "Offline: servers won't let you in";
+        const char* line = view.account == SignInPhase::saved ? "Checking your login..."
+                           : view.account == SignInPhase::signedIn
+                               ? "Logged in"
+                               : "Offline: servers won't let you in";
         ui.drawText(r, y0 + 18, line,
-                    view.account == SignInState::savedOffline ? colourHighlight : colourSignedIn,
+                    view.account == SignInPhase::savedOffline ? colourHighlight : colourSignedIn,
                     right);
         if (button(ui, {r - 70, y0 + 34, 70, 18}, "Log out", 1, view.idle)) requests.logout = true;
     }

@@ -122,18 +122,17 @@ void drawProfileEditor(Ui& ui, const Rect& r, const ProfileEditorView& view,
         }
         float tx = px + 98;
         if (view.canRepair) {
-            if (button(ui, {tx, vy, 56, 18}, "Repair", 1, !view.verifyBusy,
-                       ButtonStyle::danger)) {
+            if (button(ui, {tx, vy, 56, 18}, "Repair", 1, !view.verifyBusy, ButtonStyle::danger)) {
                 requests.repairVersion = view.installedVersion;
             }
             tx += 62;
         }
-        const std::string text =
-            view.verifyStatus.empty() ? "Checks " + view.installedVersion + " against its install"
-                                      : view.verifyStatus;
-        const std::uint32_t colour = view.verifyStatus.empty() || view.verifyBusy ? colourMuted
-                                     : view.verifyStatusIsError                   ? colourError
-                                                                                  : colourSuccess;
+        const StatusLine& status = view.verifyStatus;
+        const std::string text = status.text.empty()
+                                     ? "Checks " + view.installedVersion + " against its install"
+                                     : status.text;
+        const std::uint32_t colour =
+            status.text.empty() || view.verifyBusy ? colourMuted : toneColour(status.tone);
         ui.drawText(tx, vy + 5, text, colour, small);
     }
 

@@ -1,7 +1,9 @@
 // The screens of the main window. Each is a function that draws what it is given in this frame
-// and returns what the player asked for (a press of Play, Save, a page to show, ...); it changes
-// nothing else. The application applies those requests in one place after the frame's screens
-// have been drawn, as the caller of an immediate-mode widget acts on a widget that returned true.
+// and returns what the player asked for (a press of Play, Save, a page to show, ...). The
+// application applies those requests in one place after the frame's screens have been drawn, as
+// the caller of an immediate-mode widget acts on a widget that returned true. Three views hand a
+// screen something of the application's to change in place while it draws: the profile editor's
+// form, the scroll positions of the news and log pages, and the log page's wrapped lines.
 // Layout is in GUI units.
 #pragma once
 
@@ -30,7 +32,17 @@ enum class Page : std::uint8_t { news = 0, log = 1, profiles = 2, skin = 3 };
 enum class DropDownKind : std::uint8_t { closed = 0, profiles = 1, version = 2, launcher = 3 };
 
 // The account as the play bar shows it.
-enum class SignInState : std::uint8_t { signedOut = 0, saved = 1, signedIn = 2, savedOffline = 3 };
+enum class SignInPhase : std::uint8_t { signedOut = 0, saved = 1, signedIn = 2, savedOffline = 3 };
+
+// How a status line reads; the screens give each tone its colour.
+enum class Tone : std::uint8_t { plain = 0, muted = 1, success = 2, notice = 3, error = 4 };
+struct StatusLine {
+    std::string text;  // empty: nothing to say
+    Tone tone = Tone::plain;
+    bool operator==(const StatusLine&) const = default;
+};
+// The palette's colour for a tone: body text, muted, success, highlight, error.
+std::uint32_t toneColour(Tone tone);
 
 // The page area to the right of the sidebar and above the play bar.
 inline Rect contentRect(const Ui& ui) {
@@ -52,6 +64,9 @@ struct ProfileForm {
 
 // Everything the player asked for in one frame. Empty fields: nothing asked.
 struct ScreenRequests {
+    // Escape: closes the open list, else the sign-in screen, else the profile editor or the skin
+    // page.
+    bool escape = false;
     std::optional<Page> showPage;
     // Open the profile editor on this profile index, or on a new profile for -1.
     std::optional<int> editProfile;
@@ -86,8 +101,10 @@ struct ScreenRequests {
     bool dismissCrash = false;      // the crash panel goes away
     std::optional<bool> followLog;  // the log view keeps to the end of the log, or stops
 
-    std::optional<bool> skinSlim;         // the other arm model was chosen on the skin page
-    bool chooseSkinFile = false;          // open the file dialog for a skin
+    std::optional<bool> skinSlim;  // the other arm model was chosen on the skin page
+    bool chooseSkinFile = false;   // open the file dialog for a skin
+    // A file dropped on the window or picked in the file dialog: checked, then uploaded.
+    std::optional<std::string> skinFile;
     bool resetSkin = false;               // back to the default skin
     std::optional<std::string> wearCape;  // the cape to wear next (empty: none)
 };
@@ -126,7 +143,7 @@ void drawRestartButton(Ui& ui, const UpdateCardView& view, ScreenRequests& reque
 // --- The news page ---
 struct NewsPageView {
     const std::vector<NewsItem>* items = nullptr;
-    ScrollState* scroll = nullptr;  // owned by the application; moved by the wheel
+    ScrollState* scroll = nullptr;       // owned by the application; moved by the wheel
     Backgrounds* backgrounds = nullptr;  // its pictures are made textures while drawn
     UpdateCardView update;
     bool friendsNotice = false;  // the game turned friends off until a birth date is given
@@ -175,9 +192,6 @@ struct SidebarView {
 };
 void drawSidebar(Ui& ui, const SidebarView& view, ScreenRequests& requests);
 
-// A page whose screen is not built yet: its area with its title.
-void drawPageTitle(Ui& ui, const Rect& page, const char* title);
-
 // --- The play bar ---
 struct PlayBarView {
     std::string profileName;
@@ -189,9 +203,8 @@ struct PlayBarView {
     bool enterPlays = false;   // Enter presses Play in this frame
     bool profileListOpen = false;
     std::string label;
-    std::string status;
-    bool statusIsError = false;
-    SignInState account = SignInState::signedOut;
+    StatusLine status;  // wrapped onto two lines when long; shortened beyond that
+    SignInPhase account = SignInPhase::signedOut;
     std::string accountName;
 };
 void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests);
@@ -210,10 +223,9 @@ struct ProfileEditorView {
     std::string installedVersion;
     bool verifyBusy = false;
     bool canRepair = false;
-    std::string verifyStatus;
-    bool verifyStatusIsError = false;
+    StatusLine verifyStatus;
 };
-// Reads the form's resolution texts back to digits only.
+// Edits the form in place; its resolution texts keep digits only.
 void drawProfileEditor(Ui& ui, const Rect& page, const ProfileEditorView& view,
                        ScreenRequests& requests);
 
@@ -246,8 +258,7 @@ struct SkinPageView {
     std::uint64_t millis = 0;  // milliseconds since start: the cape's animation frame
     const std::vector<CapeInfo>* capes = nullptr;
     std::string wornCapeId;
-    std::string status;  // empty: the page's own hint
-    std::uint32_t statusColour = 0;
+    StatusLine status;  // empty: the page's own hint
 };
 void drawSkinPage(Ui& ui, const Rect& page, const SkinPageView& view, ScreenRequests& requests);
 
@@ -256,8 +267,7 @@ struct SignInView {
     std::string siteAddress;  // the web site's address, e.g. "https://brickwald.example"
     bool waiting = false;     // a browser sign-in was started and has not finished
     double waitingSeconds = 0;
-    std::string message;
-    std::uint32_t messageColour = 0;
+    StatusLine message;
     bool offline = false;
     std::string offlineVersion;  // the installed version "Play offline" starts; empty: none
     bool enterPressed = false;

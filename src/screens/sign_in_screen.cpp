@@ -38,8 +38,9 @@ void drawSignInScreen(Ui& ui, const SignInView& view, ScreenRequests& requests) 
                             " in your browser, so the launcher never sees your password.",
         kTextWidth, body);
     const float explanationH = lh * static_cast<float>(lineCount(explanation));
-    const std::string status =
-        view.message.empty() ? std::string() : ui.wrapText(view.message, kTextWidth, body);
+    const std::string status = view.message.text.empty()
+                                   ? std::string()
+                                   : ui.wrapText(view.message.text, kTextWidth, body);
     const float statusH = status.empty() ? 0 : lh * static_cast<float>(lineCount(status));
     const std::string notice =
         offline ? ui.wrapText("Can't reach " + site +
@@ -85,7 +86,7 @@ void drawSignInScreen(Ui& ui, const SignInView& view, ScreenRequests& requests) 
         y += 16;
     }
     if (!status.empty()) {
-        ui.drawText(x, y, status, view.messageColour, body);
+        ui.drawText(x, y, status, toneColour(view.message.tone), body);
         y += statusH + 6;
     }
 

@@ -131,8 +131,8 @@ void drawSkinPage(Ui& ui, const Rect& page, const SkinPageView& view, ScreenRequ
             }
             statusY = box.y + 102;
         }
-        std::string status = view.status;
-        std::uint32_t colour = view.statusColour;
+        std::string status = view.status.text;
+        std::uint32_t colour = toneColour(view.status.tone);
         if (status.empty()) {
             colour = colourMuted;
             if (!view.online) {

@@ -34,7 +34,7 @@ inline std::vector<DrawnText> drawnAccountTexts(LauncherApp& app, bool withSignI
     ui.beginFrame(batch, 1100, 680, 0, InputState{});
     ScreenRequests requests;
     drawPlayBar(ui, app.playBarView(), requests);
-    if (withSignIn || app.signIn.overlay) drawSignInScreen(ui, app.signInView(), requests);
+    if (withSignIn || app.signIn.view().overlay) drawSignInScreen(ui, app.signInView(), requests);
     ui.endFrame();
     return texts;
 }

@@ -90,12 +90,12 @@ protected:
 
     // Signs in through the browser; true when the sign-in ended one way or another.
     bool signInWithBrowser(LauncherApp& app) {
-        app.openSignInScreen(false);
+        app.signIn.open(false);
         app.startBrowserLogin();
-        EXPECT_TRUE(app.signIn.waiting);
+        EXPECT_TRUE(app.signIn.view().waiting);
         EXPECT_TRUE(logHas(app, "Opened the login page in your browser"));
         return runFramesUntil(
-            app, [&] { return !app.signIn.waiting; }, 90);
+            app, [&] { return !app.signIn.view().waiting; }, 90);
     }
 
     // The page Chromium ended on, once it has printed it.
@@ -127,9 +127,9 @@ TEST_F(RealBrowserSignIn, ApprovedInTheBrowserSignsInAndSavesTheLogin) {
     serve({"--auto-approve", "Ada_Brick"});
     auto app = startApp();
     ASSERT_TRUE(signInWithBrowser(*app)) << readFile(dir / "browser.log");
-    EXPECT_EQ(app->signIn.state, SignInState::signedIn) << app->signIn.message;
-    EXPECT_EQ(app->signIn.accountName, "Ada_Brick");
-    EXPECT_FALSE(app->signIn.overlay);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedIn) << app->signIn.view().message.text;
+    EXPECT_EQ(app->signIn.view().accountName, "Ada_Brick");
+    EXPECT_FALSE(app->signIn.view().overlay);
     EXPECT_TRUE(logHas(*app, "Logged in as Ada_Brick"));
     EXPECT_FALSE(app->accountBox->read().accessToken.empty());
     EXPECT_EQ(loadAccount(accountFile()).tokens.refreshToken, app->accountBox->read().refreshToken);
@@ -147,10 +147,10 @@ TEST_F(RealBrowserSignIn, DeniedInTheBrowserSaysSoAndSavesNothing) {
     serve({"--auto-deny"});
     auto app = startApp();
     ASSERT_TRUE(signInWithBrowser(*app)) << readFile(dir / "browser.log");
-    EXPECT_EQ(app->signIn.state, SignInState::signedOut);
-    EXPECT_EQ(app->signIn.message, "The login was cancelled in the browser.");
-    EXPECT_EQ(app->signIn.messageColour, colourHighlight);
-    EXPECT_TRUE(app->signIn.overlay);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
+    EXPECT_EQ(app->signIn.view().message.text, "The login was cancelled in the browser.");
+    EXPECT_EQ(toneColour(app->signIn.view().message.tone), colourHighlight);
+    EXPECT_TRUE(app->signIn.view().overlay);
     EXPECT_TRUE(logHas(*app, "Login failed in the browser: access_denied"));
     EXPECT_FALSE(fs::exists(accountFile()));
 
@@ -185,12 +185,12 @@ TEST_F(RecordedOpener, TheSignInAddressIsOnNoCommandLine) {
     ScopedPath path((dir / "bin").string() + ":/usr/bin:/bin");
 
     auto app = startApp();
-    app->openSignInScreen(false);
+    app->signIn.open(false);
     app->startBrowserLogin();
-    ASSERT_TRUE(app->signIn.waiting);
+    ASSERT_TRUE(app->signIn.view().waiting);
     ASSERT_TRUE(testing::waitFor(dir / "args"));
     const std::string args = readFile(dir / "args");
-    const std::string& address = app->signIn.url;
+    const std::string& address = app->signIn.view().url;
     ASSERT_NE(address.find("state="), std::string::npos);
     EXPECT_EQ(args.find("state="), std::string::npos) << args;
     EXPECT_EQ(args.find("code_challenge="), std::string::npos) << args;
@@ -199,7 +199,7 @@ TEST_F(RecordedOpener, TheSignInAddressIsOnNoCommandLine) {
     const std::string prefix = "file://" + runtime.string() + "/";
     ASSERT_TRUE(args.starts_with(prefix) && args.ends_with(".html\n")) << args;
     const fs::path page = args.substr(7, args.size() - 8);
-    EXPECT_EQ(page, app->signIn.page);
+    EXPECT_EQ(page, app->signIn.view().page);
     EXPECT_EQ(testing::fileMode(page), 0600u);
     std::string escaped;
     for (char c : address)
@@ -211,7 +211,7 @@ TEST_F(RecordedOpener, TheSignInAddressIsOnNoCommandLine) {
     EXPECT_NE(html.find("href=\"" + escaped + "\""), std::string::npos) << html;
 
     // The page goes with the sign-in.
-    app->cancelSignIn();
+    app->signIn.cancel();
     EXPECT_FALSE(fs::exists(page));
 }
 

@@ -27,15 +27,16 @@ TEST_F(SavedLoginAtStart, AnsweredRefreshSignsInAndTheLoginLastsToTheNextRun) {
     misbehave({{"path", "/v1/auth/refresh"}, {"delay_ms", 1500}, {"times", 1}});
 
     auto app = startApp();
-    EXPECT_EQ(app->signIn.state, SignInState::saved);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::saved);
     EXPECT_EQ(app->accountBox->read().refreshToken, saved.refreshToken);
     EXPECT_TRUE(app->playBarView().busy);
     auto texts = drawnAccountTexts(*app);
     EXPECT_NE(findText(texts, "Welcome, Ada_Brick"), nullptr);
     EXPECT_NE(findText(texts, "Checking your login..."), nullptr);
 
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->signIn.state != SignInState::saved; }));
-    EXPECT_EQ(app->signIn.state, SignInState::signedIn);
+    ASSERT_TRUE(
+        runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedIn);
     EXPECT_TRUE(logHas(*app, "Logged in as Ada_Brick"));
     EXPECT_TRUE(app->isOnline());
     const AccountTokens refreshed = app->accountBox->read();
@@ -54,9 +55,10 @@ TEST_F(SavedLoginAtStart, AnsweredRefreshSignsInAndTheLoginLastsToTheNextRun) {
     // The next run starts from the saved login again.
     app.reset();
     app = startApp();
-    EXPECT_EQ(app->signIn.accountName, "Ada_Brick");
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->signIn.state != SignInState::saved; }));
-    EXPECT_EQ(app->signIn.state, SignInState::signedIn);
+    EXPECT_EQ(app->signIn.view().accountName, "Ada_Brick");
+    ASSERT_TRUE(
+        runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedIn);
 
     // Logging out forgets the login on disk: the run after that is signed out and asks nothing.
     app->logout();
@@ -66,7 +68,7 @@ TEST_F(SavedLoginAtStart, AnsweredRefreshSignsInAndTheLoginLastsToTheNextRun) {
     app.reset();
     ASSERT_FALSE(service.admin("DELETE", "/admin/requests").is_null());
     app = startApp();
-    EXPECT_EQ(app->signIn.state, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
     EXPECT_EQ(requestsTo("/v1/auth/refresh"), 0);
 }
@@ -78,8 +80,9 @@ TEST_F(SavedLoginAtStart, UnreachableServicePlaysOfflineAndKeepsTheLogin) {
     misbehave({{"path", "/v1/*"}, {"status", 200}, {"body", "{}"}, {"cut_after", 0}});
 
     auto app = startApp();
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->signIn.state != SignInState::saved; }));
-    EXPECT_EQ(app->signIn.state, SignInState::savedOffline);
+    ASSERT_TRUE(
+        runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::savedOffline);
     EXPECT_FALSE(app->isOnline());
     EXPECT_TRUE(logHas(*app, "Can't reach the account server ("));
     EXPECT_TRUE(logHas(*app, "): playing offline"));
@@ -128,8 +131,9 @@ TEST_F(SavedLoginAtStart, RefusedLoginIsDeletedAndTheSignInScreenSaysWhy) {
                {"body", {{"error", "invalid_grant"}, {"message", "That login is over."}}}});
 
     auto app = startApp();
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->signIn.state != SignInState::saved; }));
-    EXPECT_EQ(app->signIn.state, SignInState::signedOut);
+    ASSERT_TRUE(
+        runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
     EXPECT_FALSE(app->isSignedIn());
     EXPECT_FALSE(fs::exists(accountFile()));
@@ -139,7 +143,7 @@ TEST_F(SavedLoginAtStart, RefusedLoginIsDeletedAndTheSignInScreenSaysWhy) {
     EXPECT_NE(findText(drawnAccountTexts(*app), "Not logged in"), nullptr);
 
     // "Log in" shows the screen with the reason.
-    app->openSignInScreen(false);
+    app->signIn.open(false);
     const auto screen = drawnAccountTexts(*app);
     const DrawnText* message = nullptr;
     for (const DrawnText& t : screen) {
@@ -155,7 +159,7 @@ TEST_F(SavedLoginAtStart, OfflineRunKeepsTheLoginWithoutAsking) {
     const AccountTokens saved = saveServiceLogin();
     ASSERT_FALSE(service.admin("DELETE", "/admin/requests").is_null());
     auto app = startApp(true);
-    EXPECT_EQ(app->signIn.state, SignInState::savedOffline);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::savedOffline);
     EXPECT_NE(findText(drawnAccountTexts(*app), "Offline: servers won't let you in"), nullptr);
     app->frame(0.05f);
     app.reset();
@@ -167,7 +171,7 @@ TEST_F(SavedLoginAtStart, DamagedAccountFileIsMovedAsideAndLogged) {
     serve();
     testing::writeFile(accountFile(), "BWRF garbage");
     auto app = startApp();
-    EXPECT_EQ(app->signIn.state, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     EXPECT_TRUE(logHas(*app, toUtf8(accountFile()) +
                                  " is damaged (kept as launcher_account.dat.damaged): logged out"));
     EXPECT_TRUE(fs::exists(dir / "data" / "launcher_account.dat.damaged"));

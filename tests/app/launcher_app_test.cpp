@@ -70,7 +70,7 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
 
     // Play before the first manifests arrived.
     app->playSelected();
-    EXPECT_EQ(app->game.launchStatus, "Still checking for updates...");
+    EXPECT_EQ(app->game.status, "Still checking for updates...");
     EXPECT_EQ(app->playStatus(), "Still checking for updates...");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
     EXPECT_EQ(app->play.pendingManifests, 0);
@@ -85,10 +85,10 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
 
     // Online but signed out: Play waits for the sign-in.
     app->playSelected();
-    EXPECT_TRUE(app->signIn.playAfterSignIn);
-    EXPECT_TRUE(app->signIn.overlay);
-    app->signIn.overlay = false;
-    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    EXPECT_TRUE(app->signIn.view().playAfterSignIn);
+    EXPECT_TRUE(app->signIn.view().overlay);
+    app->signIn.close();
+    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
 
     // Signed in: Play turns the background download into the player's install, then starts
     // the game.
@@ -96,7 +96,7 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     playWith(*app, "--lines 3 --exit 0");
     EXPECT_EQ(app->playLabel(), "Install");
     app->playSelected();
-    EXPECT_EQ(app->game.launchState, LaunchPhase::waiting);
+    EXPECT_EQ(app->game.phase, LaunchPhase::waiting);
     EXPECT_TRUE(app->play.installingForPlayer);
     EXPECT_EQ(app->play.foregroundInstall, app->play.backgroundInstall);
     ASSERT_TRUE(runFramesUntil(*app, [&] { return logHas(*app, "Brickwald closed"); }));
@@ -127,7 +127,7 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     EXPECT_EQ(app->playLabel(), "Play");
     app->playSelected();
     // Signed in: the certificate job runs first.
-    EXPECT_EQ(app->game.launchState, LaunchPhase::preparing);
+    EXPECT_EQ(app->game.phase, LaunchPhase::preparing);
     EXPECT_EQ(app->playStatus(), "Getting your player certificate");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
     EXPECT_TRUE(logHas(*app, "Brickwald crashed (exit code 1)"));
@@ -176,7 +176,7 @@ TEST_F(PlayRoadTest, PinnedVersionsAndMissingOnes) {
     // A version neither installed nor in any manifest.
     app->profiles.currentProfile().version = "9.9.9";
     app->playSelected();
-    EXPECT_EQ(app->game.launchStatus, "Version 9.9.9 is not available");
+    EXPECT_EQ(app->game.status, "Version 9.9.9 is not available");
     EXPECT_TRUE(logHas(*app, "Version 9.9.9 is not available"));
     // Back to the latest release, so that the background download of 1.1.0 that may finish
     // meanwhile has a profile that plays it.
@@ -189,12 +189,12 @@ TEST_F(PlayRoadTest, PinnedVersionsAndMissingOnes) {
     pinned.visibility = LauncherVisibility::keep;
     pinned.args = "--exit 0";
     app->profiles.addProfile(pinned);
-    app->profiles.selectedProfile = "Old";
+    app->selectProfile("Old");
     app->playSelected();
     // The background download of 1.1.0 gives way to the player's install of 1.0.0.
     EXPECT_TRUE(logHas(*app, "Installing Brickwald 1.0.0 (release)"));
     ASSERT_TRUE(runFramesUntil(*app, [&] { return logHas(*app, "Brickwald closed"); }));
-    app->profiles.selectedProfile = "Brickwald";
+    app->selectProfile("Brickwald");
     playWith(*app, "--exit 0");
     app->profiles.currentProfile().version = "latest-release";
     app->playSelected();
@@ -243,19 +243,18 @@ TEST_F(PlayRoadTest, TheCertificateOutcomeDecidesHowTheGameStarts) {
                              {"body", {{"error", "invalid_grant"}}}})
                      .is_null());
     app->playSelected();
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->signIn.overlay; }));
-    EXPECT_TRUE(app->signIn.playAfterSignIn);
-    EXPECT_EQ(app->signIn.state, SignInState::signedOut);
-    EXPECT_EQ(app->signIn.message, "Your login has expired. Please log in again.");
-    EXPECT_EQ(app->signIn.messageColour, 0xFFD66BFFu);
-    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
-    EXPECT_EQ(app->game.launchStatus, "Your login has expired: log in again");
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->signIn.view().overlay; }));
+    EXPECT_TRUE(app->signIn.view().playAfterSignIn);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
+    EXPECT_EQ(app->signIn.view().message.text, "Your login has expired. Please log in again.");
+    EXPECT_EQ(toneColour(app->signIn.view().message.tone), 0xFFD66BFFu);
+    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
+    EXPECT_EQ(app->game.status, "Your login has expired: log in again");
     EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
     EXPECT_FALSE(fs::exists(dir / "data" / kAccountFileName));
 
     // Signed in again; the service goes away while the job runs: the game starts offline.
-    app->signIn.overlay = false;
-    app->signIn.playAfterSignIn = false;
+    app->signIn.close();
     ASSERT_FALSE(service.admin("POST", "/admin/accounts", {{"name", "Tester"}, {"banned", false}})
                      .is_null());
     signIn(*app);
@@ -265,7 +264,7 @@ TEST_F(PlayRoadTest, TheCertificateOutcomeDecidesHowTheGameStarts) {
                        "Can't reach the account server: playing offline (online servers will "
                        "refuse)"));
     EXPECT_FALSE(app->isOnline());
-    EXPECT_EQ(app->signIn.state, SignInState::savedOffline);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::savedOffline);
     EXPECT_EQ(testing::countOf(*app, "  | env: BRICKWALD_SOCIAL\n"), 2);
 }
 
@@ -284,33 +283,34 @@ TEST_F(PlayRoadTest, SkinPageReadsUploadsResetsAndChangesCapes) {
     auto app = startApp();
     signIn(*app);
     app->fetchSkin();
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->skin.skinKnown; }));
-    EXPECT_TRUE(app->skin.accountSkin.id.empty());
-    ASSERT_EQ(app->skin.capes.size(), 2u);  // every account of the stand-in owns two
-    EXPECT_TRUE(app->skin.wornCapeId.empty());
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->skin.view().skinKnown; }));
+    EXPECT_TRUE(app->skin.view().accountSkin.id.empty());
+    ASSERT_EQ(app->skin.view().capes.size(), 2u);  // every account of the stand-in owns two
+    EXPECT_TRUE(app->skin.view().wornCapeId.empty());
 
     // A dropped file goes to the skin page and is uploaded with the page's arm model.
-    app->nav.page = Page::news;
+    app->showPage(Page::news);
     const fs::path file = dir / "my skin.png";
     testing::writeFile(file, skinPng(1));
     SDL_Event drop{};
     drop.type = SDL_DROPFILE;
     drop.drop.file = SDL_strdup(file.c_str());
     app->handleEvent(drop);
+    app->frame(0.05f);  // the drop is applied with the next frame
     EXPECT_EQ(app->nav.page, Page::skin);
-    EXPECT_TRUE(app->skin.busy);
-    EXPECT_EQ(app->skin.status, "Uploading...");
+    EXPECT_TRUE(app->skin.view().busy);
+    EXPECT_EQ(app->skin.view().status.text, "Uploading...");
     // A press while the upload runs does nothing.
     app->resetSkin();
-    app->wearCape(app->skin.capes[0].id);
-    EXPECT_EQ(app->skin.status, "Uploading...");
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
-    EXPECT_EQ(app->skin.status, "Saved: the new skin shows the next time you play.");
-    EXPECT_EQ(app->skin.statusColour, 0x8FE388FFu);
+    app->wearCape(app->skin.view().capes[0].id);
+    EXPECT_EQ(app->skin.view().status.text, "Uploading...");
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.view().busy; }));
+    EXPECT_EQ(app->skin.view().status.text, "Saved: the new skin shows the next time you play.");
+    EXPECT_EQ(toneColour(app->skin.view().status.tone), 0x8FE388FFu);
     const std::string id = skinIdOfPng(skinPng(1));
-    EXPECT_EQ(app->skin.accountSkin.id, id);
-    EXPECT_FALSE(app->skin.accountSkin.slim);
-    EXPECT_EQ(app->skin.shownSkinPng, skinPng(1));
+    EXPECT_EQ(app->skin.view().accountSkin.id, id);
+    EXPECT_FALSE(app->skin.view().accountSkin.slim);
+    EXPECT_EQ(app->skin.view().shownSkinPng, skinPng(1));
     EXPECT_TRUE(logHas(*app, "Changed your skin (classic)"));
     EXPECT_FALSE(logHas(*app, "Reset your skin"));
     std::string cached;
@@ -318,43 +318,45 @@ TEST_F(PlayRoadTest, SkinPageReadsUploadsResetsAndChangesCapes) {
 
     // Slim arms upload the shown skin again as a slim one.
     app->changeArmModel(true);
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
-    EXPECT_TRUE(app->skin.accountSkin.slim);
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.view().busy; }));
+    EXPECT_TRUE(app->skin.view().accountSkin.slim);
     EXPECT_TRUE(logHas(*app, "Changed your skin (slim)"));
 
     // Bad files are refused with their reasons before anything is sent.
     testing::writeFile(dir / "big.png", std::string(kMaxSkinBytes + 1, 'x'));
     app->chooseSkinFile((dir / "big.png").string());
-    EXPECT_EQ(app->skin.status, "big.png: a skin is a PNG file of at most 32 KB.");
-    EXPECT_EQ(app->skin.statusColour, 0xFF6B6BFFu);
-    EXPECT_FALSE(app->skin.busy);
+    EXPECT_EQ(app->skin.view().status.text, "big.png: a skin is a PNG file of at most 32 KB.");
+    EXPECT_EQ(toneColour(app->skin.view().status.tone), 0xFF6B6BFFu);
+    EXPECT_FALSE(app->skin.view().busy);
     testing::writeFile(dir / "notes.txt", "hello");
     app->chooseSkinFile((dir / "notes.txt").string());
-    EXPECT_EQ(app->skin.status, "notes.txt: not a PNG image.");
+    EXPECT_EQ(app->skin.view().status.text, "notes.txt: not a PNG image.");
     app->chooseSkinFile((dir / "missing.png").string());
-    EXPECT_EQ(app->skin.status, "missing.png: can't read it.");
+    EXPECT_EQ(app->skin.view().status.text, "missing.png: can't read it.");
 
     // The cape cycle: the first one on, then off.
-    const CapeInfo first = app->skin.capes[0];
+    const CapeInfo first = app->skin.view().capes[0];
     app->wearCape(first.id);
-    EXPECT_EQ(app->skin.status, "Putting the cape on...");
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
-    EXPECT_EQ(app->skin.wornCapeId, first.id);
-    EXPECT_EQ(app->skin.status, "Saved: the " + first.name + " cape shows the next time you play.");
-    EXPECT_EQ(app->skin.previewCapeImage.frames, first.frames);
+    EXPECT_EQ(app->skin.view().status.text, "Putting the cape on...");
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.view().busy; }));
+    EXPECT_EQ(app->skin.view().wornCapeId, first.id);
+    EXPECT_EQ(app->skin.view().status.text,
+              "Saved: the " + first.name + " cape shows the next time you play.");
+    EXPECT_EQ(app->skin.view().previewCapeImage.frames, first.frames);
     EXPECT_TRUE(readCachedPicture(kCapePicture, dir / "data", first.id, cached));
     app->wearCape("");
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
-    EXPECT_EQ(app->skin.status, "No cape from the next time you play.");
-    EXPECT_TRUE(app->skin.wornCapeId.empty());
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.view().busy; }));
+    EXPECT_EQ(app->skin.view().status.text, "No cape from the next time you play.");
+    EXPECT_TRUE(app->skin.view().wornCapeId.empty());
     EXPECT_TRUE(logHas(*app, "Took your cape off"));
 
     // Back to the default skin.
     app->resetSkin();
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
-    EXPECT_EQ(app->skin.status, "Back to the default skin (from the next time you play).");
-    EXPECT_TRUE(app->skin.accountSkin.id.empty());
-    EXPECT_TRUE(app->skin.shownSkinPng.empty());
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.view().busy; }));
+    EXPECT_EQ(app->skin.view().status.text,
+              "Back to the default skin (from the next time you play).");
+    EXPECT_TRUE(app->skin.view().accountSkin.id.empty());
+    EXPECT_TRUE(app->skin.view().shownSkinPng.empty());
 
     // The file dialog: a stand-in zenity answers with the file's path.
     const fs::path bin = dir / "bin";
@@ -364,16 +366,16 @@ TEST_F(PlayRoadTest, SkinPageReadsUploadsResetsAndChangesCapes) {
     {
         testing::ScopedPath path(bin.string());
         app->openSkinFileDialog();
-        ASSERT_TRUE(runFramesUntil(*app, [&] { return app->skin.busy; }));
-        ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.busy; }));
-        EXPECT_EQ(app->skin.accountSkin.id, id);
-        EXPECT_TRUE(app->skin.accountSkin.slim);  // the page's arm model
+        ASSERT_TRUE(runFramesUntil(*app, [&] { return app->skin.view().busy; }));
+        ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->skin.view().busy; }));
+        EXPECT_EQ(app->skin.view().accountSkin.id, id);
+        EXPECT_TRUE(app->skin.view().accountSkin.slim);  // the page's arm model
     }
     {
         // Neither zenity nor kdialog: the player is asked to drop the file instead.
         testing::ScopedPath path((dir / "nothing").string());
         app->openSkinFileDialog();
-        EXPECT_EQ(app->skin.status,
+        EXPECT_EQ(app->skin.view().status.text,
                   "The file dialog didn't open: drop the PNG on this window instead.");
         EXPECT_TRUE(logHas(*app,
                            "The file dialog didn't open: neither zenity nor kdialog is "
@@ -382,10 +384,10 @@ TEST_F(PlayRoadTest, SkinPageReadsUploadsResetsAndChangesCapes) {
 
     // Logging out empties the page.
     app->logout();
-    EXPECT_FALSE(app->skin.skinKnown);
-    EXPECT_TRUE(app->skin.capes.empty());
+    EXPECT_FALSE(app->skin.view().skinKnown);
+    EXPECT_TRUE(app->skin.view().capes.empty());
     app->chooseSkinFile(file.string());
-    EXPECT_EQ(app->skin.status, "Log in to change your skin.");
+    EXPECT_EQ(app->skin.view().status.text, "Log in to change your skin.");
 }
 
 TEST_F(PlayRoadTest, ServerThatCannotBeReachedFallsBackToInstalledVersions) {
@@ -395,7 +397,7 @@ TEST_F(PlayRoadTest, ServerThatCannotBeReachedFallsBackToInstalledVersions) {
     EXPECT_FALSE(app->isOnline());
     EXPECT_TRUE(logHas(*app, "Can't check for updates: "));
     app->playSelected();
-    EXPECT_EQ(app->game.launchStatus,
+    EXPECT_EQ(app->game.status,
               "Nothing installed yet: connect to the internet to install Brickwald");
 }
 

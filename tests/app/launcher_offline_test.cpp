@@ -50,10 +50,10 @@ TEST_F(OfflineLauncherTest, NothingInstalled) {
     EXPECT_EQ(app->play.pendingManifests, 0);
     EXPECT_EQ(app->playStatus(), "Offline, and nothing is installed yet");
     app->playSelected();
-    EXPECT_EQ(app->game.launchStatus,
+    EXPECT_EQ(app->game.status,
               "Nothing installed yet: connect to the internet to install Brickwald");
     EXPECT_TRUE(logHas(*app, "Nothing installed yet: connect to the internet"));
-    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
     // Nothing is ever posted offline.
     app->frame(0.1f);
     EXPECT_FALSE(app->workers.general.busy());
@@ -75,8 +75,8 @@ TEST_F(OfflineLauncherTest, PlaysTheNewestInstalledReleaseHiddenWhileItRuns) {
     ASSERT_EQ(profile.visibility, LauncherVisibility::hide);
     app->playSelected();
     EXPECT_TRUE(logHas(*app, "Playing offline: singleplayer works, online servers will refuse"));
-    EXPECT_EQ(app->game.launchState, LaunchPhase::running);
-    EXPECT_EQ(app->game.launchVersion, "1.1.0");
+    EXPECT_EQ(app->game.phase, LaunchPhase::running);
+    EXPECT_EQ(app->game.version, "1.1.0");
     EXPECT_TRUE(app->game.hiddenWhilePlaying);
     EXPECT_EQ(app->playStatus(), "Playing Brickwald 1.1.0");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
@@ -92,7 +92,7 @@ TEST_F(OfflineLauncherTest, ClosingDuringPlayQuitsWhenTheGameEnds) {
     app->profiles.currentProfile().visibility = LauncherVisibility::keep;
     app->profiles.currentProfile().args = "--sleep 500 --exit 0";
     app->playSelected();
-    ASSERT_EQ(app->game.launchState, LaunchPhase::running);
+    ASSERT_EQ(app->game.phase, LaunchPhase::running);
     app->requestClose();
     EXPECT_FALSE(app->quitRequested);
     EXPECT_TRUE(app->game.hiddenWhilePlaying);
@@ -115,13 +115,13 @@ TEST_F(OfflineLauncherTest, PlayOfflineWhileAGameRunsStartsNoSecondGame) {
     // Single quotes: inside them a backslash (a Windows path's separator) is an ordinary character.
     app->profiles.currentProfile().args = "--wait-for '" + go.string() + "' --exit 0";
     app->playSelected();
-    ASSERT_EQ(app->game.launchState, LaunchPhase::running);
-    app->openSignInScreen(false);
+    ASSERT_EQ(app->game.phase, LaunchPhase::running);
+    app->signIn.open(false);
     EXPECT_TRUE(app->signInView().offlineVersion.empty());  // the button is not offered
     ScreenRequests requests;
     requests.playOffline = true;
     app->applyRequests(requests);
-    EXPECT_EQ(app->game.launchState, LaunchPhase::running);
+    EXPECT_EQ(app->game.phase, LaunchPhase::running);
     EXPECT_EQ(testing::countOf(*app, "Started "), 1);
     testing::writeFile(go, "");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
@@ -129,8 +129,8 @@ TEST_F(OfflineLauncherTest, PlayOfflineWhileAGameRunsStartsNoSecondGame) {
     // Once it has ended, Play offline starts the game again.
     EXPECT_EQ(app->signInView().offlineVersion, "1.0.0");
     app->applyRequests(requests);
-    EXPECT_EQ(app->game.launchState, LaunchPhase::running);
-    EXPECT_FALSE(app->signIn.overlay);
+    EXPECT_EQ(app->game.phase, LaunchPhase::running);
+    EXPECT_FALSE(app->signIn.view().overlay);
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
 }
 
@@ -141,7 +141,7 @@ TEST_F(OfflineLauncherTest, CloseVisibilityEndsTheLauncherAfterTheStart) {
     app->profiles.currentProfile().args = "--exit 0";
     app->playSelected();
     EXPECT_TRUE(app->quitRequested);
-    EXPECT_FALSE(app->game.gameProcess.process);
+    EXPECT_FALSE(app->game.process.child);
 }
 
 TEST_F(OfflineLauncherTest, MissingProgramIsReportedAndRescanned) {
@@ -149,9 +149,9 @@ TEST_F(OfflineLauncherTest, MissingProgramIsReportedAndRescanned) {
     auto app = startApp();
     fs::remove(dir / "data" / "versions" / "1.0.0" / platform::gameProgramName());
     app->launch("1.0.0");
-    EXPECT_EQ(app->game.launchStatus, std::string("Version 1.0.0 is not installed properly (no ") +
-                                          platform::gameProgramName() + ")");
-    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    EXPECT_EQ(app->game.status, std::string("Version 1.0.0 is not installed properly (no ") +
+                                    platform::gameProgramName() + ")");
+    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
     EXPECT_TRUE(app->play.installed.empty());
 }
 

@@ -75,7 +75,7 @@ TEST(LauncherAgainstSlowServers, TricklingApiEndsWithinItsDeadline) {
         EXPECT_TRUE(logHas(*app, "The connection timed out")) << app->log.allText();
         // Play no longer waits for a check that never ends.
         app->playSelected();
-        EXPECT_NE(app->game.launchStatus, "Still checking for updates...");
+        EXPECT_NE(app->game.status, "Still checking for updates...");
         // The news fetch may still be waiting on the server: closing does not wait for it.
         EXPECT_LT(closeApp(app), 3s);
     }
@@ -139,7 +139,7 @@ TEST(LauncherDataFolder, AFolderOthersCanChangeIsNotUsed) {
         app->prepareFirstState();
         EXPECT_FALSE(app->dataFolderUsable);
         EXPECT_TRUE(app->options.offline);
-        EXPECT_EQ(app->signIn.state, SignInState::signedOut);
+        EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
         const std::string reason =
             foreign ? "it belongs to another user" : "other users can write to it";
         EXPECT_TRUE(logHas(*app, "The data folder " + toUtf8(data) + " is not yours alone (" +

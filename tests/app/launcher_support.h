@@ -48,8 +48,7 @@ inline bool putLogin(LauncherApp& app, const nlohmann::json& reply) {
     if (!reply.is_object()) return false;
     app.accountBox->write({reply["access_token"], reply["refresh_token"], reply["account"]["id"],
                            reply["account"]["name"], 4102444800});
-    app.signIn.state = SignInState::signedIn;
-    app.signIn.accountName = reply["account"]["name"].get<std::string>();
+    app.signIn.signedIn(reply["account"]["name"].get<std::string>());
     return true;
 }
 
@@ -67,7 +66,7 @@ inline int countOf(const LauncherApp& app, const std::string& text) {
 }
 
 inline bool gameEnded(const LauncherApp& app) {
-    return app.game.launchState == LaunchPhase::idle && !app.game.gameProcess.process;
+    return app.game.phase == LaunchPhase::idle && !app.game.process.child;
 }
 
 }  // namespace launcher::testing

@@ -132,7 +132,7 @@ TEST_F(BrowserSignIn, ExchangeRefusalsReadAsTheLaunchersMessage) {
         }
         const std::string verifier =
             c.otherVerifier ? makePkceValues().verifier : visit.pkce.verifier;
-        const std::string redirect = c.otherRedirect ? redirectUriFor(1) : visit.redirectUri;
+        const std::string redirect = c.otherRedirect ? redirectUri(1) : visit.redirectUri;
         AccountTokens tokens;
         const ApiError error = api().exchangeCode(visit.callback.code, verifier, redirect, tokens);
         EXPECT_EQ(error.kind, ApiErrorKind::Other);

@@ -49,7 +49,9 @@ protected:
         request.profile.visibility = LauncherVisibility::keep;
     }
 
-    std::filesystem::path versionFolder() const { return dir / "versions" / "1.3.0"; }
+    std::filesystem::path versionFolder() const {
+        return dir / "versions" / "1.3.0";
+    }
 
     // Runs watchGame like the frame loop until the game has ended (at most 20 s).
     GameEnd watchUntilEnd() {
@@ -100,8 +102,8 @@ TEST_F(GameProcessTest, OutputGoesToTheLogAndExitZeroEndsQuietly) {
     request.profile.height = 720;
     state.hiddenWhilePlaying = false;
     EXPECT_EQ(startGame(state, request, log), GameStart::keep);
-    EXPECT_EQ(state.launchState, LaunchPhase::running);
-    EXPECT_TRUE(state.gameProcess.captureOutput);
+    EXPECT_EQ(state.phase, LaunchPhase::running);
+    EXPECT_TRUE(state.process.captureOutput);
     std::string program = toUtf8(versionFolder() / platform::gameProgramName());
     ASSERT_FALSE(launcherLines().empty());
     EXPECT_EQ(launcherLines()[0], "Started " + program +
@@ -112,9 +114,9 @@ TEST_F(GameProcessTest, OutputGoesToTheLogAndExitZeroEndsQuietly) {
     GameEnd end = watchUntilEnd();
     EXPECT_TRUE(end.ended);
     EXPECT_FALSE(end.crashed || end.quit || end.showWindow);
-    EXPECT_EQ(state.launchState, LaunchPhase::idle);
-    EXPECT_FALSE(state.gameProcess.process);
-    EXPECT_EQ(state.gameProcess.exitCode, 0);
+    EXPECT_EQ(state.phase, LaunchPhase::idle);
+    EXPECT_FALSE(state.process.child);
+    EXPECT_EQ(state.process.exitCode, 0);
     EXPECT_FALSE(state.crashReport.crashed);
     EXPECT_EQ(launcherLines().back(), "Brickwald closed");
 
@@ -175,7 +177,7 @@ TEST_F(GameProcessTest, KilledBySignalCountsAsCrash) {
     EXPECT_TRUE(end.crashed);
     EXPECT_TRUE(end.quit);         // the window was closed while the game ran
     EXPECT_FALSE(end.showWindow);  // so it does not come back
-    EXPECT_EQ(state.gameProcess.exitCode, 128 + 15);
+    EXPECT_EQ(state.process.exitCode, 128 + 15);
     EXPECT_EQ(launcherLines().back(), "E Brickwald crashed (exit code 143)");
     EXPECT_NE(state.crashReport.lastLines.find("line 2\n"), std::string::npos);
 }
@@ -188,7 +190,7 @@ TEST_F(GameProcessTest, ExitCode259IsAnEndNotARunningGame) {
     GameEnd end = watchUntilEnd();
     EXPECT_TRUE(end.ended);
     EXPECT_TRUE(end.crashed);
-    EXPECT_EQ(state.gameProcess.exitCode, 259);
+    EXPECT_EQ(state.process.exitCode, 259);
     EXPECT_EQ(launcherLines().back(), "E Brickwald crashed (exit code 259)");
     EXPECT_NE(state.crashReport.lastLines.find("line 2\n"), std::string::npos);
 }
@@ -242,10 +244,10 @@ TEST_F(GameProcessTest, EnvironmentIsFiltered) {
 TEST_F(GameProcessTest, MissingProgramAndUnstartableProgram) {
     request.version = "0.0.1";
     EXPECT_EQ(startGame(state, request, log), GameStart::notInstalled);
-    EXPECT_EQ(state.launchState, LaunchPhase::idle);
+    EXPECT_EQ(state.phase, LaunchPhase::idle);
     std::string text = std::string("Version 0.0.1 is not installed properly (no ") +
                        platform::gameProgramName() + ")";
-    EXPECT_EQ(state.launchStatus, text);
+    EXPECT_EQ(state.status, text);
     EXPECT_EQ(launcherLines().back(), "E " + text);
 
     // A program file that cannot be executed.
@@ -253,9 +255,9 @@ TEST_F(GameProcessTest, MissingProgramAndUnstartableProgram) {
     testing::writeFile(dir / "versions" / "0.0.2" / platform::gameProgramName(), "not a program");
     request.version = "0.0.2";
     EXPECT_EQ(startGame(state, request, log), GameStart::failed);
-    EXPECT_EQ(state.launchStatus.rfind("Could not start the game: ", 0), 0u) << state.launchStatus;
-    EXPECT_GT(state.launchStatus.size(), std::string("Could not start the game: ").size());
-    EXPECT_EQ(state.launchState, LaunchPhase::idle);
+    EXPECT_EQ(state.status.rfind("Could not start the game: ", 0), 0u) << state.status;
+    EXPECT_GT(state.status.size(), std::string("Could not start the game: ").size());
+    EXPECT_EQ(state.phase, LaunchPhase::idle);
 }
 
 TEST_F(GameProcessTest, GameFolderFromTheProfile) {
@@ -277,9 +279,9 @@ TEST_F(GameProcessTest, CloseVisibilityLetsTheGameRunOn) {
     request.profile.args =
         "--wait-for '" + toUtf8(dir / "go") + "' --touch '" + toUtf8(dir / "alive") + "'";
     EXPECT_EQ(startGame(state, request, log), GameStart::quit);
-    EXPECT_EQ(state.launchState, LaunchPhase::running);
-    EXPECT_FALSE(state.gameProcess.process);  // let go
-    EXPECT_FALSE(state.gameProcess.captureOutput);
+    EXPECT_EQ(state.phase, LaunchPhase::running);
+    EXPECT_FALSE(state.process.child);  // let go
+    EXPECT_FALSE(state.process.captureOutput);
     EXPECT_FALSE(watchGame(state, log).ended);
     EXPECT_FALSE(std::filesystem::exists(dir / "alive"));
     testing::writeFile(dir / "go", "");

@@ -153,9 +153,9 @@ TEST(LaunchPrep, CertificateFailures) {
         EXPECT_EQ(decision.certificate, "");
         EXPECT_EQ(decision.socialToken, c.socialToken);
         EXPECT_EQ(lines(log), std::vector<std::string>{c.line});
-        EXPECT_EQ(state.launchStatus, c.status);
+        EXPECT_EQ(state.status, c.status);
         bool stopped = c.action == PrepAction::failed || c.action == PrepAction::loginExpired;
-        EXPECT_EQ(state.launchState, stopped ? LaunchPhase::idle : LaunchPhase::preparing);
+        EXPECT_EQ(state.phase, stopped ? LaunchPhase::idle : LaunchPhase::preparing);
         if (c.action == PrepAction::loginExpired) {
             EXPECT_EQ(decision.signInMessage, "Server said no.");
         }
@@ -179,8 +179,8 @@ TEST(LaunchPrep, NoticesAndFatalProblem) {
                   "The account server doesn't know skins yet: playing with the default skin",
                   "E Your skin could not be fetched.", "E Your cape could not be fetched.",
                   "E The identity key could not be read."}));
-    EXPECT_EQ(state.launchState, LaunchPhase::idle);
-    EXPECT_EQ(state.launchStatus, "The identity key could not be read.");
+    EXPECT_EQ(state.phase, LaunchPhase::idle);
+    EXPECT_EQ(state.status, "The identity key could not be read.");
 
     LauncherLog capes;
     prep = successfulPrep();

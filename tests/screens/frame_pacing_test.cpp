@@ -185,10 +185,9 @@ TEST_F(FramePacingTest, TheVignetteAndBandsAreTheSameAtThreeWindowSizes) {
 
 TEST_F(FramePacingTest, NewsCardsShowTheSamePictures) {
     // Each card shows a background picture of its own, made a texture only while in view.
-    const std::vector<NewsItem> items = {
-        {"1.2.0", "Caves", "2026-03-01", "", false},
-        {"1.3.0-pre1", "", "", "Notes of the snapshot", true},
-        {"1.1.0", "Bridges", "2025-11-20", "", false}};
+    const std::vector<NewsItem> items = {{"1.2.0", "Caves", "2026-03-01", "", false},
+                                         {"1.3.0-pre1", "", "", "Notes of the snapshot", true},
+                                         {"1.1.0", "Bridges", "2025-11-20", "", false}};
     openSmall();
     app->elapsed = 0;
     loadBackgrounds(app->backgrounds, *app->gfx, true);
@@ -206,7 +205,7 @@ TEST_F(FramePacingTest, NewsCardsShowTheSamePictures) {
             << "the picture differs at " << time << " s";
     }
     // Away from the news page, the cards' pictures are let go.
-    app->nav.page = Page::skin;
+    app->showPage(Page::skin);
     app->pacing.redraw = true;
     app->frame(kDt);
     EXPECT_LE(picturesAsTextures(), 2);
@@ -242,7 +241,7 @@ TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
     settle();
 
     // A line added to the log while the log page shows.
-    app->nav.page = Page::log;
+    app->showPage(Page::log);
     app->pacing.redraw = true;
     settle();
     app->log.logInfo("A line that arrived late");
@@ -252,14 +251,12 @@ TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
     }));
 
     // The launcher's own download moving on the news page's update card.
-    app->nav.page = Page::news;
-    app->selfUpdate.state = SelfUpdateState::Installing;
-    app->selfUpdate.newVersion = "9.9.9";
-    app->selfUpdate.progress = std::make_shared<InstallProgress>();
-    app->selfUpdate.progress->total = 4000000;
+    app->showPage(Page::news);
+    const std::shared_ptr<InstallProgress> progress = app->selfUpdate.installPosted("9.9.9");
+    progress->total = 4000000;
     app->pacing.redraw = true;
     settle();
-    app->selfUpdate.progress->done = 2000000;
+    progress->done = 2000000;
     EXPECT_TRUE(drawsNext());
     EXPECT_TRUE(shows("2.0 MB of 4.0 MB, in the background"));
 }
@@ -270,8 +267,10 @@ TEST_F(FramePacingTest, WhatAClickAskedForShowsInTheNextFrame) {
     settle();
     const DrawnText* log = findIn("Log", {0, 0, 112, app->ui.height});
     ASSERT_NE(log, nullptr);
-    const auto x = static_cast<Sint32>((log->x + log->w / 2) * static_cast<float>(app->ui.guiScale));
-    const auto y = static_cast<Sint32>((log->y + log->h / 2) * static_cast<float>(app->ui.guiScale));
+    const auto x =
+        static_cast<Sint32>((log->x + log->w / 2) * static_cast<float>(app->ui.guiScale));
+    const auto y =
+        static_cast<Sint32>((log->y + log->h / 2) * static_cast<float>(app->ui.guiScale));
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.x = x;
@@ -297,7 +296,7 @@ TEST_F(FramePacingTest, DrawsForEventsAndAnimationsAndOtherwiseAtSteps) {
     openSmall();
     app->pacing.onDemand = true;
     // A page where nothing but the slideshow moves (the news page's logo sweeps now and then).
-    app->nav.page = Page::skin;
+    app->showPage(Page::skin);
     // Let start-up settle, then count frames over 10 s of a pan (no cross-fade: 0.5 s to 10.5 s).
     app->elapsed = 0;
     for (int i = 0; i < 30; ++i)
@@ -354,7 +353,7 @@ TEST_F(FramePacingTest, AWindowThatOthersCoverDrawsNothingUntilItShowsAgain) {
     // Windows never says that a window is covered; X11 without a compositor does.
     openSmall();
     app->pacing.onDemand = true;
-    app->nav.page = Page::skin;
+    app->showPage(Page::skin);
     settle();
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(app->window, &x, &y);
@@ -370,11 +369,11 @@ TEST_F(FramePacingTest, AWindowThatOthersCoverDrawsNothingUntilItShowsAgain) {
     };
 
     // Another window over all of it, and one over part of it after that.
-    SDL_Window* partly = SDL_CreateWindow("partly", x + 10, y + 10, w / 2, h / 2,
-                                          SDL_WINDOW_BORDERLESS);
+    SDL_Window* partly =
+        SDL_CreateWindow("partly", x + 10, y + 10, w / 2, h / 2, SDL_WINDOW_BORDERLESS);
     ASSERT_NE(partly, nullptr);
-    SDL_Window* whole = SDL_CreateWindow("whole", x - 5, y - 5, w + 10, h + 10,
-                                         SDL_WINDOW_BORDERLESS);
+    SDL_Window* whole =
+        SDL_CreateWindow("whole", x - 5, y - 5, w + 10, h + 10, SDL_WINDOW_BORDERLESS);
     ASSERT_NE(whole, nullptr);
     ASSERT_TRUE(runUntil([&] { return app->windowCover.covered(); }))
         << "the window system never said that the window is covered";

@@ -271,7 +271,7 @@ TEST_F(LauncherWindowTest, DeleteAndCancel) {
     EXPECT_TRUE(app->profiles.currentProfile().args.empty());
 
     addProfile("Second");
-    app->profiles.selectedProfile = "Second";
+    app->selectProfile("Second");
     click("Edit");
     ASSERT_TRUE(shows("Delete Profile"));
     screenshot("edit-second");
@@ -298,10 +298,10 @@ TEST_F(LauncherWindowTest, PlayStartsTheInstalledGameAndEnterToo) {
     press(keyEnter);
     EXPECT_EQ(app->nav.page, Page::news);
     EXPECT_TRUE(logHas("Saved profile Brickwald"));
-    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
     press(keyEnter);
-    EXPECT_NE(app->game.launchState, LaunchPhase::idle);
-    ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
+    EXPECT_NE(app->game.phase, LaunchPhase::idle);
+    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
 }
 
 // A slow frame finds several of the player's actions queued at once (real events through SDL's
@@ -364,13 +364,13 @@ TEST_F(LauncherWindowTest, ActionsQueuedDuringASlowFrameApplyInTheirOrder) {
     EXPECT_TRUE(listOpened);
     EXPECT_EQ(app->nav.dropDown, DropDownKind::closed);
     EXPECT_TRUE(logHas("Playing offline"));
-    ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
+    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
 }
 
 TEST_F(LauncherWindowTest, SignInScreenTakesTheInputAndOffersOfflinePlay) {
     openOffline();
     click("Log in");
-    ASSERT_TRUE(app->signIn.overlay);
+    ASSERT_TRUE(app->signIn.view().overlay);
     screenshot("sign-in-offline");
     nav("Skin");  // under the overlay: nothing happens
     EXPECT_EQ(app->nav.page, Page::news);
@@ -382,10 +382,10 @@ TEST_F(LauncherWindowTest, SignInScreenTakesTheInputAndOffersOfflinePlay) {
     frame();
     EXPECT_EQ(app->ui.tooltip, "Nothing is installed yet: that needs the internet.");
     escape();
-    EXPECT_FALSE(app->signIn.overlay);
+    EXPECT_FALSE(app->signIn.view().overlay);
     click("Log in");
     click("Cancel");
-    EXPECT_FALSE(app->signIn.overlay);
+    EXPECT_FALSE(app->signIn.view().overlay);
 }
 
 TEST_F(LauncherWindowTest, PlayOfflineFromTheSignInScreen) {
@@ -394,7 +394,7 @@ TEST_F(LauncherWindowTest, PlayOfflineFromTheSignInScreen) {
     app->profiles.currentProfile().visibility = LauncherVisibility::keep;
     click("Log in");
     click("Play offline (1.2.0)");
-    EXPECT_FALSE(app->signIn.overlay);
+    EXPECT_FALSE(app->signIn.view().overlay);
     EXPECT_TRUE(logHas("Playing offline"));
     ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
 }
@@ -406,11 +406,12 @@ TEST_F(LauncherWindowTest, VerifyFilesOfAVersionInstalledWithoutAList) {
     ASSERT_TRUE(shows("Verify files"));
     EXPECT_FALSE(shows("Repair"));
     click("Verify files");
-    ASSERT_TRUE(framesUntil([&] { return !app->verify.busy; }));
+    ASSERT_TRUE(framesUntil([&] { return !app->verify.view().busy; }));
     frame();
     screenshot("verify-no-list");
     EXPECT_TRUE(shows("1.2.0 was installed without a list of its files"));
-    EXPECT_TRUE(logHas("Brickwald 1.2.0 was installed before the launcher kept a list of its files"));
+    EXPECT_TRUE(
+        logHas("Brickwald 1.2.0 was installed before the launcher kept a list of its files"));
     // Repair needs the release from the service; offline it says why it cannot.
     ASSERT_TRUE(shows("Repair"));
     click("Repair");

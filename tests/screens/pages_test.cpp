@@ -7,8 +7,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -60,12 +60,12 @@ protected:
         fs::create_directories(target, ec);
         if (ec) return;
         for (const auto& entry : fs::directory_iterator(shots(), ec)) {
-            fs::copy_file(entry.path(),
-                          target / (std::string(::testing::UnitTest::GetInstance()
-                                                    ->current_test_info()
-                                                    ->name()) +
-                                    "-" + entry.path().filename().string()),
-                          fs::copy_options::overwrite_existing, ec);
+            fs::copy_file(
+                entry.path(),
+                target /
+                    (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                     "-" + entry.path().filename().string()),
+                fs::copy_options::overwrite_existing, ec);
         }
     }
     void TearDown() override {
@@ -82,6 +82,35 @@ protected:
     // Runs frames until the scroll view has glided to its target.
     bool settled(const ScrollState& scroll) {
         return framesUntil([&] { return scroll.offset == scroll.target; }, 30);
+    }
+    // Brings the launcher's own update to `state` through its operations, launcher 2.0.0 being
+    // the new one; returns the install's progress while Installing. A ready update counts its
+    // restart delay from a far frame time, so it does not restart on its own in these tests.
+    std::shared_ptr<InstallProgress> driveSelfUpdate(SelfUpdatePhase state,
+                                                     const std::string& reason = {}) {
+        SelfUpdate& self = app->selfUpdate;
+        switch (state) {
+            case SelfUpdatePhase::Disabled:  // as an offline development build starts
+            case SelfUpdatePhase::Checking:
+                break;
+            case SelfUpdatePhase::Idle:
+                self.checkAnswered(ApiError{}, Manifest{});
+                break;
+            case SelfUpdatePhase::Installing:
+                return self.installPosted("2.0.0");
+            case SelfUpdatePhase::Ready:
+                self.installPosted("2.0.0");
+                self.installFinished({true, "", "2.0.0"}, 1e9);
+                break;
+            case SelfUpdatePhase::Failed:
+                self.installPosted("2.0.0");
+                self.installFinished({false, reason, "2.0.0"}, 0);
+                break;
+            case SelfUpdatePhase::CannotUpdate:
+                self.cannotUpdate("2.0.0", reason);
+                break;
+        }
+        return nullptr;
     }
     // The text whose words contain `part`.
     const DrawnText* findPart(const std::string& part) const {
@@ -136,7 +165,7 @@ TEST_F(PagesTest, ReleaseNotesWithHeadingsBulletsAndLinksAndAnItemWithoutATitle)
     // button opens the account page.
     auto opener = recordOpens();
     app->game.friendsNeedBirthDate = true;
-    app->signIn.state = SignInState::signedIn;
+    app->signIn.signedIn("Tester");
     frame();
     screenshot("friends");
     const DrawnText* notice = find("Friends and chat are off");
@@ -312,56 +341,52 @@ TEST_F(PagesTest, ScrollingUpWhileTheGamePrintsStaysAndTheEndFollowsAgain) {
     const auto lines = gameLinesDrawn();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()->text, "  line 150");
-    EXPECT_EQ(app->logLines.lines.back().text.find("Brickwald closed") != std::string::npos,
-              true);
+    EXPECT_EQ(app->logLines.lines.back().text.find("Brickwald closed") != std::string::npos, true);
     EXPECT_TRUE(findPart("Brickwald closed") != nullptr);
 }
 
 TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
     openOffline();
     auto opener = recordOpens();
-    const std::string own = app->selfUpdate.launcherVersion;
+    const std::string own = app->selfUpdate.view().launcherVersion;
     const std::string site = builtInWebName();
-    auto progress = std::make_shared<InstallProgress>();
-    app->selfUpdate.readyAt = 1e9;  // a ready update does not restart on its own in this test
 
     struct Case {
         const char* name;
-        SelfUpdateState state;
+        SelfUpdatePhase state;
         std::string updatedTo;
         std::string title;  // empty: no card
         std::string body;
         std::string button;
     };
     const Case table[] = {
-        {"disabled", SelfUpdateState::Disabled, "", "", "", ""},
-        {"idle", SelfUpdateState::Idle, "", "", "", ""},
-        {"downloading", SelfUpdateState::Installing, "", "Updating the launcher to 2.0.0...",
+        {"disabled", SelfUpdatePhase::Disabled, "", "", "", ""},
+        {"idle", SelfUpdatePhase::Idle, "", "", "", ""},
+        {"downloading", SelfUpdatePhase::Installing, "", "Updating the launcher to 2.0.0...",
          "12.4 MB of 48.0 MB, in the background", ""},
-        {"ready", SelfUpdateState::Ready, "", "Launcher 2.0.0 is installed",
+        {"ready", SelfUpdatePhase::Ready, "", "Launcher 2.0.0 is installed",
          "Restart to start using it.", "Restart to update"},
-        {"failed", SelfUpdateState::Failed, "", "The launcher couldn't update itself",
+        {"failed", SelfUpdatePhase::Failed, "", "The launcher couldn't update itself",
          "The download was cut short. It stays at " + own + " and tries again later.", "Details"},
-        {"cannot", SelfUpdateState::CannotUpdate, "", "Launcher 2.0.0 is out",
+        {"cannot", SelfUpdatePhase::CannotUpdate, "", "Launcher 2.0.0 is out",
          "This copy can't update itself: its folder (/opt/x) is read-only. Download the new "
          "one from " +
              site + ".",
          "Download"},
-        {"updated", SelfUpdateState::Idle, "2.0.0", "The launcher updated itself to 2.0.0",
+        {"updated", SelfUpdatePhase::Idle, "2.0.0", "The launcher updated itself to 2.0.0",
          "You're on the newest launcher.", ""},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
-        app->selfUpdate.state = c.state;
-        app->selfUpdate.updatedTo = c.updatedTo;
-        app->selfUpdate.newVersion = "2.0.0";
-        app->selfUpdate.reason = c.state == SelfUpdateState::Failed
-                                     ? "The download was cut short"
-                                     : "its folder (/opt/x) is read-only";
-        progress->done = 12'400'000;
-        progress->total = 48'000'000;
-        progress->phase = InstallPhase::downloading;
-        app->selfUpdate.progress = progress;
+        const auto progress = driveSelfUpdate(c.state, c.state == SelfUpdatePhase::Failed
+                                                           ? "The download was cut short"
+                                                           : "its folder (/opt/x) is read-only");
+        if (!c.updatedTo.empty()) app->selfUpdate.noteUpdatedTo(c.updatedTo);
+        if (progress) {
+            progress->done = 12'400'000;
+            progress->total = 48'000'000;
+            progress->phase = InstallPhase::downloading;
+        }
         frame();
         screenshot(std::string("card-") + c.name);
         const Rect page = contentRect(app->ui);
@@ -387,23 +412,25 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
         if (!c.button.empty()) {
             EXPECT_TRUE(shows(c.button));
         }
-        EXPECT_EQ(shows("Restart"), c.state == SelfUpdateState::Ready);
+        EXPECT_EQ(shows("Restart"), c.state == SelfUpdatePhase::Ready);
     }
 
     // The download is checked: the other body, and the bar is full.
-    app->selfUpdate.state = SelfUpdateState::Installing;
+    const auto progress = driveSelfUpdate(SelfUpdatePhase::Installing);
+    progress->done = 48'000'000;
+    progress->total = 48'000'000;
     progress->phase = InstallPhase::verifying;
     frame();
     EXPECT_TRUE(shows("Checking and installing it"));
     screenshot("card-checking");
 
     // "Details" opens the log page; "Download" the download page.
-    app->selfUpdate.state = SelfUpdateState::Failed;
+    driveSelfUpdate(SelfUpdatePhase::Failed, "The download was cut short");
     frame();
     click("Details");
     EXPECT_EQ(app->nav.page, Page::log);
     nav("News");
-    app->selfUpdate.state = SelfUpdateState::CannotUpdate;
+    driveSelfUpdate(SelfUpdatePhase::CannotUpdate, "its folder (/opt/x) is read-only");
     frame();
     click("Download");
     std::string download = builtInWebUrl();
@@ -412,8 +439,8 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
     EXPECT_EQ(opened(), download + "/download");
 
     // Ready while a game runs: the buttons are disabled and say why.
-    app->selfUpdate.state = SelfUpdateState::Ready;
-    app->game.launchState = LaunchPhase::running;
+    driveSelfUpdate(SelfUpdatePhase::Ready);
+    app->game.phase = LaunchPhase::running;
     frame();
     EXPECT_TRUE(shows("It starts once the game closes, or next time."));
     EXPECT_EQ(find("Restart to update")->colour, colourDisabled);
@@ -426,10 +453,10 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
               "Launcher 2.0.0 is installed: it starts once the game closes, or next time.");
     screenshot("ready-busy");
     click("Restart");
-    EXPECT_FALSE(app->selfUpdate.restartPending);
+    EXPECT_FALSE(app->selfUpdate.view().restartPending);
 
     // Idle again: the text changes, and the sidebar's button restarts.
-    app->game.launchState = LaunchPhase::idle;
+    app->game.phase = LaunchPhase::idle;
     moveTo(restart->x + 2, restart->y + 2);
     frame();
     EXPECT_EQ(app->ui.tooltip, "Launcher 2.0.0 is installed: restart into it now.");
@@ -439,7 +466,7 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
     EXPECT_LT(restart->y, app->ui.height - 58 - 8);
     screenshot("ready-idle");
     click("Restart");
-    EXPECT_TRUE(app->selfUpdate.restartPending);
+    EXPECT_TRUE(app->selfUpdate.view().restartPending);
     EXPECT_TRUE(logHas("Restarting into the new launcher"));
 }
 
@@ -452,11 +479,9 @@ TEST_F(PagesTest, GuiScalesOneToThree) {
                                 "## What's new\n- Faster *loading*\n- A longer line of notes that "
                                 "wraps when the column is narrow enough to need it"),
                            item("1.1.0", "", "2025-01-02", "Fixes.")};
-        app->selfUpdate.state = SelfUpdateState::Ready;
-        app->selfUpdate.newVersion = "2.0.0";
-        app->selfUpdate.readyAt = 1e9;  // no restart of its own during the test
+        driveSelfUpdate(SelfUpdatePhase::Ready);
         app->game.crashReport = {true, 3, ""};
-        app->nav.page = Page::news;
+        app->showPage(Page::news);
         frame();
         screenshot("news-" + std::to_string(scale));
         EXPECT_TRUE(shows("Deeper caves"));

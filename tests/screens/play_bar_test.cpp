@@ -1,7 +1,8 @@
 // The play bar against the real stand-in account service with sample releases of the sample
 // game, in a real window on a virtual display: the first check, Play with nothing installed
-// followed to the game's start, cancelling a download with a click, the update offer, and the
-// progress fill and the shortened status line.
+// followed to the game's start, cancelling a download with a click, the update offer, the
+// progress fill and the shortened status line, and a long status read whole at every GUI scale.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,9 +49,7 @@ protected:
         open(std::move(options));
     }
     // A real login of "Tester": a signed-in Play refreshes it and asks for a certificate.
-    void signIn() {
-        ASSERT_TRUE(testing::putLogin(*app, testing::signIn(service, "Tester")));
-    }
+    void signIn() { ASSERT_TRUE(testing::putLogin(*app, testing::signIn(service, "Tester"))); }
     // The play label as drawn in the last frame (the bar's area only).
     const DrawnText* playText() const {
         const float y0 = app->ui.height - 58;
@@ -77,7 +76,7 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
     ASSERT_NE(playText(), nullptr);
     EXPECT_EQ(playText()->colour, colourDisabled);
     click("Play");
-    EXPECT_EQ(app->game.launchState, LaunchPhase::idle);
+    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
     screenshot("checking");
 
     ASSERT_TRUE(framesUntil([&] { return app->play.manifestsReady; }));
@@ -90,7 +89,7 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
     EXPECT_TRUE(shows("Logged in"));
     // Play takes over the background download that the manifests started.
     click(playText()->text);
-    EXPECT_EQ(app->game.launchState, LaunchPhase::waiting);
+    EXPECT_EQ(app->game.phase, LaunchPhase::waiting);
     EXPECT_TRUE(app->play.installingForPlayer);
     ASSERT_NE(playText(), nullptr);
     EXPECT_TRUE(playText()->text.starts_with("Downloading")) << playText()->text;
@@ -131,23 +130,23 @@ exec curl -s -L -o /dev/null "$url"
     profile.args = "--exit 0";
     frame();
     click("Play");
-    ASSERT_TRUE(app->signIn.overlay);
-    EXPECT_TRUE(app->signIn.playAfterSignIn);
+    ASSERT_TRUE(app->signIn.view().overlay);
+    EXPECT_TRUE(app->signIn.view().playAfterSignIn);
     EXPECT_TRUE(shows("Log in"));
     screenshot("sign-in");
     click("Log in with your browser");
     EXPECT_TRUE(logHas("Opened the login page in your browser"));
     ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
     EXPECT_TRUE(logHas("Logged in as Tester"));
-    EXPECT_EQ(app->signIn.state, SignInState::signedIn);
-    EXPECT_FALSE(app->signIn.overlay);
-    EXPECT_FALSE(app->signIn.playAfterSignIn);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedIn);
+    EXPECT_FALSE(app->signIn.view().overlay);
+    EXPECT_FALSE(app->signIn.view().playAfterSignIn);
     frame();
     EXPECT_TRUE(shows("Welcome, Tester"));
 
     // Logging out forgets the login here and tells the service.
     click("Log out");
-    EXPECT_EQ(app->signIn.state, SignInState::signedOut);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
     EXPECT_TRUE(logHas("Logged out Tester"));
     frame();
@@ -164,7 +163,7 @@ TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
     frame();
     ASSERT_NE(playText(), nullptr);
     click(playText()->text);
-    ASSERT_EQ(app->game.launchState, LaunchPhase::waiting);
+    ASSERT_EQ(app->game.phase, LaunchPhase::waiting);
     ASSERT_TRUE(app->play.foregroundInstall);
     // Hovering shows how to cancel; the click cancels.
     const DrawnText* label = playText();
@@ -174,7 +173,7 @@ TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
     EXPECT_EQ(app->ui.tooltip, "Click to cancel the download");
     click(playText()->text);
     EXPECT_TRUE(logHas("Cancelling the download"));
-    ASSERT_TRUE(framesUntil([&] { return app->game.launchState == LaunchPhase::idle; }));
+    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
     EXPECT_TRUE(app->play.installed.empty());
 }
 
@@ -209,8 +208,8 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
     progress->total = 1000;
     progress->done = 250;
     app->play.foregroundInstall = progress;
-    app->game.launchState = LaunchPhase::waiting;
-    app->game.launchVersion = "1.1.0";
+    app->game.phase = LaunchPhase::waiting;
+    app->game.version = "1.1.0";
     frame();
     EXPECT_TRUE(shows("Downloading 25%"));
     EXPECT_TRUE(app->playStatus().starts_with("Downloading 1.1.0: "));
@@ -234,8 +233,8 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
 
     // A long error is shortened with "..." and shown whole as the tooltip.
     app->play.foregroundInstall.reset();
-    app->game.launchState = LaunchPhase::idle;
-    app->game.launchStatus = "Could not install Brickwald 1.1.0: " + std::string(120, 'x');
+    app->game.phase = LaunchPhase::idle;
+    app->game.status = "Could not install Brickwald 1.1.0: " + std::string(120, 'x');
     frame();
     const DrawnText* status = nullptr;
     for (const DrawnText& t : texts)
@@ -245,7 +244,51 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
     EXPECT_EQ(status->colour, colourError);
     moveTo(360, 460 - 58 + 44);
     frame();
-    EXPECT_EQ(app->ui.tooltip, app->game.launchStatus);
+    EXPECT_EQ(app->ui.tooltip, app->game.status);
+}
+
+// A status the player must act on is read whole at every GUI scale: offline with nothing
+// installed, Play says why. In the window's usual size it wraps onto two lines; where even two
+// lines are too narrow, it is shortened and hovering it shows the whole text.
+TEST_F(PlayBarTest, TheWholeStatusIsReadAtEveryGuiScale) {
+    const std::string wanted =
+        "Nothing installed yet: connect to the internet to install Brickwald";
+    struct Case {
+        int width;
+        int height;
+        int scale;
+        bool wholeOnScreen;  // the window is wide enough for the text on two lines
+    };
+    for (const Case c :
+         {Case{720, 460, 1, true}, Case{1100, 680, 2, true}, Case{1280, 780, 3, false}}) {
+        SCOPED_TRACE(c.scale);
+        app.reset();
+        LauncherOptions options;
+        options.offline = true;
+        open(std::move(options), c.width, c.height, c.scale);
+        ASSERT_EQ(app->ui.guiScale, c.scale);
+        click("Play");
+        frame();
+        screenshot("status-" + std::to_string(c.scale));
+        // The status line: under the Play button, between the profile and account controls.
+        const float y0 = app->ui.height - kPlayBarHeight;
+        const DrawnText* status = nullptr;
+        for (const DrawnText& t : texts) {
+            if (t.y >= y0 + 38 && t.x > 165 && t.x + t.w < app->ui.width - 85) status = &t;
+        }
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->colour, colourError);
+        std::string drawn = status->text;
+        std::replace(drawn.begin(), drawn.end(), '\n', ' ');
+        EXPECT_EQ(drawn == wanted, c.wholeOnScreen) << drawn;
+        EXPECT_LE(status->w, app->ui.width - 340);
+        EXPECT_LE(status->y + status->h, app->ui.height);
+        if (drawn != wanted) {
+            moveTo(status->x + status->w / 2, status->y + 2);
+            frame();
+            EXPECT_EQ(app->ui.tooltip, wanted);
+        }
+    }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ protected:
     void signIn() {
         ASSERT_TRUE(testing::putLogin(*app, testing::signIn(service, "Tester")));
         app->fetchSkin();
-        ASSERT_TRUE(framesUntil([&] { return app->skin.skinKnown; }));
+        ASSERT_TRUE(framesUntil([&] { return app->skin.view().skinKnown; }));
     }
 
     void drop(const fs::path& file) {
@@ -64,10 +64,11 @@ protected:
         event.type = SDL_DROPFILE;
         event.drop.file = SDL_strdup(file.c_str());
         app->handleEvent(event);
+        frame();  // the drop is applied with the next frame
     }
 
     bool idle() {
-        return framesUntil([&] { return !app->skin.busy; });
+        return framesUntil([&] { return !app->skin.view().busy; });
     }
 
     testing::ServiceProcess service;
@@ -82,9 +83,9 @@ TEST_F(SkinPageTest, SignedOutThenDroppedSkinArmsCapesAndReset) {
     EXPECT_FALSE(shows("Choose a Skin File..."));
     screenshot("signed-out");
     click("Log in");
-    EXPECT_TRUE(app->signIn.overlay);
+    EXPECT_TRUE(app->signIn.view().overlay);
     escape();
-    EXPECT_FALSE(app->signIn.overlay);
+    EXPECT_FALSE(app->signIn.view().overlay);
 
     signIn();
     frame();
@@ -99,20 +100,20 @@ TEST_F(SkinPageTest, SignedOutThenDroppedSkinArmsCapesAndReset) {
     drop(file);
     EXPECT_EQ(app->nav.page, Page::skin);
     ASSERT_TRUE(idle());
-    EXPECT_EQ(app->skin.accountSkin.id, skinIdOfPng(paintedSkin()));
+    EXPECT_EQ(app->skin.view().accountSkin.id, skinIdOfPng(paintedSkin()));
 
     // Slim arms, then the first cape: each a change of its own.
     frame();
     click("Slim");
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(app->skin.accountSkin.slim);
+    EXPECT_TRUE(app->skin.view().accountSkin.slim);
     frame();
     click("None");  // the cape choice's value: none -> the first cape
     ASSERT_TRUE(idle());
-    ASSERT_FALSE(app->skin.capes.empty());
-    EXPECT_EQ(app->skin.wornCapeId, app->skin.capes[0].id);
+    ASSERT_FALSE(app->skin.view().capes.empty());
+    EXPECT_EQ(app->skin.view().wornCapeId, app->skin.view().capes[0].id);
     frame();
-    EXPECT_TRUE(shows(app->skin.capes[0].name));
+    EXPECT_TRUE(shows(app->skin.view().capes[0].name));
     screenshot("slim-with-cape");
 
     // Classic arms, answered slowly; the "Reset to Default" press while that upload runs is
@@ -124,25 +125,25 @@ TEST_F(SkinPageTest, SignedOutThenDroppedSkinArmsCapesAndReset) {
                 {{"path", "/v1/account/skin"}, {"method", "PUT"}, {"delay_ms", 2000}, {"times", 1}})
             .is_null());
     click("Classic");
-    EXPECT_TRUE(app->skin.busy);
+    EXPECT_TRUE(app->skin.view().busy);
     click("Reset to Default");
     ASSERT_TRUE(idle());
-    EXPECT_FALSE(app->skin.accountSkin.slim);
+    EXPECT_FALSE(app->skin.view().accountSkin.slim);
     EXPECT_FALSE(logHas("Reset your skin"));
     // The second cape ("Aurora") has two frames: the back view animates it.
     frame();
-    click(app->skin.capes[0].name);
+    click(app->skin.view().capes[0].name);
     ASSERT_TRUE(idle());
-    ASSERT_GE(app->skin.capes.size(), 2u);
-    EXPECT_EQ(app->skin.wornCapeId, app->skin.capes[1].id);
-    EXPECT_EQ(app->skin.previewCapeImage.frames, 2);
+    ASSERT_GE(app->skin.view().capes.size(), 2u);
+    EXPECT_EQ(app->skin.view().wornCapeId, app->skin.view().capes[1].id);
+    EXPECT_EQ(app->skin.view().previewCapeImage.frames, 2);
     frame();
     screenshot("classic-with-cape");
 
     click("Reset to Default");
     ASSERT_TRUE(idle());
     EXPECT_TRUE(logHas("Reset your skin to the default one"));
-    EXPECT_TRUE(app->skin.accountSkin.id.empty());
+    EXPECT_TRUE(app->skin.view().accountSkin.id.empty());
     frame();
     screenshot("default-skin");
 }

@@ -9,51 +9,12 @@
 #include <thread>
 
 #include "account/account_client.h"
-#include "crypto/crypto.h"
-#include "crypto/encoding.h"
-#include "crypto/random.h"
+#include "account/sign_in.h"
 #include "net/http.h"
 #include "net/loopback_listener.h"
 #include "net/url.h"
 
 namespace launcher::testing {
-
-inline constexpr const char* kClientId = "brickwald-launcher";
-
-struct PkceValues {
-    std::string verifier;   // 43 characters
-    std::string challenge;  // base64url of the verifier's SHA-256, 43 characters
-    std::string state;      // 22 characters
-};
-
-inline PkceValues makePkceValues() {
-    std::uint8_t verifierBytes[32];
-    std::uint8_t stateBytes[16];
-    secureRandom(verifierBytes, sizeof verifierBytes);
-    secureRandom(stateBytes, sizeof stateBytes);
-    PkceValues pkce;
-    pkce.verifier = base64UrlEncode(Bytes(verifierBytes, sizeof verifierBytes));
-    const Sha256Digest digest = sha256(pkce.verifier);
-    pkce.challenge = base64UrlEncode(Bytes(digest.data(), digest.size()));
-    pkce.state = base64UrlEncode(Bytes(stateBytes, sizeof stateBytes));
-    return pkce;
-}
-
-inline std::string redirectUriFor(std::uint16_t port) {
-    return "http://127.0.0.1:" + std::to_string(port) + "/callback";
-}
-
-// The query the authorization page takes, as a URL query or as the form's body.
-inline std::string authorizeQuery(const std::string& redirectUri, const PkceValues& pkce) {
-    return std::string("response_type=code&client_id=") + kClientId +
-           "&redirect_uri=" + percentEncode(redirectUri) + "&code_challenge=" + pkce.challenge +
-           "&code_challenge_method=S256&state=" + pkce.state;
-}
-
-inline std::string authorizationUrl(const std::string& webBase, const std::string& redirectUri,
-                                    const PkceValues& pkce) {
-    return webBase + "/oauth/authorize?" + authorizeQuery(redirectUri, pkce);
-}
 
 struct BrowserVisit {
     PkceValues pkce;
@@ -74,7 +35,7 @@ inline BrowserVisit visitSignIn(const std::string& webBase,
     if (!listener) return visit;
     visit.listened = true;
     visit.pkce = makePkceValues();
-    visit.redirectUri = redirectUriFor(listener->port);
+    visit.redirectUri = redirectUri(listener->port);
     visit.url = authorizationUrl(webBase, visit.redirectUri, visit.pkce);
 
     std::atomic<bool> stop{false};
@@ -106,8 +67,9 @@ inline HttpResponse submitForm(Http& http, const std::string& webBase, const Bro
     request.method = "POST";
     request.url = webBase + "/oauth/authorize";
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    request.body = authorizeQuery(visit.redirectUri, visit.pkce) + "&name=" + percentEncode(name) +
-                   "&password=" + percentEncode(password) + "&decision=" + decision;
+    request.body = authorizationQuery(visit.redirectUri, visit.pkce) +
+                   "&name=" + percentEncode(name) + "&password=" + percentEncode(password) +
+                   "&decision=" + decision;
     return http.fetch(request);
 }
 
