@@ -12,10 +12,11 @@ run_packages=(
   python3 python3-fonttools python3-pil xdg-utils zip
 )
 # The test suite: GoogleTest, real archive tools, a virtual display and X input for window tests,
-# and clang-format for the format check.
+# clang-format for the format check, and git for the release road (a release is made from the
+# commit's files).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
-  zip unzip tar libarchive-tools xvfb xauth xdotool openssl procps curl chromium
+  zip unzip tar libarchive-tools xvfb xauth xdotool openssl procps curl chromium git
 )
 
 case "${1:-run}" in
