@@ -330,10 +330,15 @@ TEST(ProfileStore, FailedSaveIsLogged) {
     EXPECT_EQ(snapshot.lines.back().kind, LogKind::error);
     EXPECT_NE(snapshot.lines.back().text.find("Could not save " + toUtf8(missing)),
               std::string::npos);
-    // ...and says why.
+    // ...and says why, in the system's words: Windows finds no path through a file.
+#ifdef _WIN32
+    const int why = ENOENT;
+#else
+    const int why = ENOTDIR;
+#endif
     EXPECT_NE(snapshot.lines.back().text.find("Could not save " + toUtf8(missing) +
                                               ": could not create a temporary file: " +
-                                              std::generic_category().message(ENOTDIR)),
+                                              std::generic_category().message(why)),
               std::string::npos)
         << snapshot.lines.back().text;
 }
