@@ -184,41 +184,36 @@ if [ "$windows" = 1 ]; then
   names+=("windows-x64=$name")
 fi
 
-if [ "$signing" = 0 ]; then
+if [ "$signing" = 1 ]; then
+  step "signing the launcher entries"
+  elements=()
   for pair in "${names[@]}"; do
     platform=${pair%%=*}
-    "$tool" unpack "$out/${pair#*=}" "$work/check-$platform" --launcher "$platform" >/dev/null
+    name=${pair#*=}
+    "$tool" entry --kind launcher --channel release --version "$version" \
+      --released-at "$released_at" --commit "$commit" --title "Brickwald Launcher $version" \
+      "$platform=$out/$name" >"$work/entry-$platform.json"
+    "$tool" sign --key "$key" --key-id "$key_id" --entry "$work/entry-$platform.json" \
+      --download "$base/$name" >"$out/launcher-$version-$platform.json"
+    elements+=("$out/launcher-$version-$platform.json")
   done
-  echo "make-release.sh: the archives of launcher $version (commit ${commit:0:12}), unsigned, in $out" >&2
-  exit 0
+  "$tool" manifest "${elements[@]}" >"$out/manifest.json"
+  (cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | sort |
+    xargs sha256sum >SHA256SUMS)
 fi
-
-step "signing the launcher entries"
-elements=()
-for pair in "${names[@]}"; do
-  platform=${pair%%=*}
-  name=${pair#*=}
-  "$tool" entry --kind launcher --channel release --version "$version" \
-    --released-at "$released_at" --commit "$commit" --title "Brickwald Launcher $version" \
-    "$platform=$out/$name" >"$work/entry-$platform.json"
-  "$tool" sign --key "$key" --key-id "$key_id" --entry "$work/entry-$platform.json" \
-    --download "$base/$name" >"$out/launcher-$version-$platform.json"
-  elements+=("$out/launcher-$version-$platform.json")
-done
-"$tool" manifest "${elements[@]}" >"$out/manifest.json"
-(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | sort |
-  xargs sha256sum >SHA256SUMS)
 
 step "checking the release as the launcher does"
 for pair in "${names[@]}"; do
   platform=${pair%%=*}
   name=${pair#*=}
-  accepted=$("$tool" verify --key-id "$key_id" --public "$public" --kind launcher \
-    --channel release --platform "$platform" "$out/manifest.json")
-  expected="$version $name $(stat -c %s "$out/$name")"
-  if [ "$accepted" != "$expected" ]; then
-    printf 'make-release.sh: the manifest does not verify for %s:\n%s\n' "$platform" "$accepted" >&2
-    exit 1
+  if [ "$signing" = 1 ]; then
+    accepted=$("$tool" verify --key-id "$key_id" --public "$public" --kind launcher \
+      --channel release --platform "$platform" "$out/manifest.json")
+    expected="$version $name $(stat -c %s "$out/$name")"
+    if [ "$accepted" != "$expected" ]; then
+      printf 'make-release.sh: the manifest does not verify for %s:\n%s\n' "$platform" "$accepted" >&2
+      exit 1
+    fi
   fi
   rm -rf "$work/check-$platform"
   program=$("$tool" unpack "$out/$name" "$work/check-$platform" --launcher "$platform")
@@ -229,4 +224,5 @@ for pair in "${names[@]}"; do
   echo "$platform: $name, launcher $version, verified" >&2
 done
 [ "$own_work" = 1 ] || echo "make-release.sh: the builds stay in $work" >&2
+[ "$signing" = 1 ] || echo "make-release.sh: the archives are not signed (--public-key)" >&2
 echo "make-release.sh: launcher $version (commit ${commit:0:12}) in $out" >&2

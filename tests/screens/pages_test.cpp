@@ -53,25 +53,6 @@ protected:
         SDL_free(text);
         return copy;
     }
-    // Copies the test's screenshots to the shared folder people look at.
-    void publishShots() {
-        const fs::path target = fs::path("/work/helpers/shots-16");
-        std::error_code ec;
-        fs::create_directories(target, ec);
-        if (ec) return;
-        for (const auto& entry : fs::directory_iterator(shots(), ec)) {
-            fs::copy_file(
-                entry.path(),
-                target /
-                    (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                     "-" + entry.path().filename().string()),
-                fs::copy_options::overwrite_existing, ec);
-        }
-    }
-    void TearDown() override {
-        publishShots();
-        LauncherWindowTest::TearDown();
-    }
     // The log lines drawn in the last frame (game lines start with two spaces), top to bottom.
     std::vector<const DrawnText*> gameLinesDrawn() const {
         std::vector<const DrawnText*> lines;
