@@ -10,8 +10,8 @@ step "installing the packages the tests need"
 scripts/setup.sh test
 
 # Every C++ file as .clang-format makes it, checked first: it takes seconds, the builds minutes.
-# BRICKWALD_FORMAT_CHECK=0 leaves it out (the default until the whole tree has been formatted).
-if [ "${BRICKWALD_FORMAT_CHECK:-0}" != 0 ]; then
+# BRICKWALD_FORMAT_CHECK=0 leaves it out.
+if [ "${BRICKWALD_FORMAT_CHECK:-1}" != 0 ]; then
   scripts/check-format.sh
 fi
 

@@ -143,10 +143,11 @@ int main() {
         std::printf("Resident memory after start: %.1f MB (peak %.1f MB; target: at most 40 MB)\n",
                     static_cast<double>(bench::processStatusKiB("VmRSS")) / 1024,
                     static_cast<double>(bench::processStatusKiB("VmHWM")) / 1024);
-        std::printf("Visible with the focus%s: %.2f %% of one core, %llu frames in %.0f s "
-                    "(target: at most 10 %%)\n",
-                    hadFocus ? "" : " (the display did not give it)", focused,
-                    static_cast<unsigned long long>(frames), kMeasureSeconds);
+        std::printf(
+            "Visible with the focus%s: %.2f %% of one core, %llu frames in %.0f s "
+            "(target: at most 10 %%)\n",
+            hadFocus ? "" : " (the display did not give it)", focused,
+            static_cast<unsigned long long>(frames), kMeasureSeconds);
 
         // Another window of this process takes the focus.
         SDL_Window* other = SDL_CreateWindow("other", 0, 0, 200, 100, 0);
@@ -154,10 +155,11 @@ int main() {
         SDL_SetWindowInputFocus(other);
         const double unfocused = measureLoop(app, frames);
         const bool lostFocus = (SDL_GetWindowFlags(app.window) & SDL_WINDOW_INPUT_FOCUS) == 0;
-        std::printf("Visible without the focus%s: %.2f %% of one core, %llu frames in %.0f s "
-                    "(target: at most 3 %%)\n",
-                    lostFocus ? "" : " (it kept the focus)", unfocused,
-                    static_cast<unsigned long long>(frames), kMeasureSeconds);
+        std::printf(
+            "Visible without the focus%s: %.2f %% of one core, %llu frames in %.0f s "
+            "(target: at most 3 %%)\n",
+            lostFocus ? "" : " (it kept the focus)", unfocused,
+            static_cast<unsigned long long>(frames), kMeasureSeconds);
 
         // A window over all of it (the display has no compositor, so X11 says it is covered).
         int x = 0, y = 0, w = 0, h = 0;
@@ -166,10 +168,11 @@ int main() {
         SDL_Window* cover =
             SDL_CreateWindow("cover", x - 5, y - 5, w + 10, h + 10, SDL_WINDOW_BORDERLESS);
         const double covered = measureLoop(app, frames);
-        std::printf("Covered by another window%s: %.2f %% of one core, %llu frames in %.0f s "
-                    "(target: under 1 %%)\n",
-                    app.windowCover.covered() ? "" : " (the display did not say so)", covered,
-                    static_cast<unsigned long long>(frames), kMeasureSeconds);
+        std::printf(
+            "Covered by another window%s: %.2f %% of one core, %llu frames in %.0f s "
+            "(target: under 1 %%)\n",
+            app.windowCover.covered() ? "" : " (the display did not say so)", covered,
+            static_cast<unsigned long long>(frames), kMeasureSeconds);
         if (cover != nullptr) SDL_DestroyWindow(cover);
 
         SDL_MinimizeWindow(app.window);
@@ -179,10 +182,11 @@ int main() {
         const bool minimised = (SDL_GetWindowFlags(app.window) & SDL_WINDOW_MINIMIZED) != 0;
         if (!minimised) SDL_HideWindow(app.window);  // no window manager: unmapped instead
         const double hidden = measureLoop(app, frames);
-        std::printf("Minimised%s: %.2f %% of one core, %llu frames in %.0f s "
-                    "(target: under 1 %%)\n",
-                    minimised ? "" : " (no window manager: unmapped as one does)", hidden,
-                    static_cast<unsigned long long>(frames), kMeasureSeconds);
+        std::printf(
+            "Minimised%s: %.2f %% of one core, %llu frames in %.0f s "
+            "(target: under 1 %%)\n",
+            minimised ? "" : " (no window manager: unmapped as one does)", hidden,
+            static_cast<unsigned long long>(frames), kMeasureSeconds);
         SDL_DestroyWindow(other);
         app.shutDown();
     }
@@ -195,8 +199,9 @@ int main() {
     }
     const double b = bench::summarise(bare).median;
     const double l = bench::summarise(launcher).median;
-    std::printf("Start-up to the first frame (median of %d): bare SDL2 window %.1f ms, "
-                "launcher %.1f ms, ratio %.2fx (target: at most 1.5x)\n",
-                kStartRounds, b * 1000, l * 1000, l / b);
+    std::printf(
+        "Start-up to the first frame (median of %d): bare SDL2 window %.1f ms, "
+        "launcher %.1f ms, ratio %.2fx (target: at most 1.5x)\n",
+        kStartRounds, b * 1000, l * 1000, l / b);
     return 0;
 }

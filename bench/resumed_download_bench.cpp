@@ -45,19 +45,19 @@ private:
         if (range != std::string::npos && head.find("If-Range: " + kEtag) != std::string::npos) {
             from = std::stoull(head.substr(range + 13));
         }
-        std::string reply =
-            from > 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
-                           std::to_string(from) + "-" + std::to_string(kFileBytes - 1) + "/" +
-                           std::to_string(kFileBytes) + "\r\n"
-                     : std::string("HTTP/1.1 200 OK\r\n");
+        std::string reply = from > 0
+                                ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                      std::to_string(from) + "-" + std::to_string(kFileBytes - 1) +
+                                      "/" + std::to_string(kFileBytes) + "\r\n"
+                                : std::string("HTTP/1.1 200 OK\r\n");
         reply += "ETag: " + kEtag + "\r\nContent-Length: " + std::to_string(kFileBytes - from) +
                  "\r\nConnection: close\r\n\r\n";
         bool ok = send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) > 0;
         const std::uint64_t end = cutAt.load() > from ? cutAt.load() : kFileBytes;
         for (std::uint64_t at = from; ok && at < end;) {
             const std::size_t offset = static_cast<std::size_t>(at % kBlockBytes);
-            const auto piece = static_cast<std::size_t>(
-                std::min<std::uint64_t>(kBlockBytes - offset, end - at));
+            const auto piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes - offset, end - at));
             const ssize_t out = send(connection, block_.data() + offset, piece, MSG_NOSIGNAL);
             ok = out > 0;
             if (ok) at += static_cast<std::uint64_t>(out);

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "release/release_entry.h"
 #include "base/version.h"
+#include "release/release_entry.h"
 
 namespace {
 

@@ -28,8 +28,8 @@ struct BrowserSignIn {
 // What the wait and the exchange gave.
 struct BrowserSignInOutcome {
     oauth::CallbackResult callback;
-    ApiError exchange;     // the code's exchange (when the callback carried a code)
-    AccountTokens tokens;  // with `exchange` Ok: the login, now in the box and the account file
+    ApiError exchange;        // the code's exchange (when the callback carried a code)
+    AccountTokens tokens;     // with `exchange` Ok: the login, now in the box and the account file
     std::string saveProblem;  // the login could not be saved (unsavedLoginText), or empty
 
     // The browser came back with a code and the service gave a login for it.

@@ -27,8 +27,8 @@ struct SkinReading {
     std::string storeReason;  // why a downloaded skin could not be kept, or empty
     // The refreshed login could not be saved (unsavedLoginText), or empty.
     std::string loginProblem;
-    bool capesRead = false;   // the capes below are the account's
-    ApiError capesError;      // the getCapes outcome (when the account part was Ok)
+    bool capesRead = false;  // the capes below are the account's
+    ApiError capesError;     // the getCapes outcome (when the account part was Ok)
     std::vector<CapeInfo> capes;
     std::string wornCapeId;
     std::string wornCapePng;  // empty when no cape is worn or it is not available

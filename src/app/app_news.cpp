@@ -16,8 +16,8 @@ void LauncherApp::fetchNews() {
 }
 
 void LauncherApp::rebuildNews() {
-    news.items = buildNewsList(news.serverNews, play.releaseManifest.get(), play.snapshotManifest.get(), play.installed,
-                         profiles);
+    news.items = buildNewsList(news.serverNews, play.releaseManifest.get(),
+                               play.snapshotManifest.get(), play.installed, profiles);
 }
 
 }  // namespace launcher

@@ -13,10 +13,10 @@
 #include <memory>
 #include <optional>
 
-#include "base/files.h"
 #include "app/launcher_app.h"
-#include "base/options.h"
 #include "app/self_install.h"
+#include "base/files.h"
+#include "base/options.h"
 #include "launch/game_args.h"
 #include "platform/environment.h"
 #include "platform/process.h"

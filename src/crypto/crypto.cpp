@@ -46,11 +46,17 @@ Sha256Digest sha256(Bytes data) {
     return digest;
 }
 
-Sha512Stream::Sha512Stream() { reset(); }
+Sha512Stream::Sha512Stream() {
+    reset();
+}
 
-Sha512Stream::~Sha512Stream() { sodium_memzero(state_, sizeof state_); }
+Sha512Stream::~Sha512Stream() {
+    sodium_memzero(state_, sizeof state_);
+}
 
-void Sha512Stream::reset() { crypto_hash_sha512_init(sha512State(state_)); }
+void Sha512Stream::reset() {
+    crypto_hash_sha512_init(sha512State(state_));
+}
 
 void Sha512Stream::add(Bytes data) {
     crypto_hash_sha512_update(sha512State(state_), data.data(), data.size());
@@ -100,7 +106,8 @@ KeyPair makeKeyPair(const std::array<std::uint8_t, 32>& seed) {
     // crypto_scalarmult_ed25519_base clamps the scalar the EdDSA way: the low three bits of byte 0
     // cleared, bit 7 of byte 31 cleared and bit 6 set.
     std::uint8_t scalar[32];
-    for (int i = 0; i < 32; ++i) scalar[i] = hash[i];
+    for (int i = 0; i < 32; ++i)
+        scalar[i] = hash[i];
     if (crypto_scalarmult_ed25519_base(pair.publicKey.data(), scalar) != 0) {
         // Only the identity point fails, which a clamped scalar cannot give.
         std::fputs("edwards25519 base point multiplication failed\n", stderr);
@@ -121,6 +128,8 @@ KeyPair newKeyPair() {
     return pair;
 }
 
-void wipe(void* data, std::size_t length) { sodium_memzero(data, length); }
+void wipe(void* data, std::size_t length) {
+    sodium_memzero(data, length);
+}
 
 }  // namespace launcher

@@ -22,9 +22,13 @@ inline Bytes asBytes(std::string_view text) {
 }
 
 Sha512Digest sha512(Bytes data);
-inline Sha512Digest sha512(std::string_view data) { return sha512(asBytes(data)); }
+inline Sha512Digest sha512(std::string_view data) {
+    return sha512(asBytes(data));
+}
 Sha256Digest sha256(Bytes data);
-inline Sha256Digest sha256(std::string_view data) { return sha256(asBytes(data)); }
+inline Sha256Digest sha256(std::string_view data) {
+    return sha256(asBytes(data));
+}
 
 // Streaming SHA-512. finish() wipes the state; the object may be started again with reset().
 class Sha512Stream {

@@ -76,11 +76,13 @@ bool fromHex(std::string_view text, std::size_t byteCount, std::vector<std::uint
 }
 
 std::string base64UrlEncode(Bytes bytes) {
-    return encode64(bytes, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", false);
+    return encode64(bytes, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_",
+                    false);
 }
 
 std::string base64Encode(Bytes bytes) {
-    return encode64(bytes, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", true);
+    return encode64(bytes, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
+                    true);
 }
 
 bool base64Decode(std::string_view text, std::vector<std::uint8_t>& out) {

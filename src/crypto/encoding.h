@@ -14,14 +14,18 @@ namespace launcher {
 int hexValue(char c);
 
 std::string toHex(Bytes bytes);
-inline std::string toHex(std::string_view bytes) { return toHex(asBytes(bytes)); }
+inline std::string toHex(std::string_view bytes) {
+    return toHex(asBytes(bytes));
+}
 
 // Exactly 2 * byteCount hex digits of either case; anything else fails.
 bool fromHex(std::string_view text, std::size_t byteCount, std::vector<std::uint8_t>& out);
 
 // RFC 4648 section 5 alphabet, no padding.
 std::string base64UrlEncode(Bytes bytes);
-inline std::string base64UrlEncode(std::string_view bytes) { return base64UrlEncode(asBytes(bytes)); }
+inline std::string base64UrlEncode(std::string_view bytes) {
+    return base64UrlEncode(asBytes(bytes));
+}
 
 // RFC 4648 section 4, strict: length a multiple of 4, "=" only at the end of the last group,
 // padding bits zero. `out` is cleared first.

@@ -204,18 +204,18 @@ Texture createTexture(Gfx& gfx, int width, int height, std::span<const std::uint
     return Texture{handle, width, height};
 }
 
-Texture createPictureTexture(Gfx& gfx, int width, int height,
-                             std::span<const std::uint8_t> rgba) {
-    const std::size_t bytes =
-        static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 4;
-    bool opaque = gfx.sdl != nullptr && gfx.softwareFormat != 0 && bytes > 0 && rgba.size() >= bytes;
+Texture createPictureTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> rgba) {
+    const std::size_t bytes = static_cast<std::size_t>(std::max(width, 0)) *
+                              static_cast<std::size_t>(std::max(height, 0)) * 4;
+    bool opaque =
+        gfx.sdl != nullptr && gfx.softwareFormat != 0 && bytes > 0 && rgba.size() >= bytes;
     for (std::size_t i = 3; opaque && i < bytes; i += 4)
         opaque = rgba[i] == 0xFF;
     if (!opaque) return createTexture(gfx, width, height, rgba, true);
     // On the software back end a streaming texture is a plain surface: the pixels are converted
     // straight into it.
-    SDL_Texture* handle = SDL_CreateTexture(gfx.sdl, gfx.softwareFormat,
-                                            SDL_TEXTUREACCESS_STREAMING, width, height);
+    SDL_Texture* handle =
+        SDL_CreateTexture(gfx.sdl, gfx.softwareFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
     void* pixels = nullptr;
     int pitch = 0;
     if (handle == nullptr || SDL_LockTexture(handle, nullptr, &pixels, &pitch) != 0) {
@@ -244,8 +244,8 @@ bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque) {
     void* source = nullptr;
     int sourcePitch = 0;
     if (SDL_LockTexture(texture.handle, nullptr, &source, &sourcePitch) != 0) return false;
-    SDL_Texture* handle = SDL_CreateTexture(gfx.sdl, to, SDL_TEXTUREACCESS_STREAMING,
-                                            texture.width, texture.height);
+    SDL_Texture* handle =
+        SDL_CreateTexture(gfx.sdl, to, SDL_TEXTUREACCESS_STREAMING, texture.width, texture.height);
     void* target = nullptr;
     int targetPitch = 0;
     bool done = false;
@@ -297,9 +297,8 @@ bool stretchPixels(int imageW, int imageH, std::span<const std::uint8_t> rgba, i
     return true;
 }
 
-Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
-                               std::span<const std::uint8_t> rgba, int width, int height,
-                               bool upsideDown) {
+Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH, std::span<const std::uint8_t> rgba,
+                               int width, int height, bool upsideDown) {
     if (gfx.sdl == nullptr || gfx.softwareFormat == 0 || width <= 0 || height <= 0) {
         return Texture{};
     }

@@ -51,7 +51,7 @@ struct Gfx {
     bool vsync = false;  // the renderer reports that presenting waits for the display
     // The software back end: its target's pixel format (an SDL_PIXELFORMAT_*), else 0.
     std::uint32_t softwareFormat = 0;
-    int width = 1;       // output size in pixels, at least 1
+    int width = 1;  // output size in pixels, at least 1
     int height = 1;
     double refreshInterval = 1.0 / 60.0;  // seconds per display refresh
     std::uint64_t lastPresent = 0;        // performance counter of the last present
@@ -110,9 +110,8 @@ bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque);
 // 1:1 and blended gives the same pixels without the stretch. upsideDown: the stretched rows in
 // reverse order, as SDL draws the texture flipped (it stretches, then flips). Without the software
 // back end, or when SDL refuses, a texture without a handle.
-Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH,
-                               std::span<const std::uint8_t> rgba, int width, int height,
-                               bool upsideDown = false);
+Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH, std::span<const std::uint8_t> rgba,
+                               int width, int height, bool upsideDown = false);
 // The stretch of createStretchedTexture into `out` (RGBA rows of `pitch` bytes, at least
 // width * 4). False, with `out` undefined, when a size is not positive, rgba is short or SDL
 // refuses. Needs no renderer.

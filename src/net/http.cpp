@@ -101,8 +101,7 @@ HttpResponse Http::fetch(HttpRequest request) {
 }
 
 HttpResponse Http::download(HttpRequest request, const std::filesystem::path& path,
-                            std::uint64_t maxBytes, const ProgressFn& progress,
-                            const SinkFn& tap) {
+                            std::uint64_t maxBytes, const ProgressFn& progress, const SinkFn& tap) {
     const std::u8string pathU8 = path.u8string();
     const std::string pathText(pathU8.begin(), pathU8.end());
     if (request.rateWindowMs == 0 && request.minWindowBytes == 0) {

@@ -161,8 +161,8 @@ public:
     // bytes kept before it (0 when the file starts over), so after a 2xx result the first K bytes
     // of the file and the pieces since the last such call are exactly the file's bytes.
     HttpResponse resumeDownload(HttpRequest request, const std::filesystem::path& path,
-                                std::uint64_t size, ResumeState& state,
-                                const ProgressFn& progress, const SinkFn& tap = {});
+                                std::uint64_t size, ResumeState& state, const ProgressFn& progress,
+                                const SinkFn& tap = {});
 
     const std::string& userAgent() const { return userAgent_; }
     bool isCancelled() const { return cancelled_.load(); }

@@ -24,7 +24,10 @@ public:
     // The callbacks are borrowed for the life of the object.
     ReplyBody(const SinkFn& sink, std::uint64_t maxBytes, const ProgressFn& progress,
               const std::atomic<bool>& cancelled, const HeadFn& onHead)
-        : sink_(sink), progress_(progress), onHead_(onHead), cancelled_(cancelled),
+        : sink_(sink),
+          progress_(progress),
+          onHead_(onHead),
+          cancelled_(cancelled),
           maxBytes_(maxBytes) {}
 
     // After the head of the final reply. `contentLength` is the header's text (empty if absent);

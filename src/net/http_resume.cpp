@@ -16,8 +16,8 @@ namespace {
 // The validator a later If-Range may name: a strong ETag, else Last-Modified (a weak ETag never
 // matches in If-Range). Empty: the reply cannot be resumed.
 std::string resumeValidator(const HttpResponse& head) {
-    std::string validator = !head.etag.empty() && !head.etag.starts_with("W/") ? head.etag
-                                                                               : head.lastModified;
+    std::string validator =
+        !head.etag.empty() && !head.etag.starts_with("W/") ? head.etag : head.lastModified;
     // Sent back as a header later: a value that could not be is no validator.
     return isSafeHeader("If-Range", validator) ? validator : std::string();
 }

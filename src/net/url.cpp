@@ -5,11 +5,14 @@
 namespace launcher {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 std::string lowered(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = lowerAscii(c);
+    for (char& c : out)
+        c = lowerAscii(c);
     return out;
 }
 
@@ -17,7 +20,9 @@ bool isAlnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-std::uint16_t defaultPort(std::string_view scheme) { return scheme == "https" ? 443 : 80; }
+std::uint16_t defaultPort(std::string_view scheme) {
+    return scheme == "https" ? 443 : 80;
+}
 
 }  // namespace
 

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_client.h"
+#include "base/version.h"
 #include "profiles/profile_store.h"
 #include "release/release_entry.h"
-#include "base/version.h"
 
 namespace launcher {
 

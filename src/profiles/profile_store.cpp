@@ -243,7 +243,8 @@ void ProfileStore::updateProfile(int index, const Profile& profile) {
 }
 
 bool ProfileStore::removeProfile(int index) {
-    if (index < 0 || index >= static_cast<int>(profiles.size()) || profiles.size() < 2) return false;
+    if (index < 0 || index >= static_cast<int>(profiles.size()) || profiles.size() < 2)
+        return false;
     profiles.erase(profiles.begin() + index);
     selectedProfile = profiles.front().name;
     return true;

@@ -33,10 +33,10 @@ inline constexpr std::size_t kMaxProfileNameBytes = 64;
 inline constexpr std::int32_t kMaxProfileSide = 16384;
 
 struct Profile {
-    std::string name = "Brickwald";          // not empty, at most 64 bytes, unique in the store
+    std::string name = "Brickwald";        // not empty, at most 64 bytes, unique in the store
     std::string version = kLatestRelease;  // a version id, kLatestRelease or kLatestSnapshot
-    std::string gameDir;                     // UTF-8 path; empty: the data folder
-    std::int32_t width = 0;                  // 0 to 16384; 0: the game's own default
+    std::string gameDir;                   // UTF-8 path; empty: the data folder
+    std::int32_t width = 0;                // 0 to 16384; 0: the game's own default
     std::int32_t height = 0;
     bool fullscreen = false;
     std::string args;  // extra game arguments on one line, split by splitArgs

@@ -143,8 +143,8 @@ bool isExecutableMember(const unz_file_info64& info) {
 
 // Streams the current member (already opened in minizip) into `out`. True when exactly `size`
 // bytes came; `writeFailed` tells a disk failure from a damaged member.
-bool streamMember(unzFile zip, std::uint64_t size, UnpackWriter& out,
-                  std::vector<char>& buffer, bool& writeFailed, const UnpackLimits& limits) {
+bool streamMember(unzFile zip, std::uint64_t size, UnpackWriter& out, std::vector<char>& buffer,
+                  bool& writeFailed, const UnpackLimits& limits) {
     std::uint64_t got = 0;
     while (true) {
         if (unpackCancelled(limits)) return false;

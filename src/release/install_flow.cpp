@@ -35,7 +35,8 @@ std::set<std::string> partialsToKeep(const std::vector<InstalledVersion>& instal
                                      const Manifest* releaseManifest,
                                      const Manifest* snapshotManifest) {
     std::set<std::string> have;
-    for (const InstalledVersion& version : installed) have.insert(version.version);
+    for (const InstalledVersion& version : installed)
+        have.insert(version.version);
     std::set<std::string> keep;
     for (const Manifest* manifest : {releaseManifest, snapshotManifest}) {
         if (manifest == nullptr) continue;

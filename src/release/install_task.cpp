@@ -8,16 +8,16 @@
 
 #include "base/files.h"
 #include "base/log.h"
+#include "base/version.h"
 #include "crypto/random.h"
 #include "net/http.h"
 #include "platform/file_system.h"
-#include "platform/unpack_files.h"
-#include "release/manifests.h"
 #include "platform/names.h"
+#include "platform/unpack_files.h"
 #include "release/archive.h"
 #include "release/installed_files.h"
+#include "release/manifests.h"
 #include "release/resumable_download.h"
-#include "base/version.h"
 
 namespace launcher {
 
@@ -139,7 +139,7 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     progress.phase = InstallPhase::unpacking;
     platform::makeFolder(temporary.unpack);  // when it failed, unpacking says so
     UnpackLimits limits = gameUnpackLimits();
-    limits.cancel = &progress.cancel;  // raised at shutdown: a long unpacking stops too
+    limits.cancel = &progress.cancel;    // raised at shutdown: a long unpacking stops too
     std::vector<InstalledFile> written;  // hashed as unpacked: the list below reads nothing again
     limits.written = &written;
     if (!unpackArchive(temporary.download, temporary.unpack, error, limits)) {
@@ -158,8 +158,8 @@ bool install(Http& http, const std::filesystem::path& versionsDir, InstallResult
     // What "Verify files" checks the version against later.
     const std::u8string rootName = root.lexically_relative(temporary.unpack).generic_u8string();
     const std::vector<InstalledFile> files = fileListOfUnpacked(
-        std::move(written), root == temporary.unpack ? std::string()
-                                                     : std::string(rootName.begin(), rootName.end()));
+        std::move(written),
+        root == temporary.unpack ? std::string() : std::string(rootName.begin(), rootName.end()));
     if (!writeFileList(root, files, error)) {
         return fail("Could not write to " + toUtf8(root) + ": " + error);
     }

@@ -5,8 +5,8 @@
 // (".partial-" + the file's SHA-512, kept when it is cut so the next install continues it) and
 // the unpack folder (".unpack-" + hex) live under temporary names in the versions folder, and one
 // rename puts the build in place. Beside "entry.json" the install records its files' sizes and
-// SHA-512s (release/installed_files.h). Names beginning with "." are never valid versions, so leftovers of an
-// interrupted run are never taken for installed versions.
+// SHA-512s (release/installed_files.h). Names beginning with "." are never valid versions, so
+// leftovers of an interrupted run are never taken for installed versions.
 #pragma once
 
 #include <filesystem>
@@ -34,7 +34,7 @@ struct InstallResult {
     bool alreadyInstalled = false;  // success, but the version's folder was there already and
                                     // was left untouched (the new build was discarded)
     bool cancelled = false;         // failed with `progress->cancel` set
-    bool noSpace = false;  // refused before downloading: `error` is the free-space sentence
+    bool noSpace = false;   // refused before downloading: `error` is the free-space sentence
     bool repaired = false;  // a repair put the new build in place of the installed one
 };
 

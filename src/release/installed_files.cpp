@@ -133,7 +133,8 @@ VerifyReport verifyInstalledFiles(const std::filesystem::path& versionFolder,
     if (!listInstalledFiles(versionFolder, found, report.error, cancel)) return report;
 
     std::map<std::string, const InstalledFile*> there;
-    for (const InstalledFile& file : found) there[file.path] = &file;
+    for (const InstalledFile& file : found)
+        there[file.path] = &file;
     for (const InstalledFile& file : listed) {
         const auto at = there.find(file.path);
         if (at == there.end()) {
@@ -145,7 +146,8 @@ VerifyReport verifyInstalledFiles(const std::filesystem::path& versionFolder,
         }
         there.erase(at);
     }
-    for (const auto& [path, file] : there) report.added.push_back(path);
+    for (const auto& [path, file] : there)
+        report.added.push_back(path);
     return report;
 }
 

@@ -59,8 +59,8 @@ struct VerifyReport {
     std::vector<std::string> added;    // there, not listed
     std::string error;                 // the folder could not be read or the check was cancelled
     bool clean() const {
-        return list == FileListState::read && error.empty() && missing.empty() &&
-               changed.empty() && added.empty();
+        return list == FileListState::read && error.empty() && missing.empty() && changed.empty() &&
+               added.empty();
     }
 };
 

@@ -237,8 +237,9 @@ bool replaceRunningLauncher(const fs::path& launcherPath, const fs::path& newFil
         }
         if (!fs::remove(old, ec) || ec) {
             // Typically the launcher before last still runs from it: move it out of the way.
-            const fs::path aside = folder / (stem.native() + toPath(".old-" + randomHex()).native() +
-                                             extension.native());
+            const fs::path aside =
+                folder /
+                (stem.native() + toPath(".old-" + randomHex()).native() + extension.native());
             ec.clear();
             fs::rename(old, aside, ec);
             if (ec) {
@@ -300,7 +301,8 @@ bool cleanUpOldLaunchers(const fs::path& launcherPath, bool keepUpdateFiles) {
             doomed.push_back(entry);
         }
     }
-    for (const fs::path& path : doomed) removeQuietly(path);
+    for (const fs::path& path : doomed)
+        removeQuietly(path);
     if (!keepUpdateFiles) {
         std::set<fs::path> left;
         {

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "base/files.h"
-#include "platform/names.h"
 #include "base/version.h"
+#include "platform/names.h"
 
 namespace launcher {
 

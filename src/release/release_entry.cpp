@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "base/version.h"
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "net/url.h"
-#include "base/version.h"
 
 namespace launcher {
 namespace {

@@ -59,9 +59,8 @@ void refreshCache(Ui& ui, LogLinesCache& cache, const LauncherLog& log, float wi
         while (true) {
             const std::size_t end = wrapped.find('\n', start);
             cache.lines.push_back(
-                {colour, prefix + wrapped.substr(start, end == std::string::npos
-                                                            ? std::string::npos
-                                                            : end - start)});
+                {colour, prefix + wrapped.substr(start, end == std::string::npos ? std::string::npos
+                                                                                 : end - start)});
             if (end == std::string::npos) break;
             start = end + 1;
         }
@@ -72,10 +71,10 @@ void refreshCache(Ui& ui, LogLinesCache& cache, const LauncherLog& log, float wi
 float drawCrashPanel(Ui& ui, float lx, float py, float lw, const LogPageView& view,
                      ScreenRequests& requests) {
     const TextStyle text{1, true, false, TextAlign::left};
-    const std::string message = ui.wrapText(
-        "It stopped with exit code " + std::to_string(view.exitCode) +
-            ". The last lines it wrote are below; Copy puts them on the clipboard.",
-        lw - 20, text);
+    const std::string message =
+        ui.wrapText("It stopped with exit code " + std::to_string(view.exitCode) +
+                        ". The last lines it wrote are below; Copy puts them on the clipboard.",
+                    lw - 20, text);
     std::string lines = trimText(view.lastLines);
     if (lines.empty()) lines = "(it wrote nothing)";
     const float a = kLineStep * static_cast<float>(lineCount(message));
@@ -88,7 +87,8 @@ float drawCrashPanel(Ui& ui, float lx, float py, float lw, const LogPageView& vi
                 TextStyle{1, true, true, TextAlign::left});
     ui.drawText(lx + 10, py + 20, message, 0xE8D8D8FF, text);
     ui.pushClip({lx + 10, py + 24 + a, lw - 20, b});
-    ui.drawText(lx + 12, py + 24 + a, lines, 0xB8A8A8FF, TextStyle{1, false, false, TextAlign::left});
+    ui.drawText(lx + 12, py + 24 + a, lines, 0xB8A8A8FF,
+                TextStyle{1, false, false, TextAlign::left});
     ui.popClip();
     if (button(ui, {lx + 10, py + ph - 24, 110, 16}, "Copy crash report")) {
         requests.copyCrashReport = true;
@@ -148,8 +148,7 @@ void drawLogPage(Ui& ui, const Rect& r, const LogPageView& view, ScreenRequests&
         ui.width = savedW * k;
         ui.height = savedH * k;
     }
-    const Rect area{(panel.x + 6) * k, (panel.y + 4) * k, (panel.w - 14) * k,
-                    (panel.h - 8) * k};
+    const Rect area{(panel.x + 6) * k, (panel.y + 4) * k, (panel.w - 14) * k, (panel.h - 8) * k};
 
     std::size_t count = 0;
     if (view.log != nullptr && view.cache != nullptr) {
@@ -180,8 +179,8 @@ void drawLogPage(Ui& ui, const Rect& r, const LogPageView& view, ScreenRequests&
                         line.colour, style);
         }
     } else {
-        ui.drawText(area.x + area.w / 2, std::round(area.y + (area.h - ui.capHeight) / 2), "Nothing yet", colourMuted,
-                    TextStyle{1, true, false, TextAlign::centre});
+        ui.drawText(area.x + area.w / 2, std::round(area.y + (area.h - ui.capHeight) / 2),
+                    "Nothing yet", colourMuted, TextStyle{1, true, false, TextAlign::centre});
     }
     ui.popClip();
 

@@ -21,13 +21,15 @@ float notesHeight(Ui& ui, const NewsItem& item, float columnWidth) {
     return drawNotes(ui, 0, 0, columnWidth - 20, item.notes, false);
 }
 
-float itemHeight(float notes) { return kItemHeight + (notes > 0 ? notes + 16 : 0) + kGap; }
+float itemHeight(float notes) {
+    return kItemHeight + (notes > 0 ? notes + 16 : 0) + kGap;
+}
 
 // The picture of card i, cropped to cover the strip.
 void drawPicture(Ui& ui, Backgrounds& backgrounds, std::size_t index, const Rect& strip) {
     if (backgrounds.pictures.empty()) return;
-    const Texture& picture = backgroundPicture(
-        backgrounds, static_cast<int>((index + 1) % backgrounds.pictures.size()));
+    const Texture& picture =
+        backgroundPicture(backgrounds, static_cast<int>((index + 1) % backgrounds.pictures.size()));
     if (picture.width <= 0 || picture.height <= 0) return;
     const float a = static_cast<float>(picture.width) / static_cast<float>(picture.height);
     const float k = strip.w / strip.h;
@@ -140,7 +142,8 @@ void drawNewsPage(Ui& ui, const Rect& r, const NewsPageView& view, ScreenRequest
         const TextStyle style{1, true, false, TextAlign::left};
         const float tw = ui.measureText(text, style) + 12;
         ui.fillRect({std::round((r.w - tw) / 2 + r.x), c - 3, tw, 14}, 0x000000A0);
-        ui.drawText(r.x + r.w / 2, c, text, colourBody, TextStyle{1, true, false, TextAlign::centre});
+        ui.drawText(r.x + r.w / 2, c, text, colourBody,
+                    TextStyle{1, true, false, TextAlign::centre});
         c += 20;
     }
 

@@ -45,12 +45,14 @@ bool cardContent(const UpdateCardView& v, CardContent& c) {
             return false;
         case UpdateCardKind::installing:
             c.title = "Updating the launcher to " + v.version + "...";
-            c.body = !v.checking && v.hasProgress
-                         ? formatSize(static_cast<std::uint64_t>(std::max<std::int64_t>(v.done, 0))) +
-                               " of " +
-                               formatSize(static_cast<std::uint64_t>(std::max<std::int64_t>(v.total, 0))) +
-                               ", in the background"
-                         : "Checking and installing it";
+            c.body =
+                !v.checking && v.hasProgress
+                    ? formatSize(static_cast<std::uint64_t>(std::max<std::int64_t>(v.done, 0))) +
+                          " of " +
+                          formatSize(
+                              static_cast<std::uint64_t>(std::max<std::int64_t>(v.total, 0))) +
+                          ", in the background"
+                    : "Checking and installing it";
             c.progressBar = true;
             c.colours = kBlueCard;
             return true;
@@ -116,8 +118,8 @@ float drawUpdateCard(Ui& ui, float x, float y, float w, bool draw, const UpdateC
         float fraction = 1;
         if (view.hasProgress && !view.checking) {
             const double total = static_cast<double>(std::max<std::int64_t>(view.total, 1));
-            fraction = static_cast<float>(
-                std::clamp(static_cast<double>(view.done) / total, 0.0, 1.0));
+            fraction =
+                static_cast<float>(std::clamp(static_cast<double>(view.done) / total, 0.0, 1.0));
         }
         const float barW = w - 20;
         ui.fillRect({x + 10, y + h - 7, barW, 2}, kBarBackground);

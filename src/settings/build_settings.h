@@ -8,9 +8,9 @@
 
 namespace launcher {
 
-const char* builtInApiBase();   // account server base URL, without a trailing "/"
-const char* builtInWebUrl();    // the web site's address
-const char* builtInWebName();   // the web site's name as shown in messages
+const char* builtInApiBase();  // account server base URL, without a trailing "/"
+const char* builtInWebUrl();   // the web site's address
+const char* builtInWebName();  // the web site's name as shown in messages
 std::span<const TrustedKeyRow> builtInTrustedKeyTable();
 
 }  // namespace launcher

@@ -2,6 +2,8 @@
 
 namespace launcher {
 
-std::vector<TrustedKey> loadTrustedKeys() { return trustedKeysFromTable(builtInTrustedKeyTable()); }
+std::vector<TrustedKey> loadTrustedKeys() {
+    return trustedKeysFromTable(builtInTrustedKeyTable());
+}
 
 }  // namespace launcher

@@ -303,8 +303,8 @@ const Texture* stretchedFor(Ui& ui, Backgrounds& backgrounds, Texture& cache, Im
     if (cache.valid() && cache.width == p.w && cache.height == p.h) return &cache;
     destroyTexture(cache);
     const Image image = make();
-    cache = createStretchedTexture(*backgrounds.gfx, image.width, image.height, image.pixels,
-                                   p.w, p.h, upsideDown);
+    cache = createStretchedTexture(*backgrounds.gfx, image.width, image.height, image.pixels, p.w,
+                                   p.h, upsideDown);
     return cache.valid() ? &cache : nullptr;
 }
 

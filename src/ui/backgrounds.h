@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "base/image.h"
 #include "gfx/gfx.h"
 #include "gfx/overlay.h"
-#include "base/image.h"
 #include "ui/ui.h"
 
 namespace launcher {
@@ -28,7 +28,7 @@ struct Backgrounds {
     // On the software back end (with gfx): the vignette already stretched to the pixels it
     // covers, re-made when their size changes, so frames draw it 1:1 instead of stretching it.
     Texture stretchedVignette;
-    Texture gradient;              // 1 x 64
+    Texture gradient;  // 1 x 64
     // The same for the gradient's two bands: the top one (drawn upside down) and the bottom one.
     Texture stretchedTopBand;
     Texture stretchedBottomBand;
@@ -37,8 +37,8 @@ struct Backgrounds {
     Overlay vignetteOverlay;
     Overlay topBandOverlay;
     Overlay bottomBandOverlay;
-    bool keepAll = false;          // every picture stays a texture (made at load)
-    Gfx* gfx = nullptr;            // makes the textures on demand; null with keepAll
+    bool keepAll = false;  // every picture stays a texture (made at load)
+    Gfx* gfx = nullptr;    // makes the textures on demand; null with keepAll
     std::shared_ptr<BackgroundDecoder> decoder;
 };
 

@@ -48,8 +48,9 @@ SlabPalette slabPalette(bool enabled, ButtonStyle style, float t) {
         return {mixColour(0x2A1A04FF, 0xFFF0C8FF, t), mixColour(0xF5CB73FF, 0xFFE3A3FF, t),
                 mixColour(0xD69A33FF, 0xE8AE45FF, t), 0x9A6A1CFF};
     }
-    const std::uint32_t outline = style == ButtonStyle::danger ? mixColour(0x0C0D10FF, 0xE8574CFF, t)
-                                                        : mixColour(0x0C0D10FF, 0xF0B74AFF, t);
+    const std::uint32_t outline = style == ButtonStyle::danger
+                                      ? mixColour(0x0C0D10FF, 0xE8574CFF, t)
+                                      : mixColour(0x0C0D10FF, 0xF0B74AFF, t);
     return {outline, mixColour(0x7A8190FF, 0x8D95A5FF, t), mixColour(0x535966FF, 0x626979FF, t),
             mixColour(0x3A3E48FF, 0x424753FF, t)};
 }

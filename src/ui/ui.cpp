@@ -216,7 +216,9 @@ bool Ui::isHovered(const Rect& rect) const {
     return true;
 }
 
-void Ui::changesAt(double when) { nextChangeAt = std::min(nextChangeAt, when); }
+void Ui::changesAt(double when) {
+    nextChangeAt = std::min(nextChangeAt, when);
+}
 
 float Ui::hoverAnim(const Rect& rect, std::string_view kind, float target, float rate) {
     float& v = widgetValues[widgetId(kind, rect)];

@@ -19,7 +19,8 @@ float labelRow(const Ui& ui, const Rect& rect) {
 
 }  // namespace
 
-bool button(Ui& ui, const Rect& r, std::string_view label, float f, bool enabled, ButtonStyle style) {
+bool button(Ui& ui, const Rect& r, std::string_view label, float f, bool enabled,
+            ButtonStyle style) {
     const bool hovered = enabled && ui.isHovered(r);
     const float t = ui.hoverAnim(r, "button", hovered ? 1.0f : 0.0f, 22);
     const bool pressedLook = hovered && ui.input.mouseDown;

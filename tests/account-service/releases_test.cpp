@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "release/release_entry.h"
-#include "support/service_process.h"
 #include "signing.h"
 #include "support/served_release.h"
+#include "support/service_process.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {

@@ -110,7 +110,8 @@ TEST_F(SavedLoginAtStart, ARefreshedLoginThatCannotBeSavedSaysWhyInTheLog) {
     fs::create_directories(temporary);
 
     auto app = startApp();
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
+    ASSERT_TRUE(
+        runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
     EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedIn);
     // The login goes on for this run, and the log says why it is not kept.
     const std::string line = "Could not save the login to " + accountFile().string() +

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "support/service_process.h"
 #include "account/account_store.h"
 #include "account/skin.h"
 #include "app/launcher_app.h"
@@ -17,6 +16,7 @@
 #include "support/sample_releases.h"
 #include "support/scoped_path.h"
 #include "support/served_release.h"
+#include "support/service_process.h"
 #include "support/temp_dir.h"
 
 namespace launcher {

@@ -62,10 +62,7 @@ TEST(LauncherProgram, ExitCodes) {
         // Nothing is installed in the temporary home: the uninstall has nothing to remove. (On
         // Windows it acts on the user's registry and programs folder, which no variable moves;
         // its pieces are tested under Wine by platform_windows_install_test.)
-        {{"--dir", data, "--uninstall", "--yes"},
-         0,
-         "The Brickwald launcher is uninstalled",
-         ""},
+        {{"--dir", data, "--uninstall", "--yes"}, 0, "The Brickwald launcher is uninstalled", ""},
 #endif
     };
     // The user's own folders are never touched: installs and uninstalls go to a temporary home.

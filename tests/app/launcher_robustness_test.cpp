@@ -16,7 +16,6 @@
 #include <string>
 #include <thread>
 
-#include "support/service_process.h"
 #include "app/launcher_app.h"
 #include "app/launcher_support.h"
 #include "base/files.h"
@@ -25,6 +24,7 @@
 #include "support/hostile_server.h"
 #include "support/run_program.h"
 #include "support/served_release.h"
+#include "support/service_process.h"
 #include "support/temp_dir.h"
 
 namespace launcher {

@@ -54,8 +54,8 @@ TEST_F(SelfInstall, FirstStartInstallsAndStartsTheInstalledCopy) {
     // stays removed, a removed menu entry comes back.
     fs::remove(desktopEntry());
     fs::remove(menuEntry());
-    const ProgramRun again = runProgramIn(root.path(), {installed().string(), "--install",
-                                                        "--dir", dataDir.string()});
+    const ProgramRun again =
+        runProgramIn(root.path(), {installed().string(), "--install", "--dir", dataDir.string()});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_TRUE(fs::exists(menuEntry()));
     EXPECT_FALSE(fs::exists(desktopEntry()));
@@ -104,8 +104,8 @@ TEST_F(SelfInstall, InstallExitCodes) {
         if (!c.extraEnvironment.empty()) {
             environment = {c.extraEnvironment, "XDG_DATA_HOME="};
         }
-        LauncherProcess run = startLauncher(c.program, {"--install", "--dir", dataDir.string()},
-                                            "1", environment);
+        LauncherProcess run =
+            startLauncher(c.program, {"--install", "--dir", dataDir.string()}, "1", environment);
         ASSERT_TRUE(run.wait());
         EXPECT_EQ(run.exitCode, c.exitCode) << c.program << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;

@@ -95,14 +95,15 @@ protected:
         std::string command = "cd '" + stage.string() + "' && ";
         command += file.ends_with(".zip") ? "zip -q '" + archive.string() + "'"
                                           : "tar -czf '" + archive.string() + "'";
-        for (const std::string& name : names) command += " '" + name + "'";
+        for (const std::string& name : names)
+            command += " '" + name + "'";
         const ProgramRun packed = runProgramIn(root.path(), {"/bin/sh", "-c", command});
         ASSERT_EQ(packed.exitCode, 0) << packed.err;
     }
 
     void startService() {
-        ASSERT_TRUE(service.start({"--port", kServicePort, "--releases", releases.string(),
-                                   "--key", DEV_KEY_FILE}));
+        ASSERT_TRUE(service.start(
+            {"--port", kServicePort, "--releases", releases.string(), "--key", DEV_KEY_FILE}));
     }
 
     // Starts a launcher program; it closes by itself after `headlessSeconds`. A test that waits

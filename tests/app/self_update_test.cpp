@@ -42,11 +42,11 @@ TEST_F(SelfUpdate, FindsSwapsRestartsAndCleansUp) {
     ASSERT_TRUE(endLaunchers());
 
     const std::string text = logs();
-    for (const char* line : {"Updating the launcher from 1.4.0 to 1.5.0",
-                             "Launcher 1.5.0 is ready: it starts next time (or restart now)",
-                             "Restarting into the new launcher", "Starting launcher 1.5.0",
-                             "Brickwald Launcher 1.5.0 (linux-x64)",
-                             "The launcher is up to date (1.5.0)"}) {
+    for (const char* line :
+         {"Updating the launcher from 1.4.0 to 1.5.0",
+          "Launcher 1.5.0 is ready: it starts next time (or restart now)",
+          "Restarting into the new launcher", "Starting launcher 1.5.0",
+          "Brickwald Launcher 1.5.0 (linux-x64)", "The launcher is up to date (1.5.0)"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
     // The running file is the new build, the old one was cleaned up by the new launcher, and no
@@ -63,8 +63,9 @@ TEST_F(SelfUpdate, AMislabelledBuildDoesNotLoop) {
         startLauncher(launcherPath, {"--dir", dataDir.string(), "--no-install"}, kLauncherLifetime);
     ASSERT_TRUE(old.wait(180));
     // Said at the restarted launcher's start, which then leaves its own update alone for good.
-    ASSERT_TRUE(waitForLog("The launcher was updated to 1.5.0 but says it is 1.4.0: it won't "
-                           "update itself again this time"))
+    ASSERT_TRUE(
+        waitForLog("The launcher was updated to 1.5.0 but says it is 1.4.0: it won't "
+                   "update itself again this time"))
         << logs();
     ASSERT_TRUE(endLaunchers());
     // The restarted launcher never asked again: one update in all.
@@ -99,8 +100,8 @@ TEST_F(SelfUpdate, AFolderItCannotWriteGivesCannotUpdate) {
     ASSERT_TRUE(endLaunchers());
     ASSERT_TRUE(run.wait(90));
     EXPECT_NE(logs().find("Launcher 1.5.0 is out, but this one can't update itself: its folder (" +
-                          launcherPath.parent_path().string() + ") is read-only. Get it from 127.0.0.1:" +
-                          kServicePort + "/download"),
+                          launcherPath.parent_path().string() +
+                          ") is read-only. Get it from 127.0.0.1:" + kServicePort + "/download"),
               std::string::npos)
         << logs();
     EXPECT_EQ(readFile(launcherPath), readFile(LAUNCHER_1_4_0));
@@ -145,7 +146,8 @@ TEST_F(SelfUpdate, BadArchivesAreRefusedAndTheLauncherStays) {
         EXPECT_NE(logs().find("The launcher could not update itself to 1.5.0: " + c.error +
                               " (it stays at 1.4.0)"),
                   std::string::npos)
-            << c.name << "\n" << logs();
+            << c.name << "\n"
+            << logs();
         EXPECT_EQ(readFile(launcherPath), readFile(LAUNCHER_1_4_0)) << c.name;
         EXPECT_EQ(launcherFolder(), std::vector<std::string>{"brickwald-launcher"}) << c.name;
     }
@@ -160,9 +162,8 @@ TEST_F(SelfUpdate, AKillDuringTheSwapLeavesALauncherThatStarts) {
     for (int delayMs : {0, 40, 150}) {
         placeProgram(LAUNCHER_1_4_0, launcherPath);
         fs::remove_all(dataDir);
-        LauncherProcess run =
-            startLauncher(launcherPath, {"--dir", dataDir.string(), "--no-install"},
-                          kLauncherLifetime);
+        LauncherProcess run = startLauncher(
+            launcherPath, {"--dir", dataDir.string(), "--no-install"}, kLauncherLifetime);
         bool sawNewFile = false;
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!sawNewFile && std::chrono::steady_clock::now() < deadline) {

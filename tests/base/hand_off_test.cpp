@@ -42,7 +42,8 @@ TEST(HandOff, TheProducerWaitsWhileEveryItemIsHandedOver) {
     std::atomic<bool> release = false;
     std::atomic<int> worked = 0;
     HandOff<Numbers> pipe(2, [&](Numbers& item) {
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         item.values.clear();
         ++worked;
     });

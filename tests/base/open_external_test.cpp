@@ -24,7 +24,6 @@ using testing::TempDir;
 using testing::waitFor;
 using testing::writeFile;
 
-
 TEST(OpenWithSystem, PassesTargetAsOneUnchangedArgument) {
     TempDir dir;
     // A stand-in opener that records how many arguments it got and the first one, byte for byte.

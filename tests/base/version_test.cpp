@@ -1,5 +1,5 @@
-#include "base/launcher_version.h"
 #include "base/version.h"
+#include "base/launcher_version.h"
 
 #include <gtest/gtest.h>
 

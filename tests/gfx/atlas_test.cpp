@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "gfx/atlas.h"
 #include "base/image.h"
+#include "gfx/atlas.h"
 
 namespace launcher {
 namespace {

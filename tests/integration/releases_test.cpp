@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "account/account_client.h"
+#include "base/log.h"
 #include "crypto/crypto.h"
 #include "crypto/random.h"
-#include "base/log.h"
 #include "platform/names.h"
 #include "release/archive_test_support.h"
 #include "release/install_task.h"
-#include "support/service_runner.h"
 #include "support/served_release.h"
+#include "support/service_runner.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {

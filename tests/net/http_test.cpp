@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <future>
 
-#include "support/local_server.h"
 #include "net/http.h"
+#include "support/local_server.h"
 #include "support/temp_dir.h"
 
 namespace launcher {

@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "support/local_server.h"
 #include "net/http.h"
+#include "support/local_server.h"
 #include "support/temp_dir.h"
 
 namespace launcher {

@@ -56,8 +56,8 @@ public:
     Child(const std::string& action, std::uint64_t key) {
         wchar_t self[MAX_PATH];
         ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring command = L"\"" + std::wstring(self) +
-                               L"\" --gtest_filter=SingleInstanceChild.Run";
+        std::wstring command =
+            L"\"" + std::wstring(self) + L"\" --gtest_filter=SingleInstanceChild.Run";
         std::string value = action + " " + hexKey(key);
         ::SetEnvironmentVariableA(kChildVariable, value.c_str());
         // The child's own test report would be mixed into this one's: it goes nowhere.

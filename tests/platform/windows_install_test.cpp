@@ -32,7 +32,8 @@ std::vector<std::wstring> parseCommandLine(const std::wstring& line) {
     LPWSTR* parsed = ::CommandLineToArgvW(line.c_str(), &count);
     std::vector<std::wstring> out;
     if (!parsed) return out;
-    for (int i = 0; i < count; ++i) out.emplace_back(parsed[i]);
+    for (int i = 0; i < count; ++i)
+        out.emplace_back(parsed[i]);
     ::LocalFree(parsed);
     return out;
 }
@@ -43,9 +44,9 @@ TEST(QuoteArgument, TheSystemParserReadsBackEveryArgument) {
         L"",
         L"with space",
         L"C:\\Program Files\\Brickwald\\",  // a folder with a space and a trailing backslash
-        L"C:\\no-space\\",                    // a trailing backslash alone needs no quotes
+        L"C:\\no-space\\",                  // a trailing backslash alone needs no quotes
         L"say \"hi\"",
-        L"a\\\"b",                            // a backslash before a double quote
+        L"a\\\"b",  // a backslash before a double quote
         L"a\\\\\"b c",
         L"tab\there",
         L"\\\\server\\share\\",

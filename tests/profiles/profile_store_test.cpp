@@ -336,9 +336,9 @@ TEST(ProfileStore, FailedSaveIsLogged) {
 #else
     const int why = ENOTDIR;
 #endif
-    EXPECT_NE(snapshot.lines.back().text.find("Could not save " + toUtf8(missing) +
-                                              ": could not create a temporary file: " +
-                                              std::generic_category().message(why)),
+    EXPECT_NE(snapshot.lines.back().text.find(
+                  "Could not save " + toUtf8(missing) +
+                  ": could not create a temporary file: " + std::generic_category().message(why)),
               std::string::npos)
         << snapshot.lines.back().text;
 }

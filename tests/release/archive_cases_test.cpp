@@ -42,9 +42,9 @@ protected:
 #else
         made_ = new testing::TempDir;
         folder_ = made_->path() / "cases";
-        ASSERT_EQ(testing::runProgram({"/usr/bin/python3", BRICKWALD_ARCHIVE_CASES_SCRIPT,
-                                       folder_.string()},
-                                      {.outputPath = testing::kDiscard}),
+        ASSERT_EQ(testing::runProgram(
+                      {"/usr/bin/python3", BRICKWALD_ARCHIVE_CASES_SCRIPT, folder_.string()},
+                      {.outputPath = testing::kDiscard}),
                   0)
             << "archive_cases.py failed";
 #endif

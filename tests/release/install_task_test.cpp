@@ -5,17 +5,17 @@
 
 #include <algorithm>
 
-#include "support/service_process.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "net/http.h"
-#include "support/local_server.h"
-#include "platform/names.h"
 #include "platform/disk_space.h"
+#include "platform/names.h"
 #include "release/install_task.h"
 #include "release/installed_files.h"
 #include "signing.h"
+#include "support/local_server.h"
+#include "support/service_process.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {

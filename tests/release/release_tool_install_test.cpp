@@ -2,10 +2,10 @@
 // against the stand-in account service (a child process too).
 #include <gtest/gtest.h>
 
-#include "support/service_process.h"
-#include "support/local_server.h"
 #include "signing.h"
+#include "support/local_server.h"
 #include "support/run_program.h"
+#include "support/service_process.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {

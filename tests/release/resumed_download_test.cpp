@@ -108,10 +108,10 @@ TEST_F(ResumedDownload, EveryServerBehaviourEndsVerifiedOrCleanlyRestarted) {
     const std::uint64_t half = body.size() / 2;
     struct Case {
         const char* name;
-        std::string second;     // the query of the second attempt
-        bool ranged;            // the second attempt asks from the cut on
-        bool continued;         // and appends to what was kept
-        std::size_t requests;   // requests of the second attempt
+        std::string second;    // the query of the second attempt
+        bool ranged;           // the second attempt asks from the cut on
+        bool continued;        // and appends to what was kept
+        std::size_t requests;  // requests of the second attempt
     };
     const std::vector<Case> cases = {
         {"honours Range", "", true, true, 1},
@@ -150,15 +150,15 @@ TEST_F(ResumedDownload, EveryServerBehaviourEndsVerifiedOrCleanlyRestarted) {
 }
 
 TEST_F(ResumedDownload, CutsAtEveryOffsetResumeToTheSignedFile) {
-    for (const std::uint64_t cut : {std::uint64_t(1), std::uint64_t(65536),
-                                    std::uint64_t(body.size() - 1)}) {
+    for (const std::uint64_t cut :
+         {std::uint64_t(1), std::uint64_t(65536), std::uint64_t(body.size() - 1)}) {
         SCOPED_TRACE(cut);
         std::filesystem::remove_all(versions.path());
         std::filesystem::create_directories(versions.path());
         ASSERT_FALSE(run("cut=" + std::to_string(cut)));
         // A second cut further on, continued from the first.
-        ASSERT_FALSE(run("cut=" + std::to_string(std::min<std::uint64_t>(cut + 1000,
-                                                                           body.size() - 1))));
+        ASSERT_FALSE(
+            run("cut=" + std::to_string(std::min<std::uint64_t>(cut + 1000, body.size() - 1))));
         EXPECT_EQ(readFile(partial()),
                   body.substr(0, std::min<std::uint64_t>(cut + 1000, body.size() - 1)));
         ASSERT_TRUE(run("")) << error;
@@ -284,8 +284,8 @@ TEST_F(ResumedDownload, PartialFilesNoReleaseNeedsAreRemoved) {
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(versions.path()))
         left.insert(entry.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{".partial-" + keep, ".partial-" + keep + ".resume",
-                                           "1.0.0"}));
+    EXPECT_EQ(left,
+              (std::set<std::string>{".partial-" + keep, ".partial-" + keep + ".resume", "1.0.0"}));
 }
 
 TEST_F(ResumedDownload, AValidatorThatCannotBeSavedIsSaidAndTheDownloadStillVerifies) {

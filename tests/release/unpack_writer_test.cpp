@@ -133,7 +133,7 @@ TEST(UnpackWriterDeathTest, AFailedWriteNamesItsOwnFileForEveryArchiveType) {
         const auto out = dir.path() / ("out" + std::to_string(round++));
         std::filesystem::create_directories(out);
         EXPECT_EXIT(unpackWithFileSizeLimit(archive, out), ::testing::ExitedWithCode(0),
-            "ok=0 error=\\[Could not write big.bin \\(disk full\\?\\)\\] listed=1");
+                    "ok=0 error=\\[Could not write big.bin \\(disk full\\?\\)\\] listed=1");
     }
 }
 #endif

@@ -9,8 +9,8 @@
 
 #include "crypto/crypto.h"
 #include "net/http.h"
-#include "support/local_server.h"
 #include "release/verified_download.h"
+#include "support/local_server.h"
 #include "support/temp_dir.h"
 
 namespace launcher::testing {

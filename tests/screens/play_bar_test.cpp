@@ -11,12 +11,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "support/service_process.h"
 #include "app/launcher_support.h"
 #include "base/files.h"
 #include "base/image.h"
 #include "screens/window_driver.h"
 #include "support/sample_releases.h"
+#include "support/service_process.h"
 #include "ui/palette.h"
 
 namespace launcher {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "support/service_process.h"
 #include "app/launcher_support.h"
 #include "base/image.h"
 #include "screens/window_driver.h"
+#include "support/service_process.h"
 
 namespace launcher {
 namespace {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/files.h"
 #include "app/launcher_app.h"
+#include "base/files.h"
 #include "gfx/gfx.h"
 #include "platform/names.h"
 #include "support/temp_dir.h"

@@ -21,8 +21,8 @@ public:
     // `script`: the path of range_server.py.
     explicit RangeServer(const std::string& script) {
         std::filesystem::create_directories(files());
-        pid_ = startProgram({"python3", script, files().string(), (dir_ / "port").string(),
-                             log().string()});
+        pid_ = startProgram(
+            {"python3", script, files().string(), (dir_ / "port").string(), log().string()});
         if (pid_ > 0 && waitFor(dir_ / "port")) port_ = std::stoi(readFile(dir_ / "port"));
     }
     ~RangeServer() {

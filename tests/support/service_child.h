@@ -57,7 +57,7 @@ inline const char* serviceUnavailableReason() {
 #endif
 
 // Skips the calling test (first in its SetUp or body) when the service cannot be started here.
-#define BRICKWALD_SKIP_WITHOUT_SERVICE()                                                 \
+#define BRICKWALD_SKIP_WITHOUT_SERVICE()                                                   \
     if (const char* why = ::launcher::testing::serviceUnavailableReason(); why != nullptr) \
     GTEST_SKIP() << why
 
@@ -148,10 +148,18 @@ public:
     }
 #endif
 
-    const std::string& baseUrl() const { return baseUrl_; }
-    const std::string& adminToken() const { return adminToken_; }
-    const std::string& certificatePath() const { return certificatePath_; }
-    const std::string& releaseKey() const { return releaseKey_; }  // "ID HEX"
+    const std::string& baseUrl() const {
+        return baseUrl_;
+    }
+    const std::string& adminToken() const {
+        return adminToken_;
+    }
+    const std::string& certificatePath() const {
+        return certificatePath_;
+    }
+    const std::string& releaseKey() const {
+        return releaseKey_;
+    }  // "ID HEX"
 
 private:
     // Takes one line of the banner; true at the last one, "listening on".

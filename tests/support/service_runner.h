@@ -2,7 +2,6 @@
 // admin interface through the launcher's own Http client.
 #pragma once
 
-
 #include <chrono>
 #include <string>
 #include <thread>

@@ -3,9 +3,9 @@
 
 #include <sys/stat.h>
 
-#include <random>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -16,8 +16,8 @@ public:
     TempDir() {
         std::random_device random;
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            std::filesystem::path candidate = std::filesystem::temp_directory_path() /
-                                              ("bwtest-" + std::to_string(random()));
+            std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() / ("bwtest-" + std::to_string(random()));
             if (std::filesystem::create_directory(candidate)) path_ = candidate;
         }
     }

@@ -97,10 +97,12 @@ TEST_F(TextTest, ShadowBoldAndAlignment) {
     EXPECT_EQ(quadColour(2), 0x8040FF80u);
 
     frame();
-    ui.drawText(100, 0, "HH", 0xFFFFFFFF, {1, false, false, TextAlign::centre});  // centred: left edge 94.5
+    ui.drawText(100, 0, "HH", 0xFFFFFFFF,
+                {1, false, false, TextAlign::centre});  // centred: left edge 94.5
     EXPECT_EQ(quad(0).x, 189);
     frame();
-    ui.drawText(100, 0, "HH", 0xFFFFFFFF, {1, false, false, TextAlign::right});  // right edge at 100
+    ui.drawText(100, 0, "HH", 0xFFFFFFFF,
+                {1, false, false, TextAlign::right});  // right edge at 100
     EXPECT_EQ(quad(0).x, 178);
 }
 

@@ -32,8 +32,7 @@ void addPublishedEntries(const Service& service, const std::string& kind,
     if (!readWholeFile(service.options.publishedDir / "manifest.json", kMaxPublishedBytes, text))
         return;
     const nlohmann::json manifest = nlohmann::json::parse(text, nullptr, false);
-    if (!manifest.is_object() || !manifest.contains("entries") ||
-        !manifest["entries"].is_array()) {
+    if (!manifest.is_object() || !manifest.contains("entries") || !manifest["entries"].is_array()) {
         return;
     }
     for (const nlohmann::json& element : manifest["entries"]) {
@@ -202,8 +201,9 @@ void addReleaseRoutes(httplib::Server& server, Service& service) {
              [s](const auto&, auto& res, auto&) { news(*s, res); });
     addRoute(server, service, "GET", R"(/files/([^/]+)/([^/]+)/([^/]+))",
              [s](const auto& req, auto& res, auto& context) { buildFile(*s, req, res, context); });
-    addRoute(server, service, "GET", R"(/published/([^/]+))",
-             [s](const auto& req, auto& res, auto& context) { publishedFile(*s, req, res, context); });
+    addRoute(
+        server, service, "GET", R"(/published/([^/]+))",
+        [s](const auto& req, auto& res, auto& context) { publishedFile(*s, req, res, context); });
     addRoute(server, service, "GET", "/download",
              [s](const auto&, auto& res, auto&) { downloadPage(*s, res); });
 }

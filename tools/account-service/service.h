@@ -24,11 +24,11 @@ namespace launcher::service {
 inline constexpr const char* kClientId = "brickwald-launcher";
 
 struct ServiceOptions {
-    int port = 0;                       // 0: any free port
-    std::filesystem::path stateDir;     // empty: state only in memory
-    std::filesystem::path releasesDir;  // empty: no releases
+    int port = 0;                        // 0: any free port
+    std::filesystem::path stateDir;      // empty: state only in memory
+    std::filesystem::path releasesDir;   // empty: no releases
     std::filesystem::path publishedDir;  // a release tool's output, served as it is signed
-    std::filesystem::path keyFile;      // release signing key
+    std::filesystem::path keyFile;       // release signing key
     bool https = false;
     std::filesystem::path certOut;        // where the self-signed certificate's PEM goes
     std::string autoApprove;              // account name that /oauth/authorize approves at once

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/version.h"
 #include "crypto/crypto.h"
 #include "crypto/encoding.h"
 #include "crypto/random.h"
@@ -34,7 +35,6 @@
 #include "release/launcher_update.h"
 #include "release/release_entry.h"
 #include "release/verified_download.h"
-#include "base/version.h"
 #include "signing.h"
 
 namespace launcher {
@@ -416,7 +416,9 @@ struct LauncherProgramKind {
     std::string_view magic;
 };
 constexpr LauncherProgramKind kLauncherPrograms[] = {
-    {"linux-x64", "brickwald-launcher", "\x7f" "ELF"},
+    {"linux-x64", "brickwald-launcher",
+     "\x7f"
+     "ELF"},
     {"windows-x64", "brickwald-launcher.exe", "MZ"},
 };
 
@@ -472,11 +474,11 @@ int unpack(int argc, char** argv) {
         !std::filesystem::exists(folder, ec) && std::filesystem::create_directories(folder, ec);
     std::string problem;
     std::filesystem::path program;
-    const bool ok = launcherKind != nullptr
-                        ? unpackLauncherProgram(archive, folder, launcherKind->name, program,
-                                                problem) &&
-                              isLauncherProgramOf(*launcherKind, program, problem)
-                        : unpackArchive(archive, folder, problem, limits);
+    const bool ok =
+        launcherKind != nullptr
+            ? unpackLauncherProgram(archive, folder, launcherKind->name, program, problem) &&
+                  isLauncherProgramOf(*launcherKind, program, problem)
+            : unpackArchive(archive, folder, problem, limits);
     if (!ok) {
         // Never empty a folder that held something: the launcher's own check refused it.
         if (made || problem != "The unpack folder must exist and be empty")

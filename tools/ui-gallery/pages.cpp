@@ -40,7 +40,8 @@ Rect cell(int column, float y, float h = 20) {
 void drawWidgets(Ui& ui) {
     const char* states[] = {"idle", "hovered", "pressed", "disabled"};
     for (int c = 0; c < 4; ++c) {
-        ui.drawText(columns[c] + columnWidth / 2, 4, states[c], colourBody, {1, true, false, TextAlign::centre});
+        ui.drawText(columns[c] + columnWidth / 2, 4, states[c], colourBody,
+                    {1, true, false, TextAlign::centre});
     }
     float y = 16;
     const char* styles[] = {"button", "primary", "danger"};
@@ -94,7 +95,8 @@ void drawWidgets(Ui& ui) {
     ui.focusId = widgetId("textField", cell(3, y, 18));
     ui.widgetValues[ui.focusId] = 99;
     inputField(ui, cell(3, y, 18), longText, "Name", 64);
-    ui.drawText(columns[2] + columnWidth / 2, y + 20, "focused", colourMuted, {1, true, false, TextAlign::centre});
+    ui.drawText(columns[2] + columnWidth / 2, y + 20, "focused", colourMuted,
+                {1, true, false, TextAlign::centre});
     ui.drawText(columns[3] + columnWidth / 2, y + 20, "focused, scrolled", colourMuted,
                 {1, true, false, TextAlign::centre});
     y += 32;
@@ -222,7 +224,8 @@ void drawSprites(Ui& ui) {
         }
         ui.fillRect({x - 1, y - 1, w + 2, h + 2}, 0x2A2E38FF);
         ui.drawSprite(id, {x, y, w, h}, 0xFFFFFFFF);
-        ui.drawText(x, y + h + 2, std::to_string(id), colourMuted, {1, false, false, TextAlign::left});
+        ui.drawText(x, y + h + 2, std::to_string(id), colourMuted,
+                    {1, false, false, TextAlign::left});
         rowHeight = std::max(rowHeight, h);
         x += std::max(w, 14.0f) + 8;
     }

@@ -12,6 +12,8 @@ std::optional<std::string> environmentVariable(const char* name) {
     return std::string(value);
 }
 
-std::vector<const char*> userFolderVariables() { return {"HOME"}; }
+std::vector<const char*> userFolderVariables() {
+    return {"HOME"};
+}
 
 }  // namespace launcher::platform

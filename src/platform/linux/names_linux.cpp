@@ -2,11 +2,21 @@
 
 namespace launcher::platform {
 
-const char* releasePlatformName() { return "linux-x64"; }
-const char* gameProgramName() { return "brickwald"; }
-const char* launcherProgramName() { return "brickwald-launcher"; }
-const char* defaultDataDirHint() { return "~/.brickwald"; }
-const char* noInstallUsageFirst() { return "run from where it is (a release build installs"; }
+const char* releasePlatformName() {
+    return "linux-x64";
+}
+const char* gameProgramName() {
+    return "brickwald";
+}
+const char* launcherProgramName() {
+    return "brickwald-launcher";
+}
+const char* defaultDataDirHint() {
+    return "~/.brickwald";
+}
+const char* noInstallUsageFirst() {
+    return "run from where it is (a release build installs";
+}
 const char* noInstallUsageSecond() {
     return "itself in ~/.local/share/brickwald-launcher on its first run)";
 }

@@ -35,7 +35,9 @@ std::filesystem::path ownProgramPath() {
     }
 }
 
-bool canReplaceRunningProgram() { return true; }
+bool canReplaceRunningProgram() {
+    return true;
+}
 
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment,
@@ -62,10 +64,12 @@ bool startDetached(const std::filesystem::path& program, const std::vector<std::
     const std::string programText = program.string();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(programText.c_str()));
-    for (const std::string& arg : arguments) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : arguments)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
     if (rc == 0) {

@@ -14,8 +14,8 @@
 
 #include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/system_random.h"
 #include "platform/system_install.h"
+#include "platform/system_random.h"
 
 namespace launcher::platform {
 
@@ -179,8 +179,7 @@ bool registerApp(const InstallPaths& paths, const std::string& version, bool fir
     std::error_code ec;
     // The desktop's entry is made once; an existing one follows the version, a removed one
     // stays removed.
-    if (!paths.desktopEntry.empty() &&
-        (firstInstall || fs::exists(paths.desktopEntry, ec))) {
+    if (!paths.desktopEntry.empty() && (firstInstall || fs::exists(paths.desktopEntry, ec))) {
         if (!writeEntry(paths.desktopEntry, text, error)) return false;
     }
     return true;

@@ -23,6 +23,8 @@ bool systemRandom(void* buffer, std::size_t length) {
     return true;
 }
 
-const char* systemRandomName() { return "getrandom"; }
+const char* systemRandomName() {
+    return "getrandom";
+}
 
 }  // namespace launcher::platform

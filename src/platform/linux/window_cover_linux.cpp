@@ -6,7 +6,9 @@
 
 namespace launcher {
 
-WindowCover::~WindowCover() { stop(); }
+WindowCover::~WindowCover() {
+    stop();
+}
 
 bool WindowCover::watch(SDL_Window* window) {
     stop();

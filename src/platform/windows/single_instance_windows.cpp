@@ -80,8 +80,8 @@ InstanceClaim SingleInstance::tryAcquire(std::uint64_t key, int waitSeconds) {
         if (!mutex) return InstanceClaim::unguarded;
         if (::GetLastError() != ERROR_ALREADY_EXISTS) {
             native_->mutex = mutex;
-            native_->showRequests = ::CreateSemaphoreW(nullptr, 0, kMaxShowRequests,
-                                                       objectName(key, "-show").c_str());
+            native_->showRequests =
+                ::CreateSemaphoreW(nullptr, 0, kMaxShowRequests, objectName(key, "-show").c_str());
             native_->processId = publishProcessId(key);
             return InstanceClaim::owned;
         }
@@ -120,8 +120,8 @@ bool askRunningToShow(std::uint64_t key) {
         ::AllowSetForegroundWindow(owner);
     }
     // At the maximum count the owner has not polled for a long time; it shows on its next poll.
-    const bool ok = ::ReleaseSemaphore(requests, 1, nullptr) != 0 ||
-                    ::GetLastError() == ERROR_TOO_MANY_POSTS;
+    const bool ok =
+        ::ReleaseSemaphore(requests, 1, nullptr) != 0 || ::GetLastError() == ERROR_TOO_MANY_POSTS;
     ::CloseHandle(requests);
     return ok;
 }

@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const wchar_t* kAppsKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brickwald";
+constexpr const wchar_t* kAppsKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brickwald";
 
 fs::path knownFolder(REFKNOWNFOLDERID id) {
     PWSTR path = nullptr;
@@ -57,7 +58,8 @@ bool setNumber(HKEY key, const wchar_t* name, DWORD value) {
 bool createShortcut(const fs::path& path, const fs::path& target, std::string& error) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    const HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const HRESULT init =
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     IShellLinkW* link = nullptr;
     HRESULT hr = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                     reinterpret_cast<void**>(&link));

@@ -6,7 +6,9 @@ namespace launcher {
 // Windows says nothing of a window that others cover: it never counts as covered here.
 WindowCover::~WindowCover() = default;
 
-bool WindowCover::watch(SDL_Window*) { return false; }
+bool WindowCover::watch(SDL_Window*) {
+    return false;
+}
 
 void WindowCover::stop() {}
 
