@@ -48,8 +48,9 @@ int main() {
     profile.args = "--sleep " + std::to_string(gameMs) + " --exit 0";
     profile.visibility = LauncherVisibility::hide;
     app.playSelected();
-    if (!app.game.hiddenWhilePlaying) {
-        std::fprintf(stderr, "the launcher did not hide (%s)\n", app.game.status.c_str());
+    if (!app.play.view().game.hiddenWhilePlaying) {
+        std::fprintf(stderr, "the launcher did not hide (%s)\n",
+                     app.play.view().game.status.c_str());
         return 1;
     }
     app.quitAfterSeconds = kMeasureSeconds + 5;

@@ -59,9 +59,10 @@ int main() {
         const double cpuMs = threadCpuMs() - cpuStart;
         const double wallMs =
             std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (app.game.phase != LaunchPhase::running || !app.game.process.child) {
+        if (app.play.view().game.phase != LaunchPhase::running ||
+            !app.play.view().game.process.child) {
             std::fprintf(stderr, "round %d: the game did not start (%s)\n", round,
-                         app.game.status.c_str());
+                         app.play.view().game.status.c_str());
             return 1;
         }
         // The first press pays for first-touch page faults and the dynamic loader's lookups.
@@ -70,7 +71,7 @@ int main() {
             cpu.push_back(cpuMs);
         }
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (app.game.phase != LaunchPhase::idle && Clock::now() < deadline) {
+        while (app.play.view().game.phase != LaunchPhase::idle && Clock::now() < deadline) {
             app.frame(0.05f);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -64,13 +64,16 @@ LoadedAccount loadAccount(const fs::path& path) {
     // are moved aside like a damaged file.
     if (fs::exists(fs::symlink_status(path, ec))) {
         RecordData data;
-        if (readRecordFile(path, kAccountKind, data)) {
+        // Why the file is refused goes unsaid: the message says it is damaged and kept aside.
+        std::string unread;
+        if (readRecordFile(path, kAccountKind, data, unread)) {
             return loginOf(recordText(data, kTagRefreshToken), recordText(data, kTagName),
                            recordText(data, kTagId));
         }
-        const fs::path aside = moveAside(path);
-        const std::string kept = aside.empty() ? std::string("could not be moved aside")
-                                               : "kept as " + toUtf8(aside.filename());
+        fs::path aside;
+        std::string why;
+        const std::string kept = moveAside(path, aside, why) ? "kept as " + toUtf8(aside.filename())
+                                                             : "could not be moved aside: " + why;
         const std::string next = fs::exists(textPath, ec) ? "reading " + toUtf8(textPath.filename())
                                                           : std::string("logged out");
         message = toUtf8(path) + " is damaged (" + kept + "): " + next;

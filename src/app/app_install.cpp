@@ -7,20 +7,9 @@
 namespace launcher {
 
 void LauncherApp::install(const Release& release, bool background) {
-    auto progress = std::make_shared<InstallProgress>();
-    if (background) {
-        play.backgroundInstall = progress;
-        play.backgroundVersion = release.version;
-        log.logInfo("Downloading Brickwald " + release.version + " (" + release.channel +
-                    ") in the background");
-    } else {
-        play.installingForPlayer = true;
-        play.playVersion = release.version;
-        play.foregroundInstall = progress;
-        game.phase = LaunchPhase::waiting;
-        game.version = release.version;
-        log.logInfo("Installing Brickwald " + release.version + " (" + release.channel + ")");
-    }
+    // The player's Play or Resume continues a paused download: it is paused no more.
+    if (!background) clearPaused(versionsDir, release.file);
+    const std::shared_ptr<InstallProgress> progress = play.installPosted(release, background);
     // The one place an install job is made.
     workers.installs.post([this, client = http.get(), release, folder = versionsDir, progress,
                            background]() -> Completion {
@@ -31,48 +20,25 @@ void LauncherApp::install(const Release& release, bool background) {
 }
 
 void LauncherApp::handleInstallResult(const InstallResult& result) {
-    const std::string& version = result.release.version;
-    const bool forPlayer = result.progress == play.foregroundInstall && play.installingForPlayer;
-    if (result.progress == play.backgroundInstall) {
-        play.backgroundInstall.reset();
-        play.backgroundVersion.clear();
-    }
-    if (forPlayer) {
-        play.foregroundInstall.reset();
-        play.installingForPlayer = false;
+    const InstallTaken taken = play.installFinished(result);
+    if (std::string error; taken.paused && !markPaused(versionsDir, result.release.file, error)) {
+        log.logError("The pause is kept only until the launcher closes: " + error);
     }
     scanInstalledVersions();
     rebuildNews();
-
-    if (!result.success) {
-        if (result.background) play.failedBackgroundVersion = version;
-        const std::string text = installFailureText(result);
-        if (forPlayer) {
-            game.status = text;
-            game.phase = LaunchPhase::idle;
-        }
-        log.logError(text);
-        return;
+    if (taken.removeVersions && play.view().manifestsReady && isOnline()) {
+        removeUnneededVersions();
     }
-    if (version == play.failedBackgroundVersion) play.failedBackgroundVersion.clear();
-    if (play.manifestsReady && isOnline()) removeUnneededVersions();
-    if (forPlayer) {
-        launch(version);
-    } else {
-        log.logInfo("Brickwald " + version + " is installed, ready to play");
-    }
+    if (taken.launch) launch(result.release.version);
 }
 
 void LauncherApp::removeUnneededVersions() {
+    const PlayView& view = play.view();
     const std::set<std::string> keep =
-        versionsToKeep(profiles.versionSettings(), play.installed, play.releaseManifest.get(),
-                       play.snapshotManifest.get());
-    std::set<std::string> inUse;
-    if (game.phase != LaunchPhase::idle || play.installingForPlayer) inUse.insert(play.playVersion);
-    if (game.phase != LaunchPhase::idle) inUse.insert(game.version);
-    if (play.backgroundInstall) inUse.insert(play.backgroundVersion);
-
-    const std::vector<std::string> remove = versionsToRemove(play.installed, keep, inUse);
+        versionsToKeep(profiles.versionSettings(), view.installed, view.releaseManifest.get(),
+                       view.snapshotManifest.get());
+    const std::vector<std::string> remove =
+        versionsToRemove(view.installed, keep, play.versionsInUse());
     for (const std::string& version : remove)
         removeInstalledVersion(versionsDir, version, log);
     if (!remove.empty()) scanInstalledVersions();
@@ -81,10 +47,11 @@ void LauncherApp::removeUnneededVersions() {
 
 void LauncherApp::removeUnneededDownloads() {
     // A running install may be writing its partial file.
-    if (play.foregroundInstall || play.backgroundInstall) return;
+    if (!play.installsQuiet()) return;
+    const PlayView& view = play.view();
     const int removed = removeUnneededPartials(
         versionsDir,
-        partialsToKeep(play.installed, play.releaseManifest.get(), play.snapshotManifest.get()));
+        partialsToKeep(view.installed, view.releaseManifest.get(), view.snapshotManifest.get()));
     if (removed > 0) {
         log.logInfo("Removed " + std::to_string(removed) +
                     " unfinished download(s) that no release needs any more");
@@ -92,9 +59,16 @@ void LauncherApp::removeUnneededDownloads() {
 }
 
 void LauncherApp::cancelPlayerDownload() {
-    if (!play.foregroundInstall) return;
-    play.foregroundInstall->cancel = true;
-    log.logInfo("Cancelling the download");
+    if (play.cancelPlayerDownload()) log.logInfo("Cancelling the download");
+}
+
+void LauncherApp::notePausedDownload() {
+    const Resolution resolution = resolveSelected();
+    if (resolution.release == nullptr || !dataFolderUsable) return;
+    const ReleaseFile& file = resolution.release->file;
+    if (!isPaused(versionsDir, file)) return;
+    play.notePaused(*resolution.release,
+                    static_cast<std::int64_t>(resumableBytes(versionsDir, file)));
 }
 
 }  // namespace launcher

@@ -10,7 +10,7 @@
 namespace launcher {
 
 void LauncherApp::launch(const std::string& version) {
-    beginLaunch(game, version);
+    play.launchBegun(version);
     const Profile profile = profiles.currentProfile();
     const std::filesystem::path gameFolder = gameFolderFor(profile, dataDir);
     prepareGameFolder(gameFolder);
@@ -21,7 +21,7 @@ void LauncherApp::launch(const std::string& version) {
     }
     CertificateJobInput input;
     input.accountFile = accountFile;
-    input.format = certificateFormatFor(version, play.installed);
+    input.format = certificateFormatFor(version, play.view().installed);
     input.gameFolder = gameFolder;
     input.dataFolder = dataDir;
     input.version = version;
@@ -33,10 +33,8 @@ void LauncherApp::launch(const std::string& version) {
 }
 
 void LauncherApp::finishLaunchPrep(const LaunchPrep& prep) {
-    // Only the launch that posted the job is finished here; a start that was given up meanwhile
-    // stays given up.
-    if (game.phase != LaunchPhase::preparing || game.version != prep.version) return;
-    const PrepDecision decision = applyLaunchPrep(game, prep, log, unixNow(), builtInWebName());
+    if (!play.prepWanted(prep)) return;
+    const PrepDecision decision = play.prepArrived(prep, unixNow(), builtInWebName());
     switch (decision.action) {
         case PrepAction::start:
             startGame(prep.version, decision.certificate, decision.socialToken);
@@ -66,7 +64,7 @@ void LauncherApp::startGame(const std::string& version, const std::string& certi
     request.certificate = certificate;
     request.socialToken = socialToken;
     request.apiBase = accountClient ? accountClient->baseUrl() : options.apiBase;
-    switch (launcher::startGame(game, request, log)) {
+    switch (play.startGame(request)) {
         case GameStart::failed:
         case GameStart::keep:
             break;
@@ -83,9 +81,8 @@ void LauncherApp::startGame(const std::string& version, const std::string& certi
 }
 
 void LauncherApp::watchGame() {
-    const GameEnd end = launcher::watchGame(game, log);
+    const GameEnd end = play.watchGame();
     if (!end.ended) return;
-    refreshSoon();
     if (end.quit) {
         quitRequested = true;
     } else if (end.showWindow) {

@@ -16,8 +16,9 @@ void LauncherApp::fetchNews() {
 }
 
 void LauncherApp::rebuildNews() {
-    news.items = buildNewsList(news.serverNews, play.releaseManifest.get(),
-                               play.snapshotManifest.get(), play.installed, profiles);
+    const PlayView& view = play.view();
+    news.items = buildNewsList(news.serverNews, view.releaseManifest.get(),
+                               view.snapshotManifest.get(), view.installed, profiles);
 }
 
 }  // namespace launcher

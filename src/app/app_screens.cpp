@@ -38,11 +38,12 @@ std::string folderAddress(const std::filesystem::path& folder) {
 std::string LauncherApp::versionLabel(const std::string& setting) const {
     if (setting == kLatestRelease) {
         std::string newest;
-        if (play.releaseManifest && !play.releaseManifest->releases.empty()) {
-            newest = play.releaseManifest->releases.front().version;
+        const PlayView& view = play.view();
+        if (view.releaseManifest && !view.releaseManifest->releases.empty()) {
+            newest = view.releaseManifest->releases.front().version;
         }
         if (newest.empty()) {
-            for (const InstalledVersion& v : play.installed) {
+            for (const InstalledVersion& v : view.installed) {
                 if (v.channel == "release") {
                     newest = v.version;
                     break;
@@ -55,9 +56,14 @@ std::string LauncherApp::versionLabel(const std::string& setting) const {
     return "Brickwald " + setting;
 }
 
+bool LauncherApp::pausedFor(const Resolution& resolution) const {
+    const std::optional<PausedDownload>& paused = play.view().paused;
+    return resolution.release != nullptr && paused && paused->version == resolution.version;
+}
+
 std::string LauncherApp::playLabel() {
-    const InstallProgress* progress = play.foregroundInstall.get();
-    switch (game.phase) {
+    const InstallProgress* progress = play.view().foregroundInstall.get();
+    switch (play.view().game.phase) {
         case LaunchPhase::waiting: {
             if (progress == nullptr) return "Downloading";
             const InstallPhase phase = progress->phase.load();
@@ -74,12 +80,17 @@ std::string LauncherApp::playLabel() {
             break;
     }
     const Resolution resolution = resolveSelected();
-    if (resolution.release != nullptr) return resolution.hasFallback ? "Update" : "Install";
+    if (resolution.release != nullptr) {
+        if (pausedFor(resolution)) return "Resume";
+        return resolution.hasFallback ? "Update" : "Install";
+    }
     return "Play";
 }
 
 std::string LauncherApp::playStatus() {
-    const InstallProgress* progress = play.foregroundInstall.get();
+    const PlayView& view = play.view();
+    const LaunchState& game = view.game;
+    const InstallProgress* progress = view.foregroundInstall.get();
     switch (game.phase) {
         case LaunchPhase::waiting:
             if (selfUpdate.view().phase == SelfUpdatePhase::Installing && progress != nullptr &&
@@ -100,17 +111,21 @@ std::string LauncherApp::playStatus() {
             break;
     }
     if (!game.status.empty()) return game.status;
-    if (play.pendingManifests > 0) return "Checking for updates...";
-    if (play.backgroundInstall) {
-        const InstallProgress& bg = *play.backgroundInstall;
+    if (view.pendingManifests > 0) return "Checking for updates...";
+    if (view.backgroundInstall) {
+        const InstallProgress& bg = *view.backgroundInstall;
         if (bg.phase.load() != InstallPhase::downloading || bg.total.load() == 0) {
-            return "Installing Brickwald " + play.backgroundVersion;
+            return "Installing Brickwald " + view.backgroundVersion;
         }
-        return "Downloading Brickwald " + play.backgroundVersion + ": " +
+        return "Downloading Brickwald " + view.backgroundVersion + ": " +
                formatSize(static_cast<std::uint64_t>(bg.done.load())) + " of " +
                formatSize(static_cast<std::uint64_t>(bg.total.load()));
     }
     const Resolution resolution = resolveSelected();
+    if (pausedFor(resolution)) {
+        return "Paused: " + formatSize(static_cast<std::uint64_t>(view.paused->done)) + " of " +
+               formatSize(static_cast<std::uint64_t>(view.paused->total)) + " downloaded";
+    }
     if (resolution.release != nullptr) {
         return (resolution.hasFallback ? "Update to " : "Will download ") + resolution.version +
                " (" + formatSize(resolution.release->file.size) + ")";
@@ -123,10 +138,11 @@ PlayBarView LauncherApp::playBarView() {
     const bool listOpen = nav.dropDown != DropDownKind::closed;
     PlayBarView bar;
     bar.profileName = profiles.currentProfile().name;
-    bar.idle = game.phase == LaunchPhase::idle;
-    bar.busy = !bar.idle || play.pendingManifests > 0 || signIn.view().phase == SignInPhase::saved;
-    const InstallProgress* progress = play.foregroundInstall.get();
-    bar.forPlayer = game.phase == LaunchPhase::waiting && progress != nullptr;
+    const PlayView& view = play.view();
+    bar.idle = view.game.phase == LaunchPhase::idle;
+    bar.busy = !bar.idle || view.pendingManifests > 0 || signIn.view().phase == SignInPhase::saved;
+    const InstallProgress* progress = view.foregroundInstall.get();
+    bar.forPlayer = view.game.phase == LaunchPhase::waiting && progress != nullptr;
     if (bar.forPlayer && progress->phase.load() == InstallPhase::downloading) {
         const std::int64_t total = progress->total.load();
         if (total != 0) {
@@ -136,11 +152,12 @@ PlayBarView LauncherApp::playBarView() {
     }
     bar.cancellable = bar.forPlayer && progress->phase.load() == InstallPhase::downloading &&
                       !progress->cancel.load();
+    bar.pausable = bar.cancellable;
     bar.enterPlays = (ui.input.keys & keyEnter) != 0 && nav.page != Page::profiles &&
                      !signIn.view().overlay && !listOpen;
     bar.profileListOpen = nav.dropDown == DropDownKind::profiles;
     bar.label = playLabel();
-    bar.status = {playStatus(), !game.status.empty() && bar.idle ? Tone::error : Tone::plain};
+    bar.status = {playStatus(), !view.game.status.empty() && bar.idle ? Tone::error : Tone::plain};
     bar.account = signIn.view().phase;
     bar.accountName = signIn.view().accountName;
     return bar;
@@ -153,7 +170,7 @@ SignInView LauncherApp::signInView() {
     view.waitingSeconds = elapsed - signIn.view().startedAt;
     view.message = signIn.view().message;
     view.offline = !isOnline();
-    if (view.offline && game.phase == LaunchPhase::idle) {
+    if (view.offline && play.view().game.phase == LaunchPhase::idle) {
         const Resolution resolution = resolveSelected();
         if (resolution.installed) view.offlineVersion = resolution.version;
     }
@@ -184,8 +201,8 @@ void LauncherApp::drawMainWindow() {
             view.scroll = &nav.newsScroll;
             view.backgrounds = &backgrounds;
             view.update = update;
-            view.friendsNotice =
-                game.friendsNeedBirthDate && signIn.view().phase != SignInPhase::signedOut;
+            view.friendsNotice = play.view().game.friendsNeedBirthDate &&
+                                 signIn.view().phase != SignInPhase::signedOut;
             view.online = isOnline();
             view.showLogo = !signIn.view().overlay;
             drawNewsPage(ui, content, view, requests);
@@ -197,9 +214,10 @@ void LauncherApp::drawMainWindow() {
             view.cache = &logLines;
             view.scroll = &nav.logScroll;
             view.followLog = nav.followLog;
-            view.crashed = game.crashReport.crashed;
-            view.exitCode = game.crashReport.exitCode;
-            view.lastLines = game.crashReport.lastLines;
+            const CrashReport& crash = play.view().game.crashReport;
+            view.crashed = crash.crashed;
+            view.exitCode = crash.exitCode;
+            view.lastLines = crash.lastLines;
             drawLogPage(ui, content, view, requests);
             break;
         }
@@ -228,7 +246,7 @@ void LauncherApp::drawMainWindow() {
             break;
         }
     }
-    drawSidebar(ui, SidebarView{nav.page, game.crashReport.crashed, update}, requests);
+    drawSidebar(ui, SidebarView{nav.page, play.view().game.crashReport.crashed, update}, requests);
 
     drawPlayBar(ui, playBarView(), requests);
 
@@ -249,14 +267,14 @@ void LauncherApp::drawMainWindow() {
             case DropDownKind::version: {
                 list.items.push_back({versionLabel(kLatestRelease), kLatestRelease});
                 list.items.push_back({"Latest snapshot", kLatestSnapshot});
-                for (const InstalledVersion& v : play.installed)
+                for (const InstalledVersion& v : play.view().installed)
                     list.items.push_back({v.version + "  (installed)", v.version});
                 const auto listed = [&list](const std::string& version) {
                     return std::any_of(list.items.begin(), list.items.end(),
                                        [&](const DropDownItem& i) { return i.value == version; });
                 };
                 for (const auto* manifest :
-                     {play.releaseManifest.get(), play.snapshotManifest.get()}) {
+                     {play.view().releaseManifest.get(), play.view().snapshotManifest.get()}) {
                     if (manifest == nullptr) continue;
                     for (const Release& release : manifest->releases) {
                         if (listed(release.version)) continue;
@@ -321,6 +339,7 @@ void LauncherApp::applyRequests(const ScreenRequests& r) {
     if (r.repairVersion) repairVersion(*r.repairVersion);
 
     if (r.cancelDownload) cancelPlayerDownload();
+    if (r.pauseDownload) play.pausePlayerDownload();
     if (r.play) playSelected();
     if (r.logout) logout();
 
@@ -333,9 +352,10 @@ void LauncherApp::applyRequests(const ScreenRequests& r) {
     if (r.followLog) nav.followLog = *r.followLog;
     if (r.copyLog) copyToClipboard(log.allText());
     if (r.copyCrashReport) {
+        const LaunchState& game = play.view().game;
         copyToClipboard(crashReportText(game.version, game.crashReport.exitCode, log.allText()));
     }
-    if (r.dismissCrash) game.crashReport.crashed = false;
+    if (r.dismissCrash) play.dismissCrash();
     if (r.skinSlim) changeArmModel(*r.skinSlim);
     if (r.chooseSkinFile) openSkinFileDialog();
     if (r.skinFile) chooseSkinFile(*r.skinFile);
@@ -345,7 +365,7 @@ void LauncherApp::applyRequests(const ScreenRequests& r) {
         selfUpdate.askForRestart();
     }
     // One game at a time: the sign-in screen can be opened while a game runs or starts.
-    if (r.playOffline && game.phase == LaunchPhase::idle) {
+    if (r.playOffline && play.view().game.phase == LaunchPhase::idle) {
         const Resolution resolution = resolveSelected();
         if (resolution.installed) {
             signIn.close();
@@ -399,9 +419,10 @@ UpdateCardView LauncherApp::updateCardView() const {
 }
 
 bool LauncherApp::isLauncherIdle() const {
-    return !play.installingForPlayer && game.phase == LaunchPhase::idle &&
+    const PlayView& view = play.view();
+    return !view.installingForPlayer && view.game.phase == LaunchPhase::idle &&
            !workers.installs.busy() && !signIn.view().overlay && nav.page != Page::profiles &&
-           nav.dropDown != DropDownKind::profiles && !game.crashReport.crashed;
+           nav.dropDown != DropDownKind::profiles && !view.game.crashReport.crashed;
 }
 
 void LauncherApp::copyToClipboard(const std::string& text) {
@@ -471,7 +492,7 @@ void LauncherApp::deleteEditedProfile() {
 
 void LauncherApp::selectProfile(const std::string& name) {
     profiles.selectedProfile = name;
-    game.status.clear();
+    play.clearStatus();
     storeProfiles();
     if (nav.page == Page::profiles) openProfileEditor(profiles.findProfile(name));
 }

@@ -53,10 +53,10 @@ void LauncherApp::finishBrowserLogin(const CancelFlag& stop, const BrowserSignIn
     }
     if (!signIn.finished(stop, outcome)) return;
     if (!outcome.saveProblem.empty()) log.logError(outcome.saveProblem);
-    game.friendsNeedBirthDate = false;
+    play.forgetFriendsNotice();
     skin.clear();
     fetchSkin();
-    if (!play.manifestsReady && play.pendingManifests == 0) fetchManifests(false);
+    if (!play.view().manifestsReady && play.view().pendingManifests == 0) fetchManifests(false);
     if (signIn.takePlayAfterSignIn()) playSelected();
 }
 
@@ -64,7 +64,7 @@ void LauncherApp::logout() {
     const AccountTokens tokens = accountBox->read();
     accountBox->change({}, [this](const AccountTokens&) { forgetAccount(accountFile); });
     signIn.loggedOut();
-    game.friendsNeedBirthDate = false;
+    play.forgetFriendsNotice();
     skin.clear();
     if (tokens.refreshToken.empty() || !isOnline() || !accountClient) return;
     workers.general.post([client = accountClient.get(), tokens]() -> Completion {

@@ -8,7 +8,7 @@ namespace launcher {
 
 std::string LauncherApp::editedInstalledVersion() const {
     const Resolution resolved =
-        resolveVersion(editor.profile.version, play.installed, nullptr, nullptr);
+        resolveVersion(editor.profile.version, play.view().installed, nullptr, nullptr);
     return resolved.installed ? resolved.version : std::string();
 }
 
@@ -24,13 +24,8 @@ void LauncherApp::verifyVersion(const std::string& version) {
 }
 
 void LauncherApp::repairVersion(const std::string& version) {
-    const Release* release = nullptr;
-    for (const Manifest* manifest : {play.releaseManifest.get(), play.snapshotManifest.get()}) {
-        if (manifest == nullptr) continue;
-        for (const Release& r : manifest->releases) {
-            if (r.version == version) release = &r;
-        }
-    }
+    const Release* release = play.findRelease(version);
+    const LaunchState& game = play.view().game;
     const bool inUse = game.phase != LaunchPhase::idle && game.version == version;
     const std::shared_ptr<InstallProgress> progress =
         verify.repairPosted(version, inUse, isOnline() ? release : nullptr);

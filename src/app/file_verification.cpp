@@ -40,12 +40,12 @@ void FileVerification::checkDone(const std::string& version, const VerifyReport&
     if (view_.version != version) return;
     view_.canRepair = !r.clean() && r.error.empty();
     const Tone tone = r.clean() ? Tone::success : Tone::error;
-    if (r.list == FileListState::missing) {
+    if (r.list == FileListStatus::missing) {
         view_.status = {version + " was installed without a list of its files", tone};
         log_.logError("Brickwald " + version +
                       " was installed before the launcher kept a list of its files: it cannot be "
                       "checked. Repair installs it again with one.");
-    } else if (r.list == FileListState::damaged) {
+    } else if (r.list == FileListStatus::damaged) {
         view_.status = {"The list of files of " + version + " is damaged", tone};
         log_.logError("The list of files of Brickwald " + version +
                       " is damaged: it cannot be checked. Repair installs it again.");

@@ -87,11 +87,11 @@ bool LauncherApp::windowUnseen() const {
 bool LauncherApp::drawDue() {
     if (windowUnseen()) return false;
     // The player's download moves the Play button's bar with every byte.
-    bool due = pacing.redraw || ui.animating || play.foregroundInstall != nullptr ||
+    bool due = pacing.redraw || ui.animating || play.view().foregroundInstall != nullptr ||
                elapsed >= pacing.nextStepAt;
     WatchedView now{playLabel(), playStatus(), updateCardView()};
     now.logGeneration = nav.page == Page::log ? log.generation() : 0;
-    now.crashed = game.crashReport.crashed;
+    now.crashed = play.view().game.crashReport.crashed;
     now.online = isOnline();
     if (!(now == pacing.shown)) {
         pacing.shown = std::move(now);
@@ -101,10 +101,10 @@ bool LauncherApp::drawDue() {
 }
 
 int LauncherApp::idleWaitMs() {
-    if (game.hiddenWhilePlaying) return kHiddenWaitMs;
+    if (play.view().game.hiddenWhilePlaying) return kHiddenWaitMs;
     if (!pacing.onDemand) return 0;
     if (windowUnseen()) return kHiddenWaitMs;
-    if (pacing.redraw || ui.animating || play.foregroundInstall) return 0;
+    if (pacing.redraw || ui.animating || play.view().foregroundInstall) return 0;
     const double untilStep = std::max(0.0, pacing.nextStepAt - elapsed);
     int wait = std::min(kIdleWaitMs, static_cast<int>(std::ceil(untilStep * 1000)));
     if (workers.general.busy() || workers.installs.busy() || workers.signIn.busy()) {
@@ -140,15 +140,13 @@ void LauncherApp::runLoop() {
 }
 
 void LauncherApp::requestClose() {
-    if (play.foregroundInstall && play.installingForPlayer) play.foregroundInstall->cancel = true;
-    const bool gameRuns = game.process.child && !game.process.ended;
-    if (!gameRuns) {
+    if (play.view().playerInstallRuns()) play.cancelPlayerDownload();
+    if (!play.view().gameRuns()) {
         quitRequested = true;
         return;
     }
     hideWindow();
-    game.hiddenWhilePlaying = true;
-    game.quitWhenGameEnds = true;
+    play.closedWhileGameRuns();
 }
 
 void LauncherApp::frame(float dt) {
@@ -168,7 +166,7 @@ void LauncherApp::frame(float dt) {
             // Lets tests see that the request arrived.
             std::fputs("show request\n", stdout);
             std::fflush(stdout);
-        } else if (!game.hiddenWhilePlaying) {
+        } else if (!play.view().game.hiddenWhilePlaying) {
             showWindow();
         }
     }
@@ -184,7 +182,7 @@ void LauncherApp::frame(float dt) {
         quitRequested = true;
         return;
     }
-    if (game.hiddenWhilePlaying || headless || window == nullptr) {
+    if (play.view().game.hiddenWhilePlaying || headless || window == nullptr) {
         clearFrameInput(input);
         return;
     }

@@ -39,7 +39,7 @@ LauncherApp::~LauncherApp() {
     if (sdlStarted) SDL_Quit();
     // Jobs borrow http and accountClient: stop them first (each after its running job returns).
     workers.stopAll();
-    game.process.child.reset();
+    play.releaseGame();
     log.closeLog();
 }
 

@@ -5,6 +5,7 @@
 // that a later frame runs here. LauncherApp owns the flows, runs the frame and applies the
 // screens' requests. A flow keeps its state private and changes it only through its operations,
 // in its own file; the screens and tests read its view():
+//   play_flow.cpp          manifests, installed versions, installs and the game (`PlayFlow play`)
 //   self_update.cpp        the launcher's own update (`SelfUpdate selfUpdate`)
 //   file_verification.cpp  "Verify files" and "Repair" (`FileVerification verify`)
 //   skin_page.cpp          the skin page (`SkinPage skin`)
@@ -15,14 +16,11 @@
 //   frame.cpp          the frame loop and events (`FramePacing pacing`)
 //   app_screens.cpp    what the screens are shown and the one place their requests are applied
 //                      (`Navigation nav`, `ProfileForm editor`, `LogLinesCache logLines`)
-//   app_manifests.cpp  manifests, installed versions and the Play decision
-//   app_install.cpp    game installs and the removal of unneeded versions
-//   app_launch.cpp     the game's start and watch
 //   app_news.cpp       the news (`NewsState news`)
-//   app_self_update.cpp, app_verify.cpp, app_skin.cpp, app_sign_in.cpp: the flows' jobs
-// Play's records (`PlayState play`, `LaunchState game`) are not a flow yet: the Play decision,
-// the installs, the game's start and watch, the screens' requests, the window's close and the
-// sign-in's completion write them.
+//   app_manifests.cpp, app_install.cpp, app_launch.cpp: Play's jobs (the manifests, the Play
+//   decision, the installs, the game's start and watch; the flow is play_flow.cpp,
+//   `PlayFlow play`)
+//   app_self_update.cpp, app_verify.cpp, app_skin.cpp, app_sign_in.cpp: the other flows' jobs
 //
 // Headless mode (no window and no renderer) runs every frame's logic and skips the drawing, so
 // tests can drive the whole application without a display.
@@ -41,6 +39,7 @@
 #include "account/skin.h"
 #include "app/connectivity.h"
 #include "app/file_verification.h"
+#include "app/play_flow.h"
 #include "app/self_update.h"
 #include "app/sign_in_session.h"
 #include "app/skin_page.h"
@@ -72,9 +71,6 @@ class FileDialog;
 class Http;
 struct Gfx;
 
-// Seconds between background manifest refreshes, and after the game has ended.
-inline constexpr float kManifestRefreshSeconds = 600;
-inline constexpr float kRefreshAfterGameSeconds = 5;
 // The longest frame time the timers see.
 inline constexpr float kMaxFrameSeconds = 0.1f;
 
@@ -89,23 +85,6 @@ struct StartupStatus {
     bool ok = true;
     int exitCode = 0;
     std::string message;
-};
-
-// Versions, manifests and installs.
-struct PlayState {
-    std::vector<InstalledVersion> installed;  // newest first
-    std::shared_ptr<const Manifest> releaseManifest;
-    std::shared_ptr<const Manifest> snapshotManifest;
-    int pendingManifests = 0;  // foreground manifest requests still running
-    bool manifestsReady = false;
-    float refreshTimer = kManifestRefreshSeconds;
-
-    std::shared_ptr<InstallProgress> backgroundInstall;
-    std::string backgroundVersion;
-    std::string failedBackgroundVersion;  // the last background download that failed
-    std::shared_ptr<InstallProgress> foregroundInstall;
-    bool installingForPlayer = false;
-    std::string playVersion;  // the version of the player's current Play
 };
 
 // Which page shows and which list is open. Written by app_screens.cpp (and the first state).
@@ -211,6 +190,8 @@ public:
     // What the play bar and the sign-in screen are shown in this frame.
     PlayBarView playBarView();
     SignInView signInView();
+    // Whether `resolution`'s release is the player's paused download.
+    bool pausedFor(const Resolution& resolution) const;
     // The play button's label and the status line under it.
     std::string playLabel();
     std::string playStatus();
@@ -247,8 +228,6 @@ public:
     bool isSignedIn() const;
     // Each frame unless offline: the periodic refresh and the background download.
     void updateInBackground(float dt);
-    // After the game ended: the next manifest refresh comes soon.
-    void refreshSoon();
 
     // --- Installs (app_install.cpp) ---
     void install(const Release& release, bool background);
@@ -258,6 +237,9 @@ public:
     void removeUnneededVersions();
     // The player's click on the download: raises its cancel flag.
     void cancelPlayerDownload();
+    // Once the manifests are in: a download of the selected profile's release that the player
+    // paused in an earlier run is paused still (the play bar offers Resume).
+    void notePausedDownload();
 
     // --- Verify and repair of installed versions (app_verify.cpp) ---
     // The installed version the profile editor's profile plays; empty when none is installed.
@@ -371,10 +353,7 @@ public:
     Connectivity connectivity;
 
     ProfileStore profiles;
-    PlayState play;
-    // Game launch: its phase, status line and version, the game process, visibility flags and
-    // the crash report.
-    LaunchState game;
+    PlayFlow play{log};
     SignInSession signIn{log};
     Navigation nav;
     LogLinesCache logLines;  // the log page's wrapped lines

@@ -159,11 +159,10 @@ void LauncherApp::prepareFirstState() {
 }
 
 int LauncherApp::shutDown() {
-    if (play.foregroundInstall && play.installingForPlayer) play.foregroundInstall->cancel = true;
+    // Every exchange still running (the downloads, a slow manifest fetch) ends now, so that the
+    // workers, which the process waits for, return within a moment.
+    play.cancelAll();
     selfUpdate.cancel();
-    // Every exchange still running (a background download, a slow manifest fetch) ends now, so
-    // that the workers, which the process waits for, return within a moment.
-    if (play.backgroundInstall) play.backgroundInstall->cancel = true;
     verify.cancel();
     if (http) http->cancel();
     storeProfiles();

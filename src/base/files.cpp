@@ -151,22 +151,27 @@ bool commitFileContents(const fs::path& path, std::string& error) {
     return false;
 }
 
-fs::path moveAside(const fs::path& path) {
-    fs::path target = withSuffix(path, ".damaged");
+bool moveAside(const fs::path& path, fs::path& aside, std::string& error) {
+    aside = withSuffix(path, ".damaged");
     std::error_code ec;
-    fs::rename(path, target, ec);
-    return ec ? fs::path() : target;
+    fs::rename(path, aside, ec);
+    if (!ec) return true;
+    aside.clear();
+    error = ec.message();
+    return false;
 }
 
-std::string setAsideUnlessRegular(const fs::path& path) {
+bool setAsideUnlessRegular(const fs::path& path, std::string& error) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(status) || fs::is_regular_file(status)) return {};
-    const fs::path aside = moveAside(path);
-    return toUtf8(path) + " is not a regular file (" +
-           (aside.empty() ? std::string("it could not be moved aside")
-                          : "kept as " + toUtf8(aside.filename())) +
-           ")";
+    if (ec || !fs::exists(status) || fs::is_regular_file(status)) return true;
+    fs::path aside;
+    std::string why;
+    error = toUtf8(path) + " is not a regular file (" +
+            (moveAside(path, aside, why) ? "kept as " + toUtf8(aside.filename())
+                                         : "it could not be moved aside: " + why) +
+            ")";
+    return false;
 }
 
 bool readFileLimited(const fs::path& path, std::size_t maximum, std::string& out,

@@ -65,15 +65,16 @@ enum class FileAccess { shared, ownerOnly };
 // the file: ...", "could not commit the file to the disk").
 [[nodiscard]] bool commitFileContents(const std::filesystem::path& path, std::string& error);
 
-// Renames the file to path + ".damaged" (replacing an older one). Returns the new path, or an
-// empty path when the rename failed.
-std::filesystem::path moveAside(const std::filesystem::path& path);
+// Renames the file to path + ".damaged" (replacing an older one) and gives that path in `aside`.
+// False when the rename failed, with the system's reason in `error` ("Permission denied").
+[[nodiscard]] bool moveAside(const std::filesystem::path& path, std::filesystem::path& aside,
+                             std::string& error);
 
 // When something other than a regular file is at `path` (a symbolic link, a pipe, a folder),
-// renames it to path + ".damaged" as moveAside does; a link's target is left as it is. Returns a
-// sentence for the log when something was there ("<path> is not a regular file (kept as
-// <name>)"), empty when `path` is a regular file or nothing.
-std::string setAsideUnlessRegular(const std::filesystem::path& path);
+// renames it to path + ".damaged" as moveAside does (a link's target is left as it is) and
+// returns false with a sentence for the log in `error` ("<path> is not a regular file (kept as
+// <name>)"). True when `path` is a regular file or nothing.
+[[nodiscard]] bool setAsideUnlessRegular(const std::filesystem::path& path, std::string& error);
 
 // Reads at most `maximum` bytes of the file into `out`. False (and `out` empty) when the file
 // cannot be opened, which includes a link or a pipe at `path` (platform::openFile), with the

@@ -33,7 +33,8 @@ void LauncherLog::openLog(const std::filesystem::path& path, bool append) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     // A link or a pipe in the log's place is never written through (nor waited on): it is moved
     // aside, and said so in the new file.
-    const std::string notAFile = setAsideUnlessRegular(path);
+    std::string notAFile;
+    const bool regular = setAsideUnlessRegular(path, notAFile);
     if (!append && std::filesystem::exists(path, ec)) {
         std::filesystem::path old = path;
         old.replace_extension(".old.txt");
@@ -50,7 +51,7 @@ void LauncherLog::openLog(const std::filesystem::path& path, bool append) {
         std::fflush(file_);
     }
     lock.unlock();
-    if (!notAFile.empty()) logError(notAFile);
+    if (!regular) logError(notAFile);
 }
 
 void LauncherLog::closeLog() {

@@ -2,6 +2,7 @@
 #include "base/record_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -167,13 +168,20 @@ bool writeRecordFile(const std::filesystem::path& path, std::string_view kind,
     return writeFileAtomically(path, buildRecordFile(kind, payload), error, access);
 }
 
-bool readRecordFile(const std::filesystem::path& path, std::string_view kind, RecordData& out) {
+bool readRecordFile(const std::filesystem::path& path, std::string_view kind, RecordData& out,
+                    std::string& error) {
     out = RecordData{};
-    if (kind.size() != 4) return false;
+    if (kind.size() != 4) {
+        error = "a record kind has four letters";
+        return false;
+    }
     // The stores' files are a few kilobytes to a few megabytes; none is near this.
     constexpr std::uint64_t kReadLimit = std::uint64_t(256) << 20;
     std::FILE* file = platform::openFile(path, "rb");
-    if (!file) return false;
+    if (!file) {
+        error = "could not open the file: " + std::generic_category().message(errno);
+        return false;
+    }
 
     // The header and the payload length first: a file of another kind, or one whose size is not
     // what its header says, is refused before anything more is read.
@@ -182,21 +190,40 @@ bool readRecordFile(const std::filesystem::path& path, std::string_view kind, Re
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::size_t pos = kHeaderSize;
     std::uint64_t length = 0;
-    bool ok = bytes.size() >= kMinimumSize - kChecksumSize && bytes.substr(0, 4) == kMagic &&
-              static_cast<unsigned char>(bytes[4]) == kContainerVersion &&
-              std::string_view(bytes).substr(5, 4) == kind &&
-              readVarint(bytes, pos, bytes.size(), 64, length) &&
-              length <= kReadLimit - pos - kChecksumSize;
+    const bool header = bytes.size() >= kMinimumSize - kChecksumSize &&
+                        bytes.substr(0, 4) == kMagic &&
+                        static_cast<unsigned char>(bytes[4]) == kContainerVersion &&
+                        std::string_view(bytes).substr(5, 4) == kind;
+    if (!header) {
+        std::fclose(file);
+        error = "it is not a " + std::string(kind) + " record";
+        return false;
+    }
     std::error_code ec;
+    bool ok = readVarint(bytes, pos, bytes.size(), 64, length) &&
+              length <= kReadLimit - pos - kChecksumSize;
     const std::uint64_t expected = pos + length + kChecksumSize;
     ok = ok && std::filesystem::file_size(path, ec) == expected && !ec;
-    if (ok && bytes.size() < expected) {
+    if (!ok) {
+        std::fclose(file);
+        error = "its length is not the one its header gives";
+        return false;
+    }
+    if (bytes.size() < expected) {
         const std::size_t had = bytes.size();
         bytes.resize(static_cast<std::size_t>(expected));
         ok = std::fread(bytes.data() + had, 1, bytes.size() - had, file) == bytes.size() - had;
     }
     std::fclose(file);
-    return ok && parseRecordFile(bytes, kind, out);
+    if (!ok) {
+        error = "it could not be read whole";
+        return false;
+    }
+    if (!parseRecordFile(bytes, kind, out)) {
+        error = "its checksum or fields are damaged";
+        return false;
+    }
+    return true;
 }
 
 std::string recordBytes(const RecordData& data, std::uint32_t tag, std::string_view fallback) {

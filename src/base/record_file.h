@@ -63,8 +63,12 @@ bool splitRecordFields(std::string_view payload, std::vector<RecordField>& field
                                    std::string_view payload, std::string& error,
                                    FileAccess access = FileAccess::shared);
 
-// False when the file is missing or fails any check (callers tell the two apart by existence).
-bool readRecordFile(const std::filesystem::path& path, std::string_view kind, RecordData& out);
+// Reads and checks the whole file. False when it cannot be opened (missing, a link or a pipe:
+// "could not open the file: No such file or directory") or fails a check ("it is not a LPRF
+// record", "its length is not the one its header gives", "its checksum or fields are damaged"),
+// with the reason in `error`.
+[[nodiscard]] bool readRecordFile(const std::filesystem::path& path, std::string_view kind,
+                                  RecordData& out, std::string& error);
 
 // Lookups: the last field with `tag`, or the default when there is none. recordVarint decodes at
 // most 64 bits and also gives the default when the field's bytes are not a whole varint.

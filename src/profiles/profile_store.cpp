@@ -102,7 +102,9 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
     // The names taken so far: a store of many profiles loads in linear time.
     std::unordered_set<std::string> taken;
     RecordData data;
-    if (exists && readRecordFile(path, kProfilesKind, data)) {
+    // Why the file is refused goes unsaid: the message below says it is damaged and kept aside.
+    std::string refused;
+    if (exists && readRecordFile(path, kProfilesKind, data, refused)) {
         selectedProfile = recordText(data, kTagSelected);
         lastNewsSeen = recordText(data, kTagLastNews);
         for (const RecordField& field : data.fields) {
@@ -134,10 +136,11 @@ bool ProfileStore::loadProfiles(const std::filesystem::path& path) {
 
     std::filesystem::path textPath = profilesTextPath(path);
     if (exists) {
-        std::filesystem::path aside = moveAside(path);
-        std::string kept = aside.empty()
-                               ? std::string("could not be moved aside: it will be saved over")
-                               : "kept as " + toUtf8(aside.filename());
+        std::filesystem::path aside;
+        std::string why;
+        std::string kept = moveAside(path, aside, why)
+                               ? "kept as " + toUtf8(aside.filename())
+                               : "could not be moved aside: " + why + "; it will be saved over";
         std::string next = std::filesystem::exists(textPath, ec)
                                ? "reading " + toUtf8(textPath.filename())
                                : std::string("the default profile");

@@ -95,32 +95,34 @@ bool writeFileList(const std::filesystem::path& root, const std::vector<Installe
     return writeRecordFile(root / kFileListName, kListKind, list.payload(), error);
 }
 
-FileListState readFileList(const std::filesystem::path& root, std::vector<InstalledFile>& files) {
+FileListStatus readFileList(const std::filesystem::path& root, std::vector<InstalledFile>& files) {
     files.clear();
     const std::filesystem::path path = root / kFileListName;
     RecordData data;
-    if (!readRecordFile(path, kListKind, data)) {
+    std::string unread;  // missing or damaged is what the callers need to know
+    if (!readRecordFile(path, kListKind, data, unread)) {
         std::error_code ec;
-        return std::filesystem::exists(path, ec) ? FileListState::damaged : FileListState::missing;
+        return std::filesystem::exists(path, ec) ? FileListStatus::damaged
+                                                 : FileListStatus::missing;
     }
     for (const RecordField& field : data.fields) {
         if (field.tag != kTagFile) continue;
         RecordData one;
         if (!readNestedRecord(std::string_view(data.payload).substr(field.offset, field.length),
                               one)) {
-            return FileListState::damaged;
+            return FileListStatus::damaged;
         }
         InstalledFile file;
         file.path = recordText(one, kTagPath);
         file.size = recordVarint(one, kTagSize);
         const std::string digest = recordBytes(one, kTagSha512);
         if (file.path.empty() || digest.size() != file.sha512.size()) {
-            return FileListState::damaged;
+            return FileListStatus::damaged;
         }
         std::copy(digest.begin(), digest.end(), file.sha512.begin());
         files.push_back(std::move(file));
     }
-    return FileListState::read;
+    return FileListStatus::read;
 }
 
 VerifyReport verifyInstalledFiles(const std::filesystem::path& versionFolder,
@@ -128,7 +130,7 @@ VerifyReport verifyInstalledFiles(const std::filesystem::path& versionFolder,
     VerifyReport report;
     std::vector<InstalledFile> listed;
     report.list = readFileList(versionFolder, listed);
-    if (report.list != FileListState::read) return report;
+    if (report.list != FileListStatus::read) return report;
     std::vector<InstalledFile> found;
     if (!listInstalledFiles(versionFolder, found, report.error, cancel)) return report;
 

@@ -48,19 +48,19 @@ std::vector<InstalledFile> fileListOfUnpacked(std::vector<InstalledFile> written
 [[nodiscard]] bool writeFileList(const std::filesystem::path& root,
                                  const std::vector<InstalledFile>& files, std::string& error);
 
-enum class FileListState { read, missing, damaged };
-FileListState readFileList(const std::filesystem::path& root, std::vector<InstalledFile>& files);
+enum class FileListStatus { read, missing, damaged };
+FileListStatus readFileList(const std::filesystem::path& root, std::vector<InstalledFile>& files);
 
 // What verifying one installed version found.
 struct VerifyReport {
-    FileListState list = FileListState::read;
+    FileListStatus list = FileListStatus::read;
     std::vector<std::string> missing;  // listed, not there
     std::vector<std::string> changed;  // there, other size or bytes
     std::vector<std::string> added;    // there, not listed
     std::string error;                 // the folder could not be read or the check was cancelled
     bool clean() const {
-        return list == FileListState::read && error.empty() && missing.empty() && changed.empty() &&
-               added.empty();
+        return list == FileListStatus::read && error.empty() && missing.empty() &&
+               changed.empty() && added.empty();
     }
 };
 

@@ -21,6 +21,8 @@ namespace {
 
 // The validator record beside a partial file.
 constexpr std::string_view kResumeSuffix = ".resume";
+// The player's pause mark beside a partial file.
+constexpr std::string_view kPausedSuffix = ".paused";
 constexpr std::string_view kResumeKind = "LPRT";
 constexpr std::uint32_t kTagValidator = 1;
 // Validators are short header values; anything longer is not from a sane server.
@@ -34,7 +36,9 @@ std::filesystem::path resumeRecordPath(const std::filesystem::path& partial) {
 
 std::string readValidator(const std::filesystem::path& partial) {
     RecordData data;
-    if (!readRecordFile(resumeRecordPath(partial), kResumeKind, data)) return {};
+    // No usable record means no resume: the download starts over, which needs no reason.
+    std::string unread;
+    if (!readRecordFile(resumeRecordPath(partial), kResumeKind, data, unread)) return {};
     std::string validator = recordText(data, kTagValidator);
     return validator.size() <= kValidatorLimit ? validator : std::string();
 }
@@ -58,10 +62,17 @@ void saveValidator(const std::filesystem::path& partial, const std::string& vali
     }
 }
 
+std::filesystem::path pausedMarkPath(const std::filesystem::path& partial) {
+    std::filesystem::path mark = partial;
+    mark += toPath(kPausedSuffix);
+    return mark;
+}
+
 void removePartial(const std::filesystem::path& partial) {
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
     std::filesystem::remove(resumeRecordPath(partial), ignored);
+    std::filesystem::remove(pausedMarkPath(partial), ignored);
 }
 
 // Adds the first `count` bytes of the file at `path` to `hash`. False when they cannot be read.
@@ -191,8 +202,8 @@ bool downloadResumable(Http& http, const Release& release, const std::filesystem
     // The partial file and its record are only ever this launcher's regular files: a link or a
     // pipe in their place is moved aside (a link's target is never written), and said so.
     for (const std::filesystem::path& path : {partial, resumeRecordPath(partial)}) {
-        const std::string notAFile = setAsideUnlessRegular(path);
-        if (!notAFile.empty()) status(notAFile);
+        std::string notAFile;
+        if (!setAsideUnlessRegular(path, notAFile)) status(notAFile);
     }
     startDownloadProgress(file, progress, status);
 
@@ -232,6 +243,22 @@ bool downloadBuild(Http& http, const Release& release, const std::filesystem::pa
     return true;
 }
 
+bool markPaused(const std::filesystem::path& versionsDir, const ReleaseFile& file,
+                std::string& error) {
+    return writeFileAtomically(pausedMarkPath(partialDownloadPath(versionsDir, file)), "", error);
+}
+
+void clearPaused(const std::filesystem::path& versionsDir, const ReleaseFile& file) {
+    std::error_code ignored;
+    std::filesystem::remove(pausedMarkPath(partialDownloadPath(versionsDir, file)), ignored);
+}
+
+bool isPaused(const std::filesystem::path& versionsDir, const ReleaseFile& file) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(
+        pausedMarkPath(partialDownloadPath(versionsDir, file)), ec));
+}
+
 void removePartialDownload(const std::filesystem::path& folder, const ReleaseFile& file,
                            std::string_view prefix) {
     removePartial(partialDownloadPath(folder, file, prefix));
@@ -246,14 +273,18 @@ int removeUnneededPartials(const std::filesystem::path& folder, const std::set<s
         const std::string name = toUtf8(it->path().filename());
         if (!name.starts_with(prefix)) continue;
         std::string hex = name.substr(prefix.size());
-        if (hex.ends_with(kResumeSuffix)) hex.resize(hex.size() - kResumeSuffix.size());
+        // The validator record and the pause mark go with their partial file.
+        for (const std::string_view suffix : {kResumeSuffix, kPausedSuffix}) {
+            if (hex.ends_with(suffix)) hex.resize(hex.size() - suffix.size());
+        }
         if (!needed.contains(hex)) unneeded.push_back(it->path());
     }
     int removed = 0;
     for (const std::filesystem::path& path : unneeded) {
         std::error_code ignored;
-        if (std::filesystem::remove(path, ignored) && !ignored &&
-            !toUtf8(path.filename()).ends_with(kResumeSuffix)) {
+        const std::string name = toUtf8(path.filename());
+        if (std::filesystem::remove(path, ignored) && !ignored && !name.ends_with(kResumeSuffix) &&
+            !name.ends_with(kPausedSuffix)) {
             ++removed;
         }
     }

@@ -6,6 +6,9 @@
 //
 //   ".partial-" + 128 hex digits            what arrived of the file (never past its signed size)
 //   ".partial-" + 128 hex digits + ".resume"  record file "LPRT": the validator (tag 1)
+//   ".partial-" + 128 hex digits + ".paused"  empty: the player paused this download, and it
+//                                             waits for Play or Resume (no background download
+//                                             continues it)
 //
 // Names beginning with "." are never valid versions, so neither is taken for an installed one.
 #pragma once
@@ -56,12 +59,21 @@ std::uint64_t resumableBytes(const std::filesystem::path& versionsDir, const Rel
                                  std::string& error, const InstallStatusFn& status,
                                  std::string_view prefix = kPartialPrefix);
 
-// Removes the partial file of `file` and its validator record.
+// The player's pause of the download of `file` (in the versions folder): markPaused leaves the
+// mark that keeps it paused across runs (false with the system's reason), clearPaused removes
+// it, isPaused tells whether it is there.
+[[nodiscard]] bool markPaused(const std::filesystem::path& versionsDir, const ReleaseFile& file,
+                              std::string& error);
+void clearPaused(const std::filesystem::path& versionsDir, const ReleaseFile& file);
+bool isPaused(const std::filesystem::path& versionsDir, const ReleaseFile& file);
+
+// Removes the partial file of `file`, its validator record and its pause mark.
 void removePartialDownload(const std::filesystem::path& folder, const ReleaseFile& file,
                            std::string_view prefix = kPartialPrefix);
 
 // Removes every partial download under `prefix` in `folder` whose key (partialKey) is not in
-// `needed`, with its validator record. Returns how many partial files were removed.
+// `needed`, with its validator record and pause mark. Returns how many partial files were
+// removed.
 int removeUnneededPartials(const std::filesystem::path& folder, const std::set<std::string>& needed,
                            std::string_view prefix = kPartialPrefix);
 

@@ -66,6 +66,10 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests) {
     } else if (!busy && (pressed || view.enterPlays)) {
         requests.play = true;
     }
+    // Pause keeps what arrived; Play (then "Resume") continues it.
+    if (view.pausable && button(ui, {gx + gw + 6, y0 + 9, 50, 28}, "Pause")) {
+        requests.pauseDownload = true;
+    }
 
     // The status line, between the profile selector and the account box: a long one wraps onto
     // a second line under the button; what still does not fit is shortened, and the whole text

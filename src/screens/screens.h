@@ -79,6 +79,7 @@ struct ScreenRequests {
 
     bool play = false;
     bool cancelDownload = false;
+    bool pauseDownload = false;
     bool logout = false;
 
     bool saveProfile = false;
@@ -200,6 +201,7 @@ struct PlayBarView {
     bool forPlayer = false;    // the player's download runs: the button shows its progress
     float progress = 1;        // 0..1 of the player's download
     bool cancellable = false;  // a press cancels the player's download
+    bool pausable = false;     // the Pause button beside Play pauses it
     bool enterPlays = false;   // Enter presses Play in this frame
     bool profileListOpen = false;
     std::string label;

@@ -116,7 +116,11 @@ TEST(AccountStore, DamagedFileThatCannotBeMovedAsideIsSaid) {
     fs::create_directories(dir / "launcher_account.dat.damaged" / "inside");
     const LoadedAccount loaded = loadAccount(file);
     EXPECT_FALSE(loaded.found);
-    EXPECT_EQ(loaded.message, toUtf8(file) + " is damaged (could not be moved aside): logged out");
+    // The system's reason follows the colon.
+    const std::string said = toUtf8(file) + " is damaged (could not be moved aside: ";
+    EXPECT_TRUE(loaded.message.starts_with(said)) << loaded.message;
+    EXPECT_TRUE(loaded.message.ends_with("): logged out")) << loaded.message;
+    EXPECT_GT(loaded.message.size(), said.size() + std::string("): logged out").size());
 }
 
 TEST(AccountStore, ForgetLeavesNoneOfTheThreeFiles) {

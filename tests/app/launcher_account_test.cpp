@@ -69,7 +69,7 @@ TEST_F(SavedLoginAtStart, AnsweredRefreshSignsInAndTheLoginLastsToTheNextRun) {
     ASSERT_FALSE(service.admin("DELETE", "/admin/requests").is_null());
     app = startApp();
     EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.view().manifestsReady; }));
     EXPECT_EQ(requestsTo("/v1/auth/refresh"), 0);
 }
 
@@ -89,7 +89,7 @@ TEST_F(SavedLoginAtStart, UnreachableServicePlaysOfflineAndKeepsTheLogin) {
     EXPECT_EQ(app->accountBox->read().refreshToken, saved.refreshToken);
     EXPECT_EQ(loadAccount(accountFile()).tokens.refreshToken, saved.refreshToken);
 
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.view().manifestsReady; }));
     const auto bar = drawnAccountTexts(*app);
     EXPECT_NE(findText(bar, "Welcome, Ada_Brick"), nullptr);
     const DrawnText* offline = findText(bar, "Offline: servers won't let you in");

@@ -66,21 +66,21 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     publish("1.1.0");
     publish("1.3-rc.1");
     auto app = startApp();
-    EXPECT_TRUE(app->play.installed.empty());
+    EXPECT_TRUE(app->play.view().installed.empty());
 
     // Play before the first manifests arrived.
     app->playSelected();
-    EXPECT_EQ(app->game.status, "Still checking for updates...");
+    EXPECT_EQ(app->play.view().game.status, "Still checking for updates...");
     EXPECT_EQ(app->playStatus(), "Still checking for updates...");
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
-    EXPECT_EQ(app->play.pendingManifests, 0);
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.view().manifestsReady; }));
+    EXPECT_EQ(app->play.view().pendingManifests, 0);
     EXPECT_TRUE(logHas(*app, "Latest release: 1.1.0"));
     EXPECT_TRUE(logHas(*app, "Latest snapshot: 1.3-rc.1"));
 
     // The frame that saw the manifests started the background download of the latest release;
     // its result comes in a later frame.
-    ASSERT_TRUE(app->play.backgroundInstall);
-    EXPECT_EQ(app->play.backgroundVersion, "1.1.0");
+    ASSERT_TRUE(app->play.view().backgroundInstall);
+    EXPECT_EQ(app->play.view().backgroundVersion, "1.1.0");
     EXPECT_TRUE(logHas(*app, "Downloading Brickwald 1.1.0 (release) in the background"));
 
     // Online but signed out: Play waits for the sign-in.
@@ -88,7 +88,7 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     EXPECT_TRUE(app->signIn.view().playAfterSignIn);
     EXPECT_TRUE(app->signIn.view().overlay);
     app->signIn.close();
-    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::idle);
 
     // Signed in: Play turns the background download into the player's install, then starts
     // the game.
@@ -96,9 +96,9 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     playWith(*app, "--lines 3 --exit 0");
     EXPECT_EQ(app->playLabel(), "Install");
     app->playSelected();
-    EXPECT_EQ(app->game.phase, LaunchPhase::waiting);
-    EXPECT_TRUE(app->play.installingForPlayer);
-    EXPECT_EQ(app->play.foregroundInstall, app->play.backgroundInstall);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::waiting);
+    EXPECT_TRUE(app->play.view().installingForPlayer);
+    EXPECT_EQ(app->play.view().foregroundInstall, app->play.view().backgroundInstall);
     ASSERT_TRUE(runFramesUntil(*app, [&] { return logHas(*app, "Brickwald closed"); }));
     EXPECT_FALSE(logHas(*app, "Installing Brickwald 1.1.0"));
     EXPECT_TRUE(logHas(*app, "Installed version 1.1.0"));
@@ -115,34 +115,34 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     EXPECT_TRUE(fs::exists(dir / "data" / "identity.key"));
     EXPECT_TRUE(logHas(*app, "  | line 3\n"));
     EXPECT_TRUE(fs::exists(dir / "data" / "versions" / "1.1.0" / "entry.json"));
-    ASSERT_EQ(app->play.installed.size(), 1u);
-    EXPECT_EQ(app->play.installed[0].title, "Deeper caves");
-    EXPECT_FALSE(app->play.installingForPlayer);
-    EXPECT_FALSE(app->game.crashReport.crashed);
+    ASSERT_EQ(app->play.view().installed.size(), 1u);
+    EXPECT_EQ(app->play.view().installed[0].title, "Deeper caves");
+    EXPECT_FALSE(app->play.view().installingForPlayer);
+    EXPECT_FALSE(app->play.view().game.crashReport.crashed);
     // The game's end brings the next manifest check within 5 seconds.
-    EXPECT_LE(app->play.refreshTimer, kRefreshAfterGameSeconds);
+    EXPECT_LE(app->play.secondsUntilRefresh(), kRefreshAfterGameSeconds);
 
     // Exit code 1: the crash report keeps the last 12 lines and the log page opens.
     playWith(*app, "--lines 20 --exit 1");
     EXPECT_EQ(app->playLabel(), "Play");
     app->playSelected();
     // Signed in: the certificate job runs first.
-    EXPECT_EQ(app->game.phase, LaunchPhase::preparing);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::preparing);
     EXPECT_EQ(app->playStatus(), "Getting your player certificate");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
     EXPECT_TRUE(logHas(*app, "Brickwald crashed (exit code 1)"));
-    EXPECT_TRUE(app->game.crashReport.crashed);
-    EXPECT_EQ(app->game.crashReport.exitCode, 1);
-    EXPECT_EQ(app->game.crashReport.lastLines.rfind("line 9\nline 10\n", 0), 0u)
-        << app->game.crashReport.lastLines;
-    EXPECT_NE(app->game.crashReport.lastLines.find("line 20\n"), std::string::npos);
+    EXPECT_TRUE(app->play.view().game.crashReport.crashed);
+    EXPECT_EQ(app->play.view().game.crashReport.exitCode, 1);
+    EXPECT_EQ(app->play.view().game.crashReport.lastLines.rfind("line 9\nline 10\n", 0), 0u)
+        << app->play.view().game.crashReport.lastLines;
+    EXPECT_NE(app->play.view().game.crashReport.lastLines.find("line 20\n"), std::string::npos);
     EXPECT_EQ(app->nav.page, Page::log);
 
     // A signal counts as a crash with 128 + the signal number.
     playWith(*app, "--signal 9");
     app->playSelected();
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
-    EXPECT_EQ(app->game.crashReport.exitCode, 137);
+    EXPECT_EQ(app->play.view().game.crashReport.exitCode, 137);
 
     // A newer release appears: the refresh after the game finds it and downloads it in the
     // background; the old version, which no profile plays any more, is removed.
@@ -152,8 +152,8 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     EXPECT_TRUE(logHas(*app, "Downloading Brickwald 1.2.0 (release) in the background"));
     EXPECT_TRUE(logHas(*app, "Brickwald 1.2.0 is installed, ready to play"));
     EXPECT_TRUE(logHas(*app, "Removed Brickwald 1.1.0: no profile plays it any more"));
-    ASSERT_EQ(app->play.installed.size(), 1u);
-    EXPECT_EQ(app->play.installed[0].version, "1.2.0");
+    ASSERT_EQ(app->play.view().installed.size(), 1u);
+    EXPECT_EQ(app->play.view().installed[0].version, "1.2.0");
     EXPECT_FALSE(fs::exists(dir / "data" / "versions" / "1.1.0"));
     EXPECT_EQ(app->playStatus(), "Ready to play Brickwald 1.2.0");
     // The service's news replace the fallback list, in the service's order.
@@ -170,13 +170,13 @@ TEST_F(PlayRoadTest, PinnedVersionsAndMissingOnes) {
     publish("1.0.0");
     publish("1.1.0");
     auto app = startApp();
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.view().manifestsReady; }));
     signIn(*app);
 
     // A version neither installed nor in any manifest.
     app->profiles.currentProfile().version = "9.9.9";
     app->playSelected();
-    EXPECT_EQ(app->game.status, "Version 9.9.9 is not available");
+    EXPECT_EQ(app->play.view().game.status, "Version 9.9.9 is not available");
     EXPECT_TRUE(logHas(*app, "Version 9.9.9 is not available"));
     // Back to the latest release, so that the background download of 1.1.0 that may finish
     // meanwhile has a profile that plays it.
@@ -202,7 +202,7 @@ TEST_F(PlayRoadTest, PinnedVersionsAndMissingOnes) {
         runFramesUntil(*app, [&] { return testing::countOf(*app, "Brickwald closed") == 2; }));
     EXPECT_TRUE(logHas(*app, "Installed version 1.1.0"));
     EXPECT_FALSE(logHas(*app, "Removed Brickwald")) << app->log.allText();
-    EXPECT_EQ(app->play.installed.size(), 2u);
+    EXPECT_EQ(app->play.view().installed.size(), 2u);
 }
 
 // What the certificate job's completion does with each outcome: a banned account plays without a
@@ -211,7 +211,7 @@ TEST_F(PlayRoadTest, PinnedVersionsAndMissingOnes) {
 TEST_F(PlayRoadTest, TheCertificateOutcomeDecidesHowTheGameStarts) {
     publish("1.1.0");
     auto app = startApp();
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.view().manifestsReady; }));
     signIn(*app);
     playWith(*app, "--exit 0");
     const auto play = [&](int closedBefore) {
@@ -248,8 +248,8 @@ TEST_F(PlayRoadTest, TheCertificateOutcomeDecidesHowTheGameStarts) {
     EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedOut);
     EXPECT_EQ(app->signIn.view().message.text, "Your login has expired. Please log in again.");
     EXPECT_EQ(toneColour(app->signIn.view().message.tone), 0xFFD66BFFu);
-    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
-    EXPECT_EQ(app->game.status, "Your login has expired: log in again");
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::idle);
+    EXPECT_EQ(app->play.view().game.status, "Your login has expired: log in again");
     EXPECT_TRUE(app->accountBox->read().refreshToken.empty());
     EXPECT_FALSE(fs::exists(dir / "data" / kAccountFileName));
 
@@ -393,11 +393,11 @@ TEST_F(PlayRoadTest, SkinPageReadsUploadsResetsAndChangesCapes) {
 TEST_F(PlayRoadTest, ServerThatCannotBeReachedFallsBackToInstalledVersions) {
     service.stop();
     auto app = startApp();
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.manifestsReady; }));
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return app->play.view().manifestsReady; }));
     EXPECT_FALSE(app->isOnline());
     EXPECT_TRUE(logHas(*app, "Can't check for updates: "));
     app->playSelected();
-    EXPECT_EQ(app->game.status,
+    EXPECT_EQ(app->play.view().game.status,
               "Nothing installed yet: connect to the internet to install Brickwald");
 }
 

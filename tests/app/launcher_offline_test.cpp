@@ -47,13 +47,13 @@ TEST_F(OfflineLauncherTest, NothingInstalled) {
     auto app = startApp();
     EXPECT_TRUE(logHas(*app, "Offline: nothing will be fetched"));
     EXPECT_FALSE(app->isOnline());
-    EXPECT_EQ(app->play.pendingManifests, 0);
+    EXPECT_EQ(app->play.view().pendingManifests, 0);
     EXPECT_EQ(app->playStatus(), "Offline, and nothing is installed yet");
     app->playSelected();
-    EXPECT_EQ(app->game.status,
+    EXPECT_EQ(app->play.view().game.status,
               "Nothing installed yet: connect to the internet to install Brickwald");
     EXPECT_TRUE(logHas(*app, "Nothing installed yet: connect to the internet"));
-    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::idle);
     // Nothing is ever posted offline.
     app->frame(0.1f);
     EXPECT_FALSE(app->workers.general.busy());
@@ -65,9 +65,9 @@ TEST_F(OfflineLauncherTest, PlaysTheNewestInstalledReleaseHiddenWhileItRuns) {
     installSample("1.2-rc.1");
     fs::create_directories(dir / "data" / "versions" / ".unpack-0123456789ab");
     auto app = startApp();
-    ASSERT_EQ(app->play.installed.size(), 3u);
-    EXPECT_EQ(app->play.installed[0].version, "1.2-rc.1");
-    EXPECT_EQ(app->play.installed[0].channel, "snapshot");
+    ASSERT_EQ(app->play.view().installed.size(), 3u);
+    EXPECT_EQ(app->play.view().installed[0].version, "1.2-rc.1");
+    EXPECT_EQ(app->play.view().installed[0].channel, "snapshot");
     EXPECT_EQ(app->playStatus(), "Ready to play Brickwald 1.1.0");
 
     Profile& profile = app->profiles.currentProfile();
@@ -75,12 +75,12 @@ TEST_F(OfflineLauncherTest, PlaysTheNewestInstalledReleaseHiddenWhileItRuns) {
     ASSERT_EQ(profile.visibility, LauncherVisibility::hide);
     app->playSelected();
     EXPECT_TRUE(logHas(*app, "Playing offline: singleplayer works, online servers will refuse"));
-    EXPECT_EQ(app->game.phase, LaunchPhase::running);
-    EXPECT_EQ(app->game.version, "1.1.0");
-    EXPECT_TRUE(app->game.hiddenWhilePlaying);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::running);
+    EXPECT_EQ(app->play.view().game.version, "1.1.0");
+    EXPECT_TRUE(app->play.view().game.hiddenWhilePlaying);
     EXPECT_EQ(app->playStatus(), "Playing Brickwald 1.1.0");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
-    EXPECT_FALSE(app->game.hiddenWhilePlaying);
+    EXPECT_FALSE(app->play.view().game.hiddenWhilePlaying);
     EXPECT_FALSE(app->quitRequested);
     EXPECT_TRUE(logHas(*app, "Brickwald closed"));
     EXPECT_TRUE(logHas(*app, "  | line 2\n"));
@@ -92,11 +92,11 @@ TEST_F(OfflineLauncherTest, ClosingDuringPlayQuitsWhenTheGameEnds) {
     app->profiles.currentProfile().visibility = LauncherVisibility::keep;
     app->profiles.currentProfile().args = "--sleep 500 --exit 0";
     app->playSelected();
-    ASSERT_EQ(app->game.phase, LaunchPhase::running);
+    ASSERT_EQ(app->play.view().game.phase, LaunchPhase::running);
     app->requestClose();
     EXPECT_FALSE(app->quitRequested);
-    EXPECT_TRUE(app->game.hiddenWhilePlaying);
-    EXPECT_TRUE(app->game.quitWhenGameEnds);
+    EXPECT_TRUE(app->play.view().game.hiddenWhilePlaying);
+    EXPECT_TRUE(app->play.view().game.quitWhenGameEnds);
     ASSERT_TRUE(runFramesUntil(*app, [&] { return app->quitRequested; }));
     EXPECT_TRUE(logHas(*app, "Brickwald closed"));
     // With no game, closing quits at once.
@@ -115,13 +115,13 @@ TEST_F(OfflineLauncherTest, PlayOfflineWhileAGameRunsStartsNoSecondGame) {
     // Single quotes: inside them a backslash (a Windows path's separator) is an ordinary character.
     app->profiles.currentProfile().args = "--wait-for '" + go.string() + "' --exit 0";
     app->playSelected();
-    ASSERT_EQ(app->game.phase, LaunchPhase::running);
+    ASSERT_EQ(app->play.view().game.phase, LaunchPhase::running);
     app->signIn.open(false);
     EXPECT_TRUE(app->signInView().offlineVersion.empty());  // the button is not offered
     ScreenRequests requests;
     requests.playOffline = true;
     app->applyRequests(requests);
-    EXPECT_EQ(app->game.phase, LaunchPhase::running);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::running);
     EXPECT_EQ(testing::countOf(*app, "Started "), 1);
     testing::writeFile(go, "");
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
@@ -129,7 +129,7 @@ TEST_F(OfflineLauncherTest, PlayOfflineWhileAGameRunsStartsNoSecondGame) {
     // Once it has ended, Play offline starts the game again.
     EXPECT_EQ(app->signInView().offlineVersion, "1.0.0");
     app->applyRequests(requests);
-    EXPECT_EQ(app->game.phase, LaunchPhase::running);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::running);
     EXPECT_FALSE(app->signIn.view().overlay);
     ASSERT_TRUE(runFramesUntil(*app, [&] { return testing::gameEnded(*app); }));
 }
@@ -141,7 +141,7 @@ TEST_F(OfflineLauncherTest, CloseVisibilityEndsTheLauncherAfterTheStart) {
     app->profiles.currentProfile().args = "--exit 0";
     app->playSelected();
     EXPECT_TRUE(app->quitRequested);
-    EXPECT_FALSE(app->game.process.child);
+    EXPECT_FALSE(app->play.view().game.process.child);
 }
 
 TEST_F(OfflineLauncherTest, MissingProgramIsReportedAndRescanned) {
@@ -149,10 +149,11 @@ TEST_F(OfflineLauncherTest, MissingProgramIsReportedAndRescanned) {
     auto app = startApp();
     fs::remove(dir / "data" / "versions" / "1.0.0" / platform::gameProgramName());
     app->launch("1.0.0");
-    EXPECT_EQ(app->game.status, std::string("Version 1.0.0 is not installed properly (no ") +
-                                    platform::gameProgramName() + ")");
-    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
-    EXPECT_TRUE(app->play.installed.empty());
+    EXPECT_EQ(app->play.view().game.status,
+              std::string("Version 1.0.0 is not installed properly (no ") +
+                  platform::gameProgramName() + ")");
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::idle);
+    EXPECT_TRUE(app->play.view().installed.empty());
 }
 
 TEST_F(OfflineLauncherTest, RefusesAnUnsafeApiAddress) {

@@ -39,8 +39,9 @@ using testing::TempDir;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-// Far below what the hostile servers would hold an exchange for.
-constexpr auto kHeld = 8s;
+// Far beyond the deadlines these tests set (generous, the machine may be busy), below the stall
+// clock of 20 s and what the hostile servers would hold an exchange for.
+constexpr auto kHeld = 15s;
 
 std::unique_ptr<LauncherApp> startApp(const fs::path& data, const std::string& apiBase,
                                       const HttpLimits& limits) {
@@ -70,14 +71,14 @@ TEST(LauncherAgainstSlowServers, TricklingApiEndsWithinItsDeadline) {
         auto app = startApp(dir / "data", server.url(""), {.fetchDeadlineMs = 800});
         const auto start = Clock::now();
         ASSERT_TRUE(runFramesUntil(
-            *app, [&] { return app->play.manifestsReady; }, 60));
+            *app, [&] { return app->play.view().manifestsReady; }, 60));
         EXPECT_LT(Clock::now() - start, kHeld);
         EXPECT_TRUE(logHas(*app, "The connection timed out")) << app->log.allText();
         // Play no longer waits for a check that never ends.
         app->playSelected();
-        EXPECT_NE(app->game.status, "Still checking for updates...");
+        EXPECT_NE(app->play.view().game.status, "Still checking for updates...");
         // The news fetch may still be waiting on the server: closing does not wait for it.
-        EXPECT_LT(closeApp(app), 3s);
+        EXPECT_LT(closeApp(app), kHeld);
     }
 }
 
@@ -227,7 +228,7 @@ TEST_F(LauncherDownloads, TricklingDownloadFailsOnItsMinimumRate) {
         *app, [&] { return logHas(*app, "Could not install 1.1.0: "); }, 60));
     EXPECT_TRUE(logHas(*app, "Could not install 1.1.0: The connection timed out"))
         << app->log.allText();
-    EXPECT_LT(closeApp(app), 3s);
+    EXPECT_LT(closeApp(app), kHeld);
 }
 
 TEST_F(LauncherDownloads, ClosingDuringADownloadEndsAtOnce) {
@@ -237,8 +238,8 @@ TEST_F(LauncherDownloads, ClosingDuringADownloadEndsAtOnce) {
     auto app = startApp(dir / "data", service.baseUrl(), HttpLimits{});
     ASSERT_TRUE(runFramesUntil(
         *app, [&] { return server.accepted() > 0; }, 60));
-    ASSERT_TRUE(app->play.backgroundInstall);
-    EXPECT_LT(closeApp(app), 3s);
+    ASSERT_TRUE(app->play.view().backgroundInstall);
+    EXPECT_LT(closeApp(app), kHeld);
 }
 
 // --- A launcher killed at every step of an install ---

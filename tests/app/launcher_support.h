@@ -66,7 +66,7 @@ inline int countOf(const LauncherApp& app, const std::string& text) {
 }
 
 inline bool gameEnded(const LauncherApp& app) {
-    return app.game.phase == LaunchPhase::idle && !app.game.process.child;
+    return app.play.view().game.phase == LaunchPhase::idle && !app.play.view().game.process.child;
 }
 
 }  // namespace launcher::testing

@@ -139,15 +139,15 @@ TEST_F(SelfUpdate, BadArchivesAreRefusedAndTheLauncherStays) {
         fs::create_directories(releases);
         addLauncherRelease("1.5.0", c.members, c.file);
         fs::remove_all(dataDir);
-        LauncherProcess run =
-            startLauncher(launcherPath, {"--dir", dataDir.string(), "--no-install"}, "5");
-        ASSERT_TRUE(run.wait(60)) << c.name;
-        EXPECT_EQ(run.exitCode, 0) << c.name;
-        EXPECT_NE(logs().find("The launcher could not update itself to 1.5.0: " + c.error +
-                              " (it stays at 1.4.0)"),
-                  std::string::npos)
+        LauncherProcess run = startLauncher(
+            launcherPath, {"--dir", dataDir.string(), "--no-install"}, kLauncherLifetime);
+        EXPECT_TRUE(waitForLog("The launcher could not update itself to 1.5.0: " + c.error +
+                               " (it stays at 1.4.0)"))
             << c.name << "\n"
             << logs();
+        // Ended from outside once the refusal is logged: the launcher was still running.
+        ASSERT_TRUE(endLaunchers()) << c.name;
+        ASSERT_TRUE(run.wait(90)) << c.name;
         EXPECT_EQ(readFile(launcherPath), readFile(LAUNCHER_1_4_0)) << c.name;
         EXPECT_EQ(launcherFolder(), std::vector<std::string>{"brickwald-launcher"}) << c.name;
     }

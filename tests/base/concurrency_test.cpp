@@ -41,7 +41,7 @@ TEST(Concurrency, ThreadsLogAndWriteRecordFilesTogether) {
                     RecordData data;
                     std::string error;
                     if (!writeRecordFile(path, "LPRF", writer.payload(), error) ||
-                        !readRecordFile(path, "LPRF", data) ||
+                        !readRecordFile(path, "LPRF", data, error) ||
                         recordVarint(data, 1, 99999) != static_cast<std::uint64_t>(i)) {
                         ++failures;
                     }

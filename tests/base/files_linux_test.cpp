@@ -168,7 +168,8 @@ TEST(RecordFileHeader, RefusedBeforeTheBodyIsRead) {
             std::printf("%s: no sparse file of %llu bytes here (%s)\n", c.name,
                         static_cast<unsigned long long>(c.length), ec.message().c_str());
         } else {
-            EXPECT_FALSE(readRecordFile(file, "LPRF", data));
+            std::string error;
+            EXPECT_FALSE(readRecordFile(file, "LPRF", data, error));
         }
 
         const fs::path pipe = dir / "launcher_account.dat";
@@ -187,7 +188,9 @@ TEST(RecordFileHeader, RefusedBeforeTheBodyIsRead) {
             ::close(fd);
             return sent && inTime;
         });
-        EXPECT_FALSE(readRecordFile(pipe, "LPRF", data));
+        std::string error;
+        EXPECT_FALSE(readRecordFile(pipe, "LPRF", data, error));
+        EXPECT_TRUE(error.starts_with("could not open the file: ")) << error;
         judged.set_value();
         EXPECT_TRUE(writer.get());
     }

@@ -75,10 +75,16 @@ TEST(MoveAside, RenamesAndReplacesOlderDamagedFile) {
     fs::path path = dir / "launcher_account.dat";
     writeFile(path, "second");
     writeFile(dir / "launcher_account.dat.damaged", "first");
-    EXPECT_EQ(moveAside(path), dir / "launcher_account.dat.damaged");
+    fs::path aside;
+    std::string error;
+    ASSERT_TRUE(moveAside(path, aside, error)) << error;
+    EXPECT_EQ(aside, dir / "launcher_account.dat.damaged");
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(readFile(dir / "launcher_account.dat.damaged"), "second");
-    EXPECT_EQ(moveAside(dir / "missing.dat"), fs::path());
+    // A missing file: no path, and the system's reason.
+    EXPECT_FALSE(moveAside(dir / "missing.dat", aside, error));
+    EXPECT_EQ(aside, fs::path());
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(ReadFileLimited, CutsAtLimitAndReportsMissingFile) {

@@ -63,7 +63,7 @@ TEST(RecordFile, KnownImageAndRoundTrip) {
     ASSERT_TRUE(writeRecordFile(path, "LPRF", writer.payload(), error)) << error;
     EXPECT_EQ(readFile(path), image);
     RecordData data;
-    ASSERT_TRUE(readRecordFile(path, "LPRF", data));
+    ASSERT_TRUE(readRecordFile(path, "LPRF", data, error)) << error;
     EXPECT_EQ(data.recordVersion, 1);
     ASSERT_EQ(data.fields.size(), 2u);
     EXPECT_EQ(recordText(data, 1), "Alice");
@@ -71,7 +71,10 @@ TEST(RecordFile, KnownImageAndRoundTrip) {
     EXPECT_EQ(recordText(data, 3, "none"), "none");
     EXPECT_EQ(recordVarint(data, 3, 7), 7u);
 
-    EXPECT_FALSE(readRecordFile(dir / "missing.dat", "LPRF", data));
+    EXPECT_FALSE(readRecordFile(dir / "missing.dat", "LPRF", data, error));
+    EXPECT_TRUE(error.starts_with("could not open the file: ")) << error;
+    EXPECT_FALSE(readRecordFile(path, "LACC", data, error));
+    EXPECT_EQ(error, "it is not a LACC record");
 }
 
 TEST(RecordFile, RejectsEveryDamagedImage) {
@@ -212,7 +215,14 @@ TEST(RecordFile, DamagedFileOnDiskIsRejected) {
     bytes.push_back('\0');
     writeFile(path, bytes);
     RecordData data;
-    EXPECT_FALSE(readRecordFile(path, "LACC", data));
+    EXPECT_FALSE(readRecordFile(path, "LACC", data, error));
+    EXPECT_EQ(error, "its length is not the one its header gives");
+    // The right length with a changed byte: the checksum catches it.
+    bytes.pop_back();
+    bytes[bytes.size() - 5] ^= 1;
+    writeFile(path, bytes);
+    EXPECT_FALSE(readRecordFile(path, "LACC", data, error));
+    EXPECT_EQ(error, "its checksum or fields are damaged");
 }
 
 }  // namespace

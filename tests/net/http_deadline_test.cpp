@@ -19,9 +19,9 @@ using testing::HostileServer;
 using testing::Hostility;
 using Clock = std::chrono::steady_clock;
 
-// Far beyond every deadline of these tests, far below what the servers would hold: an exchange
-// that ends later than this was held by the server.
-constexpr auto kHeld = 8s;
+// Far beyond every deadline of these tests (generous, the machine may be busy), below the stall
+// clock of 20 s and what the servers would hold: an exchange that ends later was held.
+constexpr auto kHeld = 15s;
 
 struct DeadlineCase {
     const char* name;

@@ -210,9 +210,13 @@ TEST(ProfileStore, DamagedFileThatCannotBeMovedAside) {
     ProfileStore store;
     store.loadProfiles(path);
     expectDefaultOnly(store);
-    EXPECT_EQ(store.loadMessage, toUtf8(path) +
-                                     " is damaged (could not be moved aside: it will be saved "
-                                     "over): the default profile");
+    // The system's reason stands between the two parts.
+    const std::string said = toUtf8(path) + " is damaged (could not be moved aside: ";
+    EXPECT_TRUE(store.loadMessage.starts_with(said)) << store.loadMessage;
+    EXPECT_TRUE(store.loadMessage.ends_with("; it will be saved over): the default profile"))
+        << store.loadMessage;
+    EXPECT_GT(store.loadMessage.size(),
+              said.size() + std::string("; it will be saved over): the default profile").size());
 }
 
 TEST(ProfileStore, TextFormRules) {

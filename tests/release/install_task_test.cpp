@@ -322,7 +322,7 @@ TEST_F(InstallTask, VerifyFindsChangedMissingAndAddedFilesAndRepairRestoresThem)
     std::filesystem::remove(folder / kProgram);
     writeFile(folder / "data" / "extra.txt", "not from the build");
     const VerifyReport damaged = verifyInstalledFiles(folder);
-    EXPECT_EQ(damaged.list, FileListState::read);
+    EXPECT_EQ(damaged.list, FileListStatus::read);
     EXPECT_EQ(damaged.changed, std::vector<std::string>{"data/blocks.txt"});
     EXPECT_EQ(damaged.missing, std::vector<std::string>{kProgram});
     EXPECT_EQ(damaged.added, std::vector<std::string>{"data/extra.txt"});
@@ -343,9 +343,9 @@ TEST_F(InstallTask, AVersionWithoutAListSaysSo) {
     ASSERT_TRUE(install(releases["1.0.0"]).success);
     const auto folder = versions / "1.0.0";
     std::filesystem::remove(folder / kFileListName);
-    EXPECT_EQ(verifyInstalledFiles(folder).list, FileListState::missing);
+    EXPECT_EQ(verifyInstalledFiles(folder).list, FileListStatus::missing);
     writeFile(folder / kFileListName, "not a list");
-    EXPECT_EQ(verifyInstalledFiles(folder).list, FileListState::damaged);
+    EXPECT_EQ(verifyInstalledFiles(folder).list, FileListStatus::damaged);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(LauncherWindowTest, MinimumSizeAtScaleOneShowsNavigationAndTheWholePlayBa
 }
 
 TEST_F(LauncherWindowTest, NavigationEscapeAndTheCrashBadge) {
-    openOffline();
+    openOfflineToPlay("--exit 3");
     EXPECT_EQ(app->nav.page, Page::news);
     nav("Skin");
     EXPECT_EQ(app->nav.page, Page::skin);
@@ -58,8 +58,9 @@ TEST_F(LauncherWindowTest, NavigationEscapeAndTheCrashBadge) {
     escape();  // nothing to leave on the log page
     EXPECT_EQ(app->nav.page, Page::log);
 
-    app->game.crashReport.crashed = true;
-    frame();
+    click("Play");
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().game.crashReport.crashed; }));
+    EXPECT_EQ(app->nav.page, Page::log);
     EXPECT_FALSE(shows("!"));  // the log page is the current one
     nav("News");
     EXPECT_TRUE(shows("!"));
@@ -298,10 +299,10 @@ TEST_F(LauncherWindowTest, PlayStartsTheInstalledGameAndEnterToo) {
     press(keyEnter);
     EXPECT_EQ(app->nav.page, Page::news);
     EXPECT_TRUE(logHas("Saved profile Brickwald"));
-    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::idle);
     press(keyEnter);
-    EXPECT_NE(app->game.phase, LaunchPhase::idle);
-    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
+    EXPECT_NE(app->play.view().game.phase, LaunchPhase::idle);
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().game.phase == LaunchPhase::idle; }));
 }
 
 // A slow frame finds several of the player's actions queued at once (real events through SDL's
@@ -364,7 +365,7 @@ TEST_F(LauncherWindowTest, ActionsQueuedDuringASlowFrameApplyInTheirOrder) {
     EXPECT_TRUE(listOpened);
     EXPECT_EQ(app->nav.dropDown, DropDownKind::closed);
     EXPECT_TRUE(logHas("Playing offline"));
-    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().game.phase == LaunchPhase::idle; }));
 }
 
 TEST_F(LauncherWindowTest, SignInScreenTakesTheInputAndOffersOfflinePlay) {

@@ -145,7 +145,11 @@ TEST_F(PagesTest, ReleaseNotesWithHeadingsBulletsAndLinksAndAnItemWithoutATitle)
     // The friends notice stands above the notes while the game asks for a birth date, and its
     // button opens the account page.
     auto opener = recordOpens();
-    app->game.friendsNeedBirthDate = true;
+    // A certificate job's answer: the service wants a birth date for friends and chat.
+    LaunchPrep prep;
+    prep.social = {true, ApiErrorKind::Other, 403, "birth_date_required", "", 0};
+    prep.certificateOutcome.kind = ApiErrorKind::Unreachable;
+    app->play.prepArrived(prep, 0, "the web site");
     app->signIn.signedIn("Tester");
     frame();
     screenshot("friends");
@@ -225,7 +229,7 @@ TEST_F(PagesTest, CrashPanelCopiesTheReportAndTheLogAndIsDismissed) {
     profile.args = "--lines 3 --exit 3";
     frame();
     click("Play");
-    ASSERT_TRUE(framesUntil([&] { return app->game.crashReport.crashed; }));
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().game.crashReport.crashed; }));
     EXPECT_EQ(app->nav.page, Page::log);
     EXPECT_TRUE(app->nav.followLog);
     // The view glides to the end of the log.
@@ -272,7 +276,7 @@ TEST_F(PagesTest, CrashPanelCopiesTheReportAndTheLogAndIsDismissed) {
     nav("Log");
     click("Dismiss");
     frame();
-    EXPECT_FALSE(app->game.crashReport.crashed);
+    EXPECT_FALSE(app->play.view().game.crashReport.crashed);
     EXPECT_FALSE(shows("Brickwald crashed"));
     screenshot("dismissed");
     nav("News");
@@ -421,7 +425,15 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
 
     // Ready while a game runs: the buttons are disabled and say why.
     driveSelfUpdate(SelfUpdatePhase::Ready);
-    app->game.phase = LaunchPhase::running;
+    // The sample game, installed now, plays until this file appears.
+    const fs::path gameEnd = dir / "game-end";
+    installSample("1.2.0");
+    app->scanInstalledVersions();
+    Profile& profile = app->profiles.currentProfile();
+    profile.visibility = LauncherVisibility::keep;
+    profile.args = "--wait-for " + toUtf8(gameEnd);
+    app->playSelected();
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().game.phase == LaunchPhase::running; }));
     frame();
     EXPECT_TRUE(shows("It starts once the game closes, or next time."));
     EXPECT_EQ(find("Restart to update")->colour, colourDisabled);
@@ -437,7 +449,8 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
     EXPECT_FALSE(app->selfUpdate.view().restartPending);
 
     // Idle again: the text changes, and the sidebar's button restarts.
-    app->game.phase = LaunchPhase::idle;
+    std::ofstream(gameEnd) << "end";
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().game.phase == LaunchPhase::idle; }));
     moveTo(restart->x + 2, restart->y + 2);
     frame();
     EXPECT_EQ(app->ui.tooltip, "Launcher 2.0.0 is installed: restart into it now.");
@@ -452,6 +465,7 @@ TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
 }
 
 TEST_F(PagesTest, GuiScalesOneToThree) {
+    installSilentCrash("1.2.0");
     for (int scale = 1; scale <= 3; ++scale) {
         SCOPED_TRACE(scale);
         openOffline(scale == 3 ? 1280 : 1100, scale == 3 ? 780 : 680, scale);
@@ -461,7 +475,7 @@ TEST_F(PagesTest, GuiScalesOneToThree) {
                                 "wraps when the column is narrow enough to need it"),
                            item("1.1.0", "", "2025-01-02", "Fixes.")};
         driveSelfUpdate(SelfUpdatePhase::Ready);
-        app->game.crashReport = {true, 3, ""};
+        crashTheGame();
         app->showPage(Page::news);
         frame();
         screenshot("news-" + std::to_string(scale));

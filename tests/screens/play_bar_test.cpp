@@ -1,12 +1,15 @@
 // The play bar against the real stand-in account service with sample releases of the sample
 // game, in a real window on a virtual display: the first check, Play with nothing installed
-// followed to the game's start, cancelling a download with a click, the update offer, the
-// progress fill and the shortened status line, and a long status read whole at every GUI scale.
+// followed to the game's start, cancelling a download with a click, pausing a download and
+// resuming it after a restart, a background download that steps aside while the game runs, the
+// update offer, the progress fill and the shortened status line, and a long status read whole at
+// every GUI scale.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,6 +17,7 @@
 #include "app/launcher_support.h"
 #include "base/files.h"
 #include "base/image.h"
+#include "release/resumable_download.h"
 #include "screens/window_driver.h"
 #include "support/sample_releases.h"
 #include "support/service_process.h"
@@ -76,10 +80,10 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
     ASSERT_NE(playText(), nullptr);
     EXPECT_EQ(playText()->colour, colourDisabled);
     click("Play");
-    EXPECT_EQ(app->game.phase, LaunchPhase::idle);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::idle);
     screenshot("checking");
 
-    ASSERT_TRUE(framesUntil([&] { return app->play.manifestsReady; }));
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().manifestsReady; }));
     signIn();
     Profile& profile = app->profiles.currentProfile();
     profile.visibility = LauncherVisibility::keep;
@@ -89,8 +93,8 @@ TEST_F(PlayBarTest, PlayWithNothingInstalledInstallsAndStartsTheGame) {
     EXPECT_TRUE(shows("Logged in"));
     // Play takes over the background download that the manifests started.
     click(playText()->text);
-    EXPECT_EQ(app->game.phase, LaunchPhase::waiting);
-    EXPECT_TRUE(app->play.installingForPlayer);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::waiting);
+    EXPECT_TRUE(app->play.view().installingForPlayer);
     ASSERT_NE(playText(), nullptr);
     EXPECT_TRUE(playText()->text.starts_with("Downloading")) << playText()->text;
     screenshot("installing");
@@ -124,7 +128,7 @@ exec curl -s -L -o /dev/null "$url"
     setenv("PATH", path.c_str(), 1);
 
     openOnline();
-    ASSERT_TRUE(framesUntil([&] { return !app->play.installed.empty(); }));
+    ASSERT_TRUE(framesUntil([&] { return !app->play.view().installed.empty(); }));
     Profile& profile = app->profiles.currentProfile();
     profile.visibility = LauncherVisibility::keep;
     profile.args = "--exit 0";
@@ -158,13 +162,13 @@ TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
     // machine; the cancel ends it at once.
     serve({"1.0.0"}, {R"({"path": "/files/*", "delay_ms": 30000})"});
     openOnline();
-    ASSERT_TRUE(framesUntil([&] { return app->play.manifestsReady; }));
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().manifestsReady; }));
     signIn();
     frame();
     ASSERT_NE(playText(), nullptr);
     click(playText()->text);
-    ASSERT_EQ(app->game.phase, LaunchPhase::waiting);
-    ASSERT_TRUE(app->play.foregroundInstall);
+    ASSERT_EQ(app->play.view().game.phase, LaunchPhase::waiting);
+    ASSERT_TRUE(app->play.view().foregroundInstall);
     // Hovering shows how to cancel; the click cancels.
     const DrawnText* label = playText();
     ASSERT_NE(label, nullptr);
@@ -173,23 +177,131 @@ TEST_F(PlayBarTest, AClickOnTheButtonCancelsThePlayersDownload) {
     EXPECT_EQ(app->ui.tooltip, "Click to cancel the download");
     click(playText()->text);
     EXPECT_TRUE(logHas("Cancelling the download"));
-    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
-    EXPECT_TRUE(app->play.installed.empty());
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().game.phase == LaunchPhase::idle; }));
+    EXPECT_TRUE(app->play.view().installed.empty());
+}
+
+// Pause keeps what arrived and survives a restart; Resume continues it, and the server sends
+// the file's bytes about once in all.
+TEST_F(PlayBarTest, PauseKeepsTheDownloadAcrossARestartAndResumeContinuesIt) {
+    serve({"1.0.0"}, {R"({"path": "/files/*", "rate_bps": 150000})"});
+    const auto playerProfile = [&] {
+        Profile& profile = app->profiles.currentProfile();
+        profile.visibility = LauncherVisibility::keep;
+        profile.args = "--exit 0";
+    };
+    openOnline();
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().manifestsReady; }));
+    signIn();
+    playerProfile();
+    const Release* release = app->play.findRelease("1.0.0");
+    ASSERT_NE(release, nullptr);
+    const ReleaseFile file = release->file;
+    const fs::path versions = dir / "data" / "versions";
+    frame();
+    click(playText()->text);
+    ASSERT_TRUE(framesUntil([&] {
+        const std::shared_ptr<InstallProgress>& progress = app->play.view().foregroundInstall;
+        return progress && progress->done.load() >= static_cast<std::int64_t>(file.size / 4);
+    }));
+    frame();
+    EXPECT_TRUE(shows("Pause"));
+    click("Pause");
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().paused.has_value(); }));
+    const std::int64_t kept = app->play.view().paused->done;
+    EXPECT_GT(kept, 0);
+    EXPECT_EQ(app->play.view().game.phase, LaunchPhase::idle);
+    EXPECT_TRUE(logHas("Paused the download of Brickwald 1.0.0 at "));
+    EXPECT_TRUE(isPaused(versions, file));
+    EXPECT_GE(static_cast<std::int64_t>(fs::file_size(partialDownloadPath(versions, file))), kept);
+    frame();
+    ASSERT_NE(playText(), nullptr);
+    EXPECT_EQ(playText()->text, "Resume");
+    EXPECT_TRUE(app->playStatus().starts_with("Paused: ")) << app->playStatus();
+    EXPECT_TRUE(shows(app->playStatus()));
+    EXPECT_FALSE(shows("Pause"));
+    screenshot("paused");
+
+    // Closed and opened again: still paused, and no background download takes it up.
+    app.reset();
+    openOnline();
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().paused.has_value(); }));
+    EXPECT_TRUE(logHas("The download of Brickwald 1.0.0 is paused at "));
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_FALSE(app->play.view().backgroundInstall);
+    ASSERT_NE(playText(), nullptr);
+    EXPECT_EQ(playText()->text, "Resume");
+
+    // Resume, signed in and at full speed now: the rest arrives and the game starts.
+    playerProfile();
+    ASSERT_FALSE(service.admin("DELETE", "/admin/misbehaviour", {}).is_null());
+    signIn();
+    frame();
+    click("Resume");
+    ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); })) << app->log.allText();
+    EXPECT_TRUE(logHas("from an earlier download"));
+    EXPECT_FALSE(isPaused(versions, file));
+    EXPECT_FALSE(app->play.view().paused.has_value());
+    const std::int64_t sent = service.admin("GET", "/admin/files-sent", {})["bytes"];
+    EXPECT_GE(sent, static_cast<std::int64_t>(file.size));
+    EXPECT_LT(sent, static_cast<std::int64_t>(file.size) + kept);
+}
+
+// A background download steps aside while the game runs, and continues when it has ended.
+TEST_F(PlayBarTest, ABackgroundDownloadStepsAsideWhileTheGamePlays) {
+    installSample("1.0.0");
+    serve({"1.0.0", "1.1.0"}, {R"({"path": "/files/*", "rate_bps": 100000})"});
+    openOnline();
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().backgroundVersion == "1.1.0"; }));
+    signIn();
+    // Another profile plays the installed 1.0.0 until this file appears.
+    const fs::path gameEnd = dir / "game-end";
+    addProfile("Old");
+    Profile& old = app->profiles.profiles.back();
+    old.version = "1.0.0";
+    old.visibility = LauncherVisibility::keep;
+    old.args = "--wait-for " + toUtf8(gameEnd);
+    app->selectProfile("Old");
+    frame();
+    click(playText()->text);
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().game.phase == LaunchPhase::running; }));
+    EXPECT_TRUE(logHas("Paused the download of Brickwald 1.1.0 while the game runs"));
+    ASSERT_TRUE(framesUntil([&] { return !app->play.view().backgroundInstall; }));
+    EXPECT_FALSE(logHas("Download cancelled"));
+
+    // The server sends nothing more while the game runs.
+    const auto sentSoFar = [&] {
+        return service.admin("GET", "/admin/files-sent", {})["bytes"].get<std::int64_t>();
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::int64_t before = sentSoFar();
+    for (int i = 0; i < 60; ++i)
+        frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(sentSoFar(), before);
+    EXPECT_FALSE(app->play.view().backgroundInstall);
+
+    std::ofstream(gameEnd) << "end";
+    ASSERT_TRUE(framesUntil(
+        [&] { return logHas("Continuing the download of Brickwald 1.1.0 in the background"); }));
+    ASSERT_TRUE(framesUntil([&] { return sentSoFar() > before; }));
 }
 
 TEST_F(PlayBarTest, OffersTheUpdateWhenANewerReleaseIsOut) {
     serve({"1.0.0"});
     openOnline();
-    ASSERT_TRUE(framesUntil([&] { return !app->play.installed.empty(); }));  // background download
+    ASSERT_TRUE(
+        framesUntil([&] { return !app->play.view().installed.empty(); }));  // background download
     // The new release's download hangs, and is stopped: the bar offers the update.
     ASSERT_FALSE(
         service.admin("POST", "/admin/misbehaviour", {{"path", "/files/*"}, {"delay_ms", 20000}})
             .is_null());
     publish("1.1.0");
-    app->play.refreshTimer = 0;
-    ASSERT_TRUE(framesUntil([&] { return app->play.backgroundVersion == "1.1.0"; }));
-    app->play.backgroundInstall->cancel = true;
-    ASSERT_TRUE(framesUntil([&] { return !app->play.backgroundInstall; }));
+    app->play.refreshSoon(0);
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().backgroundVersion == "1.1.0"; }));
+    app->play.cancelBackgroundDownload();
+    ASSERT_TRUE(framesUntil([&] { return !app->play.view().backgroundInstall; }));
     frame();
     ASSERT_NE(playText(), nullptr);
     EXPECT_EQ(playText()->text, "Update");
@@ -204,12 +316,13 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
     LauncherOptions options;
     options.offline = true;
     open(std::move(options), 720, 460, 1);
-    auto progress = std::make_shared<InstallProgress>();
+    // The player's install of 1.1.0, as its job reports it.
+    Release release;
+    release.version = "1.1.0";
+    release.channel = "release";
+    const std::shared_ptr<InstallProgress> progress = app->play.installPosted(release, false);
     progress->total = 1000;
     progress->done = 250;
-    app->play.foregroundInstall = progress;
-    app->game.phase = LaunchPhase::waiting;
-    app->game.version = "1.1.0";
     frame();
     EXPECT_TRUE(shows("Downloading 25%"));
     EXPECT_TRUE(app->playStatus().starts_with("Downloading 1.1.0: "));
@@ -232,9 +345,11 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
     EXPECT_GT(brightness(gx + 10, y), brightness(gx + gw - 20, y) + 60);
 
     // A long error is shortened with "..." and shown whole as the tooltip.
-    app->play.foregroundInstall.reset();
-    app->game.phase = LaunchPhase::idle;
-    app->game.status = "Could not install Brickwald 1.1.0: " + std::string(120, 'x');
+    InstallResult failed;
+    failed.release = release;
+    failed.progress = progress;
+    failed.error = std::string(120, 'x');
+    app->handleInstallResult(failed);
     frame();
     const DrawnText* status = nullptr;
     for (const DrawnText& t : texts)
@@ -244,7 +359,7 @@ TEST_F(PlayBarTest, ProgressFillAndShortenedStatus) {
     EXPECT_EQ(status->colour, colourError);
     moveTo(360, 460 - 58 + 44);
     frame();
-    EXPECT_EQ(app->ui.tooltip, app->game.status);
+    EXPECT_EQ(app->ui.tooltip, app->play.view().game.status);
 }
 
 // A status the player must act on is read whole at every GUI scale: offline with nothing

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,25 @@ protected:
         Profile& profile = app->profiles.currentProfile();
         profile.visibility = LauncherVisibility::keep;
         profile.args = args;
+    }
+
+    // Installs as `version` a game that writes nothing and ends with exit code 3.
+    void installSilentCrash(const std::string& version) {
+        const std::filesystem::path folder = dir / "data" / "versions" / version;
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path program = folder / platform::gameProgramName();
+        std::ofstream(program) << "#!/bin/sh\nexit 3\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+
+    // Plays the game installed by installSilentCrash (the selected profile's version) and waits
+    // for the crash report.
+    void crashTheGame() {
+        app->scanInstalledVersions();
+        Profile& profile = app->profiles.currentProfile();
+        profile.visibility = LauncherVisibility::keep;
+        app->playSelected();
+        ASSERT_TRUE(framesUntil([&] { return app->play.view().game.crashReport.crashed; }));
     }
 
     // Adds a profile with this name and default settings.

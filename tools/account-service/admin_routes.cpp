@@ -112,6 +112,9 @@ void addAdminRoutes(httplib::Server& server, Service& service) {
     server.Get("/admin/requests", admin(service, [](Service& s, const auto&, auto& res) {
                    replyJson(res, 200, {{"requests", s.misbehaviour->requests()}});
                }));
+    server.Get("/admin/files-sent", admin(service, [](Service& s, const auto&, auto& res) {
+                   replyJson(res, 200, {{"bytes", s.fileBytesSent->load()}});
+               }));
     server.Delete("/admin/requests", admin(service, [](Service& s, const auto&, auto& res) {
                       s.misbehaviour->clearRequests();
                       replyJson(res, 200, nlohmann::json::object());

@@ -58,6 +58,7 @@ bool Misbehaviour::add(const nlohmann::json& source, std::string& error) {
         !readInt(source, "delay_ms", 0, 120000, delay, error) ||
         !readInt(source, "status", 100, 599, status, error) ||
         !readInt(source, "cut_after", 0, 1LL << 40, rule.cutAfter, error) ||
+        !readInt(source, "rate_bps", 0, 1LL << 30, rule.rateBps, error) ||
         !readInt(source, "redirects", 0, 50, redirects, error) ||
         !readInt(source, "redirect_status", 301, 308, redirectStatus, error) ||
         !readInt(source, "oversize", 0, 1LL << 34, rule.oversize, error)) {
@@ -177,6 +178,7 @@ bool Misbehaviour::apply(const MisbehaviourRule& rule, const httplib::Request& r
         return true;
     }
     context.cutAfter = rule.cutAfter;
+    context.rateBps = rule.rateBps;
     if (rule.status == 0) return false;
     res.status = rule.status;
     for (const auto& [name, value] : rule.headers)

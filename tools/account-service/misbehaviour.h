@@ -46,6 +46,7 @@ struct MisbehaviourRule {
     std::string contentType = "application/json";
     std::map<std::string, std::string> headers;
     long long cutAfter = -1;
+    long long rateBps = 0;  // build files are sent at most this many bytes a second (0: freely)
     int redirects = 0;
     std::string redirectTo;
     int redirectStatus = 302;

@@ -1,5 +1,8 @@
 // Update queries (manifests), the news feed, the build files and the download page.
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "releases.h"
 #include "service.h"
@@ -113,8 +116,10 @@ void news(Service& service, httplib::Response& res) {
     replyJson(res, 200, {{"items", items}});
 }
 
-// Sends the file at `path` (a build file), honouring a cut-short rule of the request.
-void sendFile(const std::filesystem::path& path, httplib::Response& res, RequestContext& context) {
+// Sends the file at `path` (a build file), honouring a cut-short or a rate rule of the request,
+// and counts the bytes sent.
+void sendFile(Service& service, const std::filesystem::path& path, httplib::Response& res,
+              RequestContext& context) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
@@ -125,21 +130,33 @@ void sendFile(const std::filesystem::path& path, httplib::Response& res, Request
     // A cut-short rule sends only the first bytes, then drops the connection.
     const long long limit = context.cutAfter;
     context.cutAfter = -1;
+    // A rate rule sends a twentieth of a second's bytes at a time, then waits that long.
+    const long long rate = context.rateBps;
     res.set_header("Cache-Control", "no-store");
+    // A strong validator, so that a cut download is continued with If-Range and Range (the
+    // server library answers the range from the provider below).
+    const auto changed = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+    res.set_header("ETag", "\"" + std::to_string(size) + "-" + std::to_string(changed) + "\"");
     res.set_content_provider(
         static_cast<std::size_t>(size), "application/octet-stream",
-        [file, limit](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        [file, limit, rate, sent = service.fileBytesSent](std::size_t offset, std::size_t length,
+                                                          httplib::DataSink& sink) {
             if (limit >= 0 && static_cast<long long>(offset) >= limit) return false;
             std::size_t want = std::min<std::size_t>(length, 64 * 1024);
             if (limit >= 0)
                 want = std::min<std::size_t>(want, static_cast<std::size_t>(limit) - offset);
+            if (rate > 0) want = std::min<std::size_t>(want, std::max<long long>(1, rate / 20));
             char buffer[64 * 1024];
             file->clear();
             file->seekg(static_cast<std::streamoff>(offset));
             file->read(buffer, static_cast<std::streamsize>(want));
             const auto got = file->gcount();
-            if (got <= 0) return false;
-            return sink.write(buffer, static_cast<std::size_t>(got));
+            if (got <= 0 || !sink.write(buffer, static_cast<std::size_t>(got))) return false;
+            *sent += got;
+            if (rate > 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(got * 1'000'000 / rate));
+            }
+            return true;
         });
 }
 
@@ -150,7 +167,7 @@ void buildFile(Service& service, const httplib::Request& req, httplib::Response&
         replyError(res, 404, "not_found", "There is no such file.");
         return;
     }
-    sendFile(path, res, context);
+    sendFile(service, path, res, context);
 }
 
 // A file of the published folder, by its plain name (no folders, nothing hidden).
@@ -164,7 +181,7 @@ void publishedFile(Service& service, const httplib::Request& req, httplib::Respo
         replyError(res, 404, "not_found", "There is no such file.");
         return;
     }
-    sendFile(path, res, context);
+    sendFile(service, path, res, context);
 }
 
 void downloadPage(Service& service, httplib::Response& res) {

@@ -57,6 +57,7 @@ private:
 // drop the connection (-1: the whole body).
 struct RequestContext {
     long long cutAfter = -1;
+    long long rateBps = 0;  // build files at most this many bytes a second (0: freely)
 };
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&, RequestContext&)>;
@@ -77,6 +78,10 @@ struct Service {
     std::unique_ptr<Misbehaviour> misbehaviour;
     std::unique_ptr<SkinCatalogue> skins;
     std::unique_ptr<Signer> certificateSigner;  // the player certificates' key, made at start
+    // Bytes of build and published files sent so far (GET /admin/files-sent), shared with the
+    // replies that are still sending.
+    std::shared_ptr<std::atomic<std::int64_t>> fileBytesSent =
+        std::make_shared<std::atomic<std::int64_t>>(0);
 
     Service();
     ~Service();
