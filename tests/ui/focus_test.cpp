@@ -160,13 +160,13 @@ TEST_F(FocusTest, ArrowsMoveInListsAndPadMovesEverywhere) {
     };
     window({});
     window({}, true);  // News
+    // The navigation ends at Log: the arrows keep to it. Cancel is not in a list: Up is left
+    // to the page.
     const Step steps[] = {
-        {keys(keyDown), "Log"},    {keys(keyDown), "Log"},  // the navigation ends here: the arrows
-                                                            // keep to it
-        {keys(keyUp), "News"},     {pad(padRight), "field"}, {pad(padDown), "Save"},
-        {pad(padRight), "Cancel"}, {keys(keyUp), "Cancel"},  // not in a list: the arrow is left to
-                                                             // the page
-        {pad(padDown), "Play"},    {pad(padLeft), "Log"},    {pad(padUp), "News"},
+        {keys(keyDown), "Log"},   {keys(keyDown), "Log"}, {keys(keyUp), "News"},
+        {pad(padRight), "field"}, {pad(padDown), "Save"}, {pad(padRight), "Cancel"},
+        {keys(keyUp), "Cancel"},  {pad(padDown), "Play"}, {pad(padLeft), "Log"},
+        {pad(padUp), "News"},
     };
     for (const Step& s : steps) {
         window(s.input);
