@@ -292,9 +292,6 @@ private:
 };
 
 TEST_F(KeyboardPadTest, GamepadRoad) {
-    // The virtual display has no window manager to give the window the input focus, which SDL
-    // otherwise wants before it passes a pad's presses on.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     openOfflineToPlay("--exit 0");
     frame();
     EXPECT_FALSE(showsPadHelp());
