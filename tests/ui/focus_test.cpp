@@ -174,6 +174,25 @@ TEST_F(FocusTest, ArrowsMoveInListsAndPadMovesEverywhere) {
     }
 }
 
+TEST_F(FocusTest, ArrowsThatNoListTookScrollThePage) {
+    const Rect view{0, 0, 200, 100};
+    ScrollState state;
+    const auto scrolled = [&](std::uint16_t key) {
+        frame(keys(key));
+        scrollView(ui, state, view, 400);
+        ui.endFrame();
+        return state.target;
+    };
+    EXPECT_EQ(scrolled(keyDown), 30);
+    EXPECT_EQ(scrolled(keyDown), 60);
+    EXPECT_EQ(scrolled(keyUp), 30);
+    // With the focus in the navigation the arrows move it and leave the page where it is.
+    window({});
+    window({}, true);
+    ASSERT_EQ(focused(), "News");
+    EXPECT_EQ(scrolled(keyDown), 30);
+}
+
 TEST_F(FocusTest, AListTakesTheFocusWhileOpenAndGivesItBack) {
     window({});
     for (int i = 0; i < 5; ++i)
