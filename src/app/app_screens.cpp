@@ -160,6 +160,7 @@ PlayBarView LauncherApp::playBarView() {
     bar.status = {playStatus(), !view.game.status.empty() && bar.idle ? Tone::error : Tone::plain};
     bar.account = signIn.view().phase;
     bar.accountName = signIn.view().accountName;
+    bar.padHelpSeconds = std::max(0.0, padHelpUntil - elapsed);
     return bar;
 }
 
@@ -235,7 +236,6 @@ void LauncherApp::drawMainWindow() {
                              editor.editingIndex < static_cast<int>(profiles.profiles.size()) &&
                              profiles.profiles.size() > 1;
             view.listOpen = listOpen || signIn.view().overlay;
-            view.tabPressed = appKeys.tabPressed;
             view.installedVersion = editedInstalledVersion();
             const FileVerificationView& checked = verify.view();
             const bool sameVersion = checked.version == view.installedVersion;

@@ -35,6 +35,8 @@ constexpr double kStepUnfocused = 1.0;
 constexpr double kFadeStepUnfocused = 1.0 / 8;
 // Without the focus, what changes by itself (the logo's sweep) steps at most this often.
 constexpr double kChangeStepUnfocused = 1.0 / 10;
+// How long the pads' help stays in the play bar after a pad's first use.
+constexpr double kPadHelpSeconds = 8;
 
 float pixelDensity(SDL_Window* window) {
     int windowW = 0, windowH = 0, pixelW = 0, pixelH = 0;
@@ -49,7 +51,8 @@ bool isTyping(const SDL_Event& event) {
 }
 
 bool isAction(const SDL_Event& event) {
-    return isTyping(event) || event.type == SDL_MOUSEBUTTONDOWN;
+    return isTyping(event) || event.type == SDL_MOUSEBUTTONDOWN ||
+           event.type == SDL_CONTROLLERBUTTONDOWN;
 }
 
 }  // namespace
@@ -65,7 +68,7 @@ void LauncherApp::takeEventsForThisFrame() {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         const bool actedThisFrame = input.mousePressed || input.keys != 0 || !input.text.empty() ||
-                                    appKeys.tabPressed || appKeys.escapePressed;
+                                    input.pad != 0 || appKeys.tabPressed || appKeys.escapePressed;
         if (isAction(event) && actedThisFrame) break;
         if (event.type == SDL_MOUSEMOTION && input.mousePressed) break;
         if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
@@ -201,6 +204,7 @@ void LauncherApp::frame(float dt) {
     ui.requestedScale = requestedGuiScale(options.guiScaleRequest, w, h);
     ui.beginFrame(gfx->renderer, w, h, uiDt, input);
     drawMainWindow();
+    ui.cycleFocus(appKeys.tabPressed);
     ui.endFrame();
     endBackdropFrame(backgrounds, elapsed);
     clearFrameInput(input);
@@ -238,7 +242,23 @@ void LauncherApp::handleEvent(const SDL_Event& event) {
         if (!path.empty() && !signIn.view().overlay) arrived.skinFile = path;
         return;
     }
+    if (event.type == SDL_CONTROLLERDEVICEADDED) {
+        // A pad works from the moment it is plugged in (and those present at start arrive so).
+        if (SDL_GameControllerOpen(event.cdevice.which) == nullptr) {
+            log.logError(std::string("Could not open a game controller: ") + SDL_GetError());
+        }
+        return;
+    }
+    if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+        // SDL closes whatever is still open when it shuts down.
+        SDL_GameControllerClose(SDL_GameControllerFromInstanceID(event.cdevice.which));
+        return;
+    }
     applyInputEvent(input, appKeys, event, window != nullptr ? pixelDensity(window) : 1.0f);
+    if (input.padUsed && !padHelpShown) {
+        padHelpShown = true;
+        padHelpUntil = elapsed + kPadHelpSeconds;
+    }
 }
 
 void LauncherApp::showWindow() {

@@ -338,6 +338,10 @@ public:
     Ui ui;
     InputState input;
     AppKeys appKeys;
+    // The pads' help in the play bar: shown the first time in a run a pad is used, until
+    // padHelpUntil (`elapsed` seconds).
+    bool padHelpShown = false;
+    double padHelpUntil = 0;
     Backgrounds backgrounds;
     FramePacing pacing;
     // What came between frames (a file dropped on the window, the file dialog's answer), applied

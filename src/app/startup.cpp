@@ -75,6 +75,11 @@ bool LauncherApp::openWindow() {
         return false;
     }
     sdlStarted = true;
+    // Pads are a convenience: without them (or their subsystem) everything works by mouse and
+    // keyboard as before.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        log.logError(std::string("Game controllers are not available: ") + SDL_GetError());
+    }
     window = SDL_CreateWindow("Brickwald Launcher", SDL_WINDOWPOS_UNDEFINED,
                               SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

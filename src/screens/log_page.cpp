@@ -160,7 +160,7 @@ void drawLogPage(Ui& ui, const Rect& r, const LogPageView& view, ScreenRequests&
     ScrollState unowned;
     ScrollState& scroll = view.scroll != nullptr ? *view.scroll : unowned;
     if (view.followLog) scroll.target = bottom;
-    const bool wheel = ui.input.wheel != 0;
+    const bool wheel = ui.input.wheel != 0 || (ui.input.keys & (keyUp | keyDown)) != 0;
     const auto o = static_cast<float>(scrollView(ui, scroll, area, ch));
     if (wheel) {
         const bool follow = scroll.target >= bottom - 1;

@@ -1,5 +1,7 @@
 // The parts of the main window around the pages: the sidebar's navigation (with the Restart button
 // of a ready launcher update), and the colours of the status lines' tones.
+#include <iterator>
+
 #include "screens/screens.h"
 #include "ui/palette.h"
 #include "ui/widgets.h"
@@ -42,6 +44,7 @@ std::uint32_t toneColour(Tone tone) {
 }
 
 void drawSidebar(Ui& ui, const SidebarView& view, ScreenRequests& requests) {
+    ui.focusSection = FocusSection::navigation;
     const float h = ui.height - kPlayBarHeight;
     ui.fillRect({0, 0, kSidebarWidth, h}, colourSidebar);
     ui.fillRect({110, 0, 1, h}, colourDivider);
@@ -56,6 +59,18 @@ void drawSidebar(Ui& ui, const SidebarView& view, ScreenRequests& requests) {
         }
     }
     drawRestartButton(ui, view.update, requests);
+    ui.focusSection = FocusSection::page;
+
+    // A pad's shoulder buttons step through the pages in the navigation's order, round.
+    const std::uint8_t pad = ui.input.pad;
+    if ((pad & (padPreviousPage | padNextPage)) != 0) {
+        constexpr int n = static_cast<int>(std::size(kNavigation));
+        int at = 0;
+        while (at < n && kNavigation[at].page != view.page)
+            ++at;
+        const int step = (pad & padNextPage) != 0 ? 1 : n - 1;
+        requests.showPage = kNavigation[(at + step) % n].page;
+    }
 }
 
 }  // namespace launcher

@@ -9,9 +9,18 @@
 
 namespace launcher {
 
+namespace {
+
+// What a pad's buttons do, for the player who picks one up for the first time.
+constexpr const char* kPadHelp =
+    "A: choose, B: back, Start: play, LB/RB: pages, D-pad or stick: move";
+
+}  // namespace
+
 void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests) {
     const float w = ui.width;
     const float y0 = ui.height - kPlayBarHeight;
+    ui.focusSection = FocusSection::playBar;
     ui.fillRect({0, y0, w, kPlayBarHeight}, colourPlayBar);
     ui.fillRect({0, y0, w, 1}, colourOutline);
     ui.fillRect({0, y0 + 1, w, 1}, colourDivider);
@@ -63,7 +72,7 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests) {
     if (view.cancellable) {
         if (ui.isHovered(play)) ui.setTooltip("Click to cancel the download");
         if (pressed) requests.cancelDownload = true;
-    } else if (!busy && (pressed || view.enterPlays)) {
+    } else if (!busy && (pressed || view.enterPlays || (ui.input.pad & padPlay) != 0)) {
         requests.play = true;
     }
     // Pause keeps what arrived; Play (then "Resume") continues it.
@@ -75,6 +84,12 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests) {
     // a second line under the button; what still does not fit is shortened, and the whole text
     // is its tooltip.
     const float statusW = w - 340;
+    // The pads' help takes the status line's place for its few seconds.
+    StatusLine line = view.status;
+    if (view.padHelpSeconds > 0) {
+        line = {kPadHelp, Tone::notice};
+        ui.changesAt(ui.time + view.padHelpSeconds);
+    }
     const TextStyle statusStyle{1, true, false, TextAlign::centre};
     const auto shortened = [&](std::string text) {
         while (text.size() > 4 && ui.measureText(text, statusStyle) > statusW) {
@@ -82,7 +97,7 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests) {
         }
         return text;
     };
-    std::string status = ui.wrapText(view.status.text, statusW, statusStyle);
+    std::string status = ui.wrapText(line.text, statusW, statusStyle);
     float statusY = y0 + 42;
     if (const std::size_t end = status.find('\n'); end != std::string::npos) {
         std::string rest = status.substr(end + 1);
@@ -92,11 +107,11 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests) {
     } else {
         status = shortened(status);
     }
-    ui.drawText(w / 2, statusY, status, toneColour(view.status.tone), statusStyle);
+    ui.drawText(w / 2, statusY, status, toneColour(line.tone), statusStyle);
     std::string drawn = status;
     std::replace(drawn.begin(), drawn.end(), '\n', ' ');
-    if (drawn != view.status.text && ui.isHovered({0, y0 + 38, w, kPlayBarHeight - 38})) {
-        ui.setTooltip(view.status.text);
+    if (drawn != line.text && ui.isHovered({0, y0 + 38, w, kPlayBarHeight - 38})) {
+        ui.setTooltip(line.text);
     }
 
     // The account box, right-aligned.
@@ -116,6 +131,7 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests) {
                     right);
         if (button(ui, {r - 70, y0 + 34, 70, 18}, "Log out", 1, view.idle)) requests.logout = true;
     }
+    ui.focusSection = FocusSection::page;
 }
 
 }  // namespace launcher

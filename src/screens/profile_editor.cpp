@@ -108,9 +108,6 @@ void drawProfileEditor(Ui& ui, const Rect& r, const ProfileEditorView& view,
                 break;
         }
     }
-    // Under an open list or the sign-in screen the form takes no keys, Tab included.
-    bool tab = view.tabPressed;
-    if (!ui.overlayOpen) ui.cycleFocus(tab);
     keepDigits(form.widthText);
     keepDigits(form.heightText);
 
@@ -143,20 +140,20 @@ void drawProfileEditor(Ui& ui, const Rect& r, const ProfileEditorView& view,
     if (!problem.empty()) ui.drawText(px + 12, my + 5, problem, colourError, small);
     const bool valid = problem.empty();
     const bool enter = (ui.input.keys & keyEnter) != 0 && !view.listOpen;
-    if (button(ui, {px + pw - 102, my, 90, 18}, "Save Profile", 1, valid, ButtonStyle::primary) ||
-        (valid && enter)) {
+    // Drawn left to right, the order Tab takes them in.
+    const bool remove = view.canDelete && button(ui, {px + 12, my, 90, 18}, "Delete Profile", 1,
+                                                 true, ButtonStyle::danger);
+    const bool cancel = button(ui, {px + pw - 178, my, 70, 18}, "Cancel");
+    const bool save =
+        button(ui, {px + pw - 102, my, 90, 18}, "Save Profile", 1, valid, ButtonStyle::primary);
+    if (save || (valid && enter)) {
         // The Enter that saved is used up: the play bar, drawn later in this frame, would
         // otherwise take it as Play.
         ui.input.keys &= static_cast<std::uint16_t>(~keyEnter);
         requests.saveProfile = true;
-        return;
-    }
-    if (button(ui, {px + pw - 178, my, 70, 18}, "Cancel")) {
+    } else if (cancel) {
         requests.cancelEdit = true;
-        return;
-    }
-    if (view.canDelete &&
-        button(ui, {px + 12, my, 90, 18}, "Delete Profile", 1, true, ButtonStyle::danger)) {
+    } else if (remove) {
         requests.deleteProfile = true;
     }
 }
@@ -173,6 +170,7 @@ void drawDropDown(Ui& ui, const DropDownView& view, ScreenRequests& requests) {
     const Rect panel{a.x, view.above ? a.y - height - 2 : a.y + a.h + 2, width, height};
     card(ui, panel, colourListCard);
     pixelOutline(ui, panel, colourListOutline);
+    ui.beginModalFocus();
 
     int picked = -1;
     for (int i = 0; i < shown; ++i) {
@@ -188,7 +186,10 @@ void drawDropDown(Ui& ui, const DropDownView& view, ScreenRequests& requests) {
         }
         ui.drawText(panel.x + 9, row.y + 4, item.label, colour,
                     TextStyle{1, true, false, TextAlign::left});
-        if (hovered && ui.input.mousePressed) picked = i;
+        const bool byKey =
+            ui.focusable(widgetId("listRow", row), row,
+                         FocusTraits{.inList = true, .preferred = item.value == view.current});
+        if (byKey || (hovered && ui.input.mousePressed)) picked = i;
     }
     if (picked >= 0) {
         requests.pickedValue = items[static_cast<std::size_t>(picked)].value;

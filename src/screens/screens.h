@@ -208,7 +208,11 @@ struct PlayBarView {
     StatusLine status;  // wrapped onto two lines when long; shortened beyond that
     SignInPhase account = SignInPhase::signedOut;
     std::string accountName;
+    // Seconds the pads' help still shows in place of the status line (0: not shown). It shows
+    // the first time a pad is used.
+    double padHelpSeconds = 0;
 };
+// The play bar. A pad's Start presses Play as Enter does.
 void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests);
 
 // --- The profile editor ---
@@ -219,7 +223,6 @@ struct ProfileEditorView {
     std::string dataDirText;  // the game directory's placeholder
     bool canDelete = false;
     bool listOpen = false;  // a drop-down list or the sign-in screen is over the form
-    bool tabPressed = false;
     // "Verify files" of the installed version the profile plays (empty: none installed), and
     // "Repair" after a check found damage.
     std::string installedVersion;

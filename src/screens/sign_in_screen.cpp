@@ -55,6 +55,7 @@ void drawSignInScreen(Ui& ui, const SignInView& view, ScreenRequests& requests) 
     if (offline) panelH += noticeH + 10 + 6 + 18 + 14;
 
     ui.fillRect({0, 0, ui.width, ui.height}, colourDim);
+    ui.beginModalFocus();
     const auto px = static_cast<float>(roundUnits((ui.width - kPanelWidth) / 2));
     float logoW = 0, logoH = 0;
     logoSize(ui, logoW, logoH);
@@ -115,9 +116,9 @@ void drawSignInScreen(Ui& ui, const SignInView& view, ScreenRequests& requests) 
     const Rect link{x, linkY, linkW, lh};
     const bool overLink = ui.isHovered(link);
     ui.drawText(x, linkY, linkText, overLink ? colourLinkHover : colourHighlight, body);
-    if (overLink) {
-        ui.fillRect({x, linkY + ui.lineHeight, linkW, 1}, colourLinkHover);
-        if (ui.input.mousePressed) requests.openAddress = base + "/register";
+    if (overLink) ui.fillRect({x, linkY + ui.lineHeight, linkW, 1}, colourLinkHover);
+    if (ui.focusable(widgetId("link", link), link) || (overLink && ui.input.mousePressed)) {
+        requests.openAddress = base + "/register";
     }
 
     if (!offline) return;

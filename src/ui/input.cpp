@@ -4,6 +4,68 @@
 
 namespace launcher {
 
+namespace {
+
+// Stick positions, of -32768..32767: beyond kStickPush the stick points that way; it points
+// nowhere again once back within kStickRest (the gap keeps a shaky hand from moving twice).
+constexpr int kStickPush = 20000;
+constexpr int kStickRest = 12000;
+
+void applyPadButton(InputState& input, AppKeys& appKeys, std::uint8_t button) {
+    input.padUsed = true;
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            input.keys |= keyEnter;
+            break;
+        case SDL_CONTROLLER_BUTTON_B:
+            appKeys.escapePressed = true;
+            break;
+        case SDL_CONTROLLER_BUTTON_START:
+            input.pad |= padPlay;
+            break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            input.pad |= padPreviousPage;
+            break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            input.pad |= padNextPage;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            input.pad |= padUp;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            input.pad |= padDown;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            input.pad |= padLeft;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            input.pad |= padRight;
+            break;
+        default:
+            break;
+    }
+}
+
+// Moves the stick's state on one axis; a new push sets the pad bit of its direction.
+void applyStick(InputState& input, std::int8_t& state, int value, std::uint8_t negative,
+                std::uint8_t positive) {
+    std::int8_t now = state;
+    if (value <= -kStickPush) {
+        now = -1;
+    } else if (value >= kStickPush) {
+        now = 1;
+    } else if (value > -kStickRest && value < kStickRest) {
+        now = 0;
+    }
+    if (now != state && now != 0) {
+        input.pad |= now < 0 ? negative : positive;
+        input.padUsed = true;
+    }
+    state = now;
+}
+
+}  // namespace
+
 void applyInputEvent(InputState& input, AppKeys& appKeys, const SDL_Event& event,
                      float pixelDensity) {
     switch (event.type) {
@@ -71,6 +133,9 @@ void applyInputEvent(InputState& input, AppKeys& appKeys, const SDL_Event& event
                 case SDLK_DOWN:
                     input.keys |= keyDown;
                     break;
+                case SDLK_SPACE:
+                    input.keys |= keySpace;
+                    break;
                 case SDLK_TAB:
                     appKeys.tabPressed = true;
                     break;
@@ -94,6 +159,16 @@ void applyInputEvent(InputState& input, AppKeys& appKeys, const SDL_Event& event
             }
             break;
         }
+        case SDL_CONTROLLERBUTTONDOWN:
+            applyPadButton(input, appKeys, event.cbutton.button);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                applyStick(input, input.stickX, event.caxis.value, padLeft, padRight);
+            } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                applyStick(input, input.stickY, event.caxis.value, padUp, padDown);
+            }
+            break;
         default:
             break;
     }
@@ -105,6 +180,8 @@ void clearFrameInput(InputState& input) {
     input.wheel = 0;
     input.text.clear();
     input.keys = 0;
+    input.pad = 0;
+    input.padUsed = false;
 }
 
 }  // namespace launcher

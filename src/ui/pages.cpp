@@ -19,6 +19,9 @@ int scrollView(Ui& ui, ScrollState& s, const Rect& view, float contentHeight) {
     if (!ui.overlayOpen && ui.isHovered(view) && ui.input.wheel != 0) {
         s.target -= ui.input.wheel * 30;
     }
+    // The arrow keys scroll the page when no list or text field took them.
+    if (!ui.overlayOpen && (ui.input.keys & keyUp) != 0) s.target -= 30;
+    if (!ui.overlayOpen && (ui.input.keys & keyDown) != 0) s.target += 30;
     s.target = std::clamp(s.target, 0.0f, maxOffset);
     s.offset = s.target + (s.offset - s.target) * std::exp(-18 * ui.dt);
     if (std::fabs(s.offset - s.target) < 0.3f) s.offset = s.target;

@@ -173,7 +173,8 @@ float Ui::drawText(float x, float y, std::string_view text, std::uint32_t colour
         else if (style.align == TextAlign::right)
             left = x - widest;
         const auto h = static_cast<float>(lineIndex * font.lineHeight * style.scale);
-        textRecord->push_back({std::string(text), left, y, widest, h, colour});
+        textRecord->push_back({std::string(text), left, y, widest, h, colour,
+                               clipStack.empty() ? PixelRect{} : clipStack.back()});
     }
     return widest;
 }

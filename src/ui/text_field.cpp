@@ -39,6 +39,7 @@ bool textField(Ui& ui, const Rect& r, std::string& text, std::string_view placeh
     if (f > 0.5f && ui.input.mousePressed && ui.isHovered(r)) {
         ui.focusId = id;
         ui.focusTakenThisFrame = true;
+        ui.focusedTraits = FocusTraits{.takesText = true};
         const float pointer = ui.input.mouseX / ui.guiScale - (r.x + 4) + scroll;
         caret = count();
         for (int i = 0; i < count(); ++i) {
@@ -126,7 +127,7 @@ bool inputField(Ui& ui, const Rect& r, std::string& text, std::string_view place
     else if (ui.isHovered(r))
         pixelOutline(ui, r, 0x5A606CFF);
     const bool changed = textField(ui, r, text, placeholder, maxChars, 1);
-    ui.focusRing.push_back(id);
+    ui.focusable(id, r, FocusTraits{.takesText = true});
     return changed;
 }
 

@@ -82,6 +82,7 @@ void Ui::beginFrame(UiRenderer& target, int widthPx, int heightPx, float frameDt
     tooltip.clear();
     focusTakenThisFrame = false;
     focusRing.clear();
+    takeFocusKeys();
     if (textRecord != nullptr) textRecord->clear();
     animating = false;
     nextChangeAt = std::numeric_limits<double>::infinity();
@@ -90,7 +91,7 @@ void Ui::beginFrame(UiRenderer& target, int widthPx, int heightPx, float frameDt
 }
 
 void Ui::endFrame() {
-    if (input.mousePressed && !focusTakenThisFrame) focusId = 0;
+    settleFocus();
     if (tooltip.empty()) return;
     const TextStyle style{1, true, false, TextAlign::left};
     const std::string wrapped = wrapText(tooltip, 200, style);
@@ -231,25 +232,6 @@ float Ui::hoverAnim(const Rect& rect, std::string_view kind, float target, float
 float Ui::value(std::uint32_t id) const {
     auto it = widgetValues.find(id);
     return it == widgetValues.end() ? 0.0f : it->second;
-}
-
-void Ui::cycleFocus(bool& tabPressed) {
-    if (!tabPressed || focusRing.empty()) return;
-    const int n = static_cast<int>(focusRing.size());
-    int k = -1;
-    for (int i = 0; i < n; ++i) {
-        if (focusRing[i] == focusId) {
-            k = i;
-            break;
-        }
-    }
-    if (k < 0) {
-        focusId = focusRing[0];
-    } else {
-        focusId = input.shift ? focusRing[(k + n - 1) % n] : focusRing[(k + 1) % n];
-    }
-    focusTakenThisFrame = true;
-    tabPressed = false;
 }
 
 }  // namespace launcher

@@ -67,7 +67,8 @@ enum SpriteId : int {
 };
 
 // One text drawn in a frame, as kept by Ui::textRecord: position and size in units (the left
-// edge after alignment, the top of the first line), colour as drawn.
+// edge after alignment, the top of the first line), colour as drawn, and the clip it was drawn
+// under (pixels; a width of 0 for none).
 struct DrawnText {
     std::string text;
     float x = 0;
@@ -75,7 +76,31 @@ struct DrawnText {
     float w = 0;
     float h = 0;
     std::uint32_t colour = 0;
+    PixelRect clip{};
 };
+
+// Where a focusable widget belongs. Tab goes through the sections in this order (the sidebar's
+// navigation, the page, the play bar), and through a section's widgets in the order they were
+// drawn, which the screens keep to reading order.
+enum class FocusSection : std::uint8_t { navigation = 0, page = 1, playBar = 2 };
+
+// How a focusable widget takes the keyboard.
+struct FocusTraits {
+    bool takesText = false;  // a text field: Enter, Space and the arrows stay its own
+    bool inList = false;     // the arrow keys move through its section (the navigation, a list)
+    bool preferred = false;  // what an opened dialog or list, or a pad's first move, focuses
+};
+
+// One focusable widget drawn in this frame, in units.
+struct FocusEntry {
+    std::uint32_t id = 0;
+    Rect rect;
+    FocusSection section = FocusSection::page;
+    FocusTraits traits;
+};
+
+// A move of the focus asked for by the arrow keys or a pad's D-pad or stick.
+enum class FocusMove : std::uint8_t { none = 0, up = 1, down = 2, left = 3, right = 4 };
 
 struct Sprite {
     int atlasIndex = -1;
@@ -123,9 +148,22 @@ struct Ui {
     InputState input;
     std::vector<PixelRect> clipStack;
     std::string tooltip;
+    // Keyboard focus. A click focuses text fields only and a click elsewhere drops the focus;
+    // Tab, the arrows in lists and a pad move it through every focusable widget, and only then
+    // is its ring drawn (focusVisible), so that a mouse player sees nothing of it.
     std::uint32_t focusId = 0;
     bool focusTakenThisFrame = false;
-    std::vector<std::uint32_t> focusRing;  // text-field ids drawn this frame, in order
+    std::vector<FocusEntry> focusRing;               // the frame's focusable widgets, as drawn
+    FocusSection focusSection = FocusSection::page;  // the section widgets drawn now join
+    bool focusVisible = false;
+    std::uint32_t focusAnchor = 0;  // where Tab goes on from after a click dropped the focus
+    FocusTraits focusedTraits;      // of the focused widget as last drawn
+    FocusMove focusMove = FocusMove::none;  // this frame's arrow or pad move
+    bool focusMoveInSection = false;        // the arrow keys of a list: within its section
+    bool modalFocus = false;             // a dialog or list began: the order holds only its widgets
+    bool modalLastFrame = false;         // and did in the last drawn frame
+    std::uint32_t focusBeforeModal = 0;  // given back when the dialog or list closes
+    bool focusShown = false;             // the focused widget was drawn in the last frame
     std::unordered_map<std::uint32_t, float> widgetValues;
     bool overlayOpen = false;  // a modal overlay is open: page scrolling stops
     float capHeight = 7;
@@ -144,7 +182,8 @@ struct Ui {
     // Starts a frame on renderer for a window of widthPx x heightPx pixels.
     void beginFrame(UiRenderer& target, int widthPx, int heightPx, float frameDt,
                     const InputState& frameInput);
-    // Drops focus after a click elsewhere and draws the tooltip.
+    // Drops focus after a click elsewhere, applies this frame's arrow and pad moves of the focus,
+    // draws the focus ring and the tooltip.
     void endFrame();
 
     // Drawing.
@@ -175,9 +214,24 @@ struct Ui {
     void setTooltip(std::string_view text) { tooltip.assign(text); }
     float hoverAnim(const Rect& rect, std::string_view kind, float target, float rate);
     float value(std::uint32_t id) const;
-    // Moves keyboard focus along the frame's focus ring when tabPressed is set (backwards while
-    // Shift is held) and clears the flag. Call after the form's fields are drawn.
+    // Moves keyboard focus along the frame's focus order when tabPressed is set (backwards while
+    // Shift is held) and clears the flag; left set when nothing is focusable. Call after the
+    // frame's widgets are drawn.
     void cycleFocus(bool& tabPressed);
+    // Adds a widget to the frame's focus order and returns whether the keyboard or a pad
+    // activated it in this frame (it has the focus, and Enter, Space or the pad's A was pressed).
+    bool focusable(std::uint32_t id, const Rect& rect, FocusTraits traits = {});
+    // A dialog or drop-down list is drawn from here on: the widgets under it leave the focus
+    // order, and the focus goes into it while the keyboard or a pad is in use.
+    void beginModalFocus();
+    // The frame's focus order: sections in order, each in drawing order.
+    std::vector<FocusEntry> focusOrder() const;
+    // beginFrame's part: what Enter, Space, the arrows and the pad mean for the focus this frame.
+    void takeFocusKeys();
+    // endFrame's part: a click's drop of the focus, dialogs opening and closing, the arrow and
+    // pad moves, then the ring.
+    void settleFocus();
+    void setFocus(const FocusEntry& entry);
 
     // Pixel rectangle of a unit rectangle: each edge rounded, so neighbours share edges.
     PixelRect toPixels(const Rect& rect) const;

@@ -8,8 +8,13 @@
 namespace launcher {
 namespace {
 
-bool activated(const Ui& ui, const Rect& rect, float f, bool enabled) {
-    return enabled && f > 0.5f && ui.input.mousePressed && ui.isHovered(rect);
+// A press on the widget, or Enter, Space or a pad's A while it has the focus. Only a usable
+// widget (enabled, faded in above half) joins the focus order.
+bool activated(Ui& ui, std::string_view kind, const Rect& rect, float f, bool enabled,
+               FocusTraits traits = {}) {
+    if (!enabled || f <= 0.5f) return false;
+    const bool byKey = ui.focusable(widgetId(kind, rect), rect, traits);
+    return byKey || (ui.input.mousePressed && ui.isHovered(rect));
 }
 
 // The text row of a label centred vertically in rect.
@@ -50,7 +55,8 @@ bool button(Ui& ui, const Rect& r, std::string_view label, float f, bool enabled
         ui.drawText(static_cast<float>(roundUnits(r.x + r.w / 2)), ty, label, fadeText(colour, f),
                     centred);
     }
-    return activated(ui, r, f, enabled);
+    return activated(ui, "button", r, f, enabled,
+                     FocusTraits{.preferred = style == ButtonStyle::primary});
 }
 
 bool navItem(Ui& ui, const Rect& r, std::string_view label, float f, bool selected,
@@ -78,7 +84,7 @@ bool navItem(Ui& ui, const Rect& r, std::string_view label, float f, bool select
         badge(ui, r.x + r.w - 10 - w, static_cast<float>(roundUnits(r.y + r.h / 2 - 5)) + press,
               badgeText, f, 0xC8372DFF, 0xFFFFFFFF);
     }
-    return activated(ui, r, f, true);
+    return activated(ui, "navItem", r, f, true, FocusTraits{.inList = true});
 }
 
 bool choice(Ui& ui, const Rect& r, std::string_view label, std::string_view value, float f,
@@ -102,14 +108,14 @@ bool choice(Ui& ui, const Rect& r, std::string_view label, std::string_view valu
                 : withAlpha(colourDisabled, alphaOf(std::clamp((t / 2 + 0.5f) * f, 0.0f, 1.0f), 1));
     chevron(ui, vx - 8, ty + 1, false, arrows);
     chevron(ui, r.x + r.w - 12, ty + 1, true, arrows);
-    return activated(ui, r, f, enabled);
+    return activated(ui, "choice", r, f, enabled);
 }
 
 bool checkbox(Ui& ui, float x, float y, std::string_view label, bool& value, float f) {
     const Rect area{x, y, ui.measureText(label) + 16, 11};
     const bool hovered = ui.isHovered(area);
     bool changed = false;
-    if (f > 0.5f && ui.input.mousePressed && hovered) {
+    if (activated(ui, "checkbox", area, f, true)) {
         value = !value;
         changed = true;
     }

@@ -1,8 +1,9 @@
 // The widget vocabulary: shared shapes in the interface's pixel-art look, the interactive
 // widgets and the page helpers. Immediate mode: each call lays out, handles this frame's input,
 // draws at once and returns whether the user activated it in this frame. Activation happens on
-// the press (enabled, fade above 0.5, pointer over the widget), not on the release. The fade
-// argument f (0..1) fades a widget in or out.
+// the press (enabled, fade above 0.5, pointer over the widget), not on the release, or by Enter,
+// Space or a pad's A while the widget has the keyboard focus; every usable widget joins the
+// frame's focus order (see Ui::focusable). The fade argument f (0..1) fades a widget in or out.
 #pragma once
 
 #include <cstdint>

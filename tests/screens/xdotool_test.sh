@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The launcher program on a virtual display, driven by real X events from xdotool: make a
 # profile through "New" (typing its name, Enter to save), open and close the profile list with
-# Escape, press Play on the installed sample game, and close the window. What happened is read
+# Escape, press Play on the installed sample game, press it again by the keyboard alone (Tab
+# through the focus order to Play, then Return), and close the window. What happened is read
 # back from the launcher's log and profiles file.
 #
 # Usage: xdotool_test.sh LAUNCHER SAMPLE_GAME
@@ -53,6 +54,14 @@ wait_log() {
   for _ in $(seq 100); do log_has "$1" && return 0; sleep 0.2; done
   fail "the log never said: $1"
 }
+# Waits until the log holds a line with this text at least N times.
+wait_count() {
+  for _ in $(seq 100); do
+    [ "$(grep -cF -- "$1" "$work/data/launcher_log.txt" 2>/dev/null || true)" -ge "$2" ] && return 0
+    sleep 0.2
+  done
+  fail "the log never said $2 times: $1"
+}
 
 window=$(timeout 30 xdotool search --sync --name "Brickwald Launcher" | head -n1 || true)
 [ -n "$window" ] || fail "no launcher window"
@@ -77,6 +86,14 @@ key Escape
 click 480 530
 wait_log "Playing offline"
 wait_log "Brickwald closed"
+
+# The keyboard alone. The window comes back when the game closes; then Tab goes from the start
+# of the focus order (the navigation's four items, the profile selector, New, Edit) to Play.
+sleep 1
+key Tab Tab Tab Tab Tab Tab Tab Tab
+key Return
+wait_count "Playing offline" 2
+wait_count "Brickwald closed" 2
 
 # Closing the window ends the launcher, which saves the profiles.
 kill -TERM "$launcher_pid"

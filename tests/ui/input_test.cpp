@@ -2,6 +2,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "ui/input.h"
 
 namespace launcher {
@@ -12,6 +14,22 @@ SDL_Event keyDown(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = sym;
     e.key.keysym.mod = mod;
+    return e;
+}
+
+SDL_Event padButton(Uint8 button) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.button = button;
+    e.cbutton.state = SDL_PRESSED;
+    return e;
+}
+
+SDL_Event stick(Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
     return e;
 }
 
@@ -90,6 +108,71 @@ TEST(Input, KeysTextAndAppFlags) {
     clearFrameInput(input);
     EXPECT_EQ(input.keys, 0);
     EXPECT_TRUE(input.text.empty());
+}
+
+TEST(Input, PadButtons) {
+    struct Case {
+        Uint8 button;
+        std::uint16_t keys;
+        std::uint8_t pad;
+        bool escape;
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, keyEnter, 0, false},
+        {SDL_CONTROLLER_BUTTON_B, 0, 0, true},
+        {SDL_CONTROLLER_BUTTON_START, 0, padPlay, false},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0, padPreviousPage, false},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0, padNextPage, false},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, 0, padUp, false},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0, padDown, false},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0, padLeft, false},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0, padRight, false},
+        {SDL_CONTROLLER_BUTTON_GUIDE, 0, 0, false},  // the system's own button: nothing
+    };
+    for (const Case& c : cases) {
+        InputState input;
+        AppKeys app;
+        applyInputEvent(input, app, padButton(c.button), 1);
+        EXPECT_EQ(input.keys, c.keys) << int{c.button};
+        EXPECT_EQ(input.pad, c.pad) << int{c.button};
+        EXPECT_EQ(app.escapePressed, c.escape) << int{c.button};
+        EXPECT_TRUE(input.padUsed) << int{c.button};
+        EXPECT_TRUE(input.text.empty());
+    }
+    InputState input;
+    AppKeys app;
+    applyInputEvent(input, app, keyDown(SDLK_SPACE), 1);
+    EXPECT_EQ(input.keys, keySpace);
+    EXPECT_FALSE(input.padUsed);
+}
+
+TEST(Input, StickMovesOncePerPush) {
+    InputState input;
+    AppKeys app;
+    struct Step {
+        Uint8 axis;
+        Sint16 value;
+        std::uint8_t pad;  // what this event adds
+    };
+    const Step steps[] = {
+        {SDL_CONTROLLER_AXIS_LEFTY, 8000, 0},  // a small lean: nothing
+        {SDL_CONTROLLER_AXIS_LEFTY, 25000, padDown},
+        {SDL_CONTROLLER_AXIS_LEFTY, 32767, 0},  // held: once only
+        {SDL_CONTROLLER_AXIS_LEFTY, 15000, 0},  // between rest and push: still held
+        {SDL_CONTROLLER_AXIS_LEFTY, 25000, 0},
+        {SDL_CONTROLLER_AXIS_LEFTY, 0, 0},  // back in the middle
+        {SDL_CONTROLLER_AXIS_LEFTY, 25000, padDown},
+        {SDL_CONTROLLER_AXIS_LEFTY, -30000, padUp},  // straight over to the other side
+        {SDL_CONTROLLER_AXIS_LEFTX, -30000, padLeft},
+        {SDL_CONTROLLER_AXIS_LEFTX, 0, 0},
+        {SDL_CONTROLLER_AXIS_LEFTX, 30000, padRight},
+        {SDL_CONTROLLER_AXIS_RIGHTX, 30000, 0},  // the right stick moves nothing
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        applyInputEvent(input, app, stick(steps[i].axis, steps[i].value), 1);
+        EXPECT_EQ(input.pad, steps[i].pad) << "step " << i;
+        clearFrameInput(input);
+    }
 }
 
 }  // namespace
