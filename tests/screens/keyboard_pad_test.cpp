@@ -187,7 +187,7 @@ TEST_F(KeyboardPadTest, KeyboardRoad) {
     key(SDLK_RETURN);
     EXPECT_TRUE(logHas("Playing offline"));
     ASSERT_TRUE(framesUntil([&] { return logHas("Brickwald closed"); }));
-    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().game.phase == LaunchPhase::idle; }));
 
     // Back to the navigation and to the Profiles page.
     frame();
@@ -244,7 +244,8 @@ TEST_F(KeyboardPadTest, KeyboardRoad) {
     key(SDLK_RETURN);
     EXPECT_EQ(app->nav.page, Page::news);
     EXPECT_TRUE(logHas("Saved profile Keys"));
-    EXPECT_EQ(app->game.phase, LaunchPhase::idle);  // the Enter that saved did not also play
+    EXPECT_EQ(app->play.view().game.phase,
+              LaunchPhase::idle);  // the Enter that saved did not also play
     ProfileStore store;
     store.loadProfiles(app->profilesFile);
     ASSERT_EQ(store.findProfile("Keys"), 0);
@@ -314,7 +315,7 @@ TEST_F(KeyboardPadTest, GamepadRoad) {
     EXPECT_TRUE(showsPadHelp());
     press(SDL_CONTROLLER_BUTTON_A);
     EXPECT_TRUE(logHas("Playing offline"));
-    ASSERT_TRUE(framesUntil([&] { return app->game.phase == LaunchPhase::idle; }));
+    ASSERT_TRUE(framesUntil([&] { return app->play.view().game.phase == LaunchPhase::idle; }));
 
     // The shoulders step through the pages; B goes back.
     press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
