@@ -10,8 +10,9 @@
 // it) until most of their pixels differ from what the screen showed there before the program
 // started. Until the program presents a frame, the server shows the screen's background there.
 //
-// Usage: startup_bench [ROUNDS]   (default 15). Target: the launcher within 1.5x of the bare
-// window.
+// Usage: startup_bench [ROUNDS] [LAUNCHER]   (default 15 rounds, the launcher of this build;
+// another launcher program, say one built before a change, can be given). Target: the launcher
+// within 1.5x of the bare window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -154,6 +155,7 @@ double timeToFirstFrame(Display* display, const std::vector<std::string>& args) 
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    const std::string launcherProgram = argc > 2 ? argv[2] : LAUNCHER_PROGRAM_PATH;
     std::unique_ptr<launcher::testing::VirtualDisplay> virtualDisplay;
     if (!launcher::bench::startDisplay(virtualDisplay)) return 1;
     Display* display = XOpenDisplay(nullptr);
@@ -168,8 +170,8 @@ int main(int argc, char** argv) {
     for (int round = -1; round < rounds; ++round) {  // round -1 fills the caches, unmeasured
         launcher::testing::TempDir data;
         const std::vector<std::string> launcherArgs = {
-            LAUNCHER_PROGRAM_PATH, "--dir",      (data.path() / "data").string(),
-            "--offline",           "--renderer", "software"};
+            launcherProgram, "--dir",      (data.path() / "data").string(),
+            "--offline",     "--renderer", "software"};
         const std::vector<std::string> bareArgs = {BARE_WINDOW_PATH};
         // Alternating which goes first, so that neither always follows the other.
         double b = 0;
