@@ -1,8 +1,11 @@
 // Unpacking a build-like archive (about 200 MB unpacked in a few thousand files, compressible
 // text and random bytes mixed) as tar.gz and zip: our unpacker against `tar xzf` and `unzip -q`,
-// wall-clock time of the best of three runs, and our peak resident memory while unpacking.
+// wall-clock time as the median of several rounds (each round runs the four in turn, so that a
+// shared machine's load falls on all of them alike), and our peak resident memory while unpacking.
+// Ours is timed twice: as the benchmark of the unpacking alone, and listing every file written with
+// its SHA-512, as an install does.
 //
-// Usage: unpack_bench [MEGABYTES]   (default 200). Needs tar and zip/unzip on PATH.
+// Usage: unpack_bench [MEGABYTES] [ROUNDS]   (default 200 and 5). Needs tar and zip/unzip on PATH.
 
 #include <algorithm>
 #include <chrono>
@@ -15,9 +18,11 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "release/archive.h"
+#include "release/installed_files.h"
 #include "support/run_program.h"
 
 namespace {
@@ -108,26 +113,31 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double bestOf3(const fs::path& out, const std::function<bool()>& unpack) {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        fs::remove_all(out);
-        fs::create_directories(out);
-        run({"sync"});
-        auto start = Clock::now();
-        if (!unpack()) {
-            std::fprintf(stderr, "unpacking failed\n");
-            std::exit(1);
-        }
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+// Seconds one unpacking into a fresh, empty `out` takes, after a sync (the last run's writing
+// would otherwise fall into this one's time).
+double timeOnce(const fs::path& out, const std::function<bool()>& unpack) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    run({"sync"});
+    auto start = Clock::now();
+    if (!unpack()) {
+        std::fprintf(stderr, "unpacking failed\n");
+        std::exit(1);
     }
-    return best;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::random_device device;
     fs::path work = fs::temp_directory_path() / ("bwbench-" + std::to_string(device()));
     fs::create_directories(work / "src");
@@ -147,10 +157,14 @@ int main(int argc, char** argv) {
     fs::path out = work / "out";
     std::string error;
     long peakOurs = 0;
-    auto ours = [&](const fs::path& archive) {
-        return [&, archive] {
+    std::vector<launcher::InstalledFile> listed;
+    auto ours = [&](const fs::path& archive, bool list) {
+        return [&, archive, list] {
             resetPeak();
-            bool ok = launcher::unpackArchive(archive, out, error, launcher::gameUnpackLimits());
+            launcher::UnpackLimits limits = launcher::gameUnpackLimits();
+            listed.clear();
+            if (list) limits.written = &listed;
+            bool ok = launcher::unpackArchive(archive, out, error, limits);
             peakOurs = std::max(peakOurs, peakKiB());
             if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
             return ok;
@@ -158,19 +172,30 @@ int main(int argc, char** argv) {
     };
     resetPeak();
     long baseline = peakKiB();
-    double oursTgz = bestOf3(out, ours(tgz));
-    double tarTime = bestOf3(out, [&] {
-        return run({"tar", "-xzf", tgz.string(), "-C", out.string()});
-    });
-    double oursZip = bestOf3(out, ours(zip));
-    double unzipTime = bestOf3(out, [&] {
-        return run({"unzip", "-q", zip.string(), "-d", out.string()});
-    });
+    std::vector<double> oursTgz, oursTgzListed, tarTime, oursZip, oursZipListed, unzipTime;
+    for (int round = 0; round < rounds; ++round) {
+        oursTgz.push_back(timeOnce(out, ours(tgz, false)));
+        oursTgzListed.push_back(timeOnce(out, ours(tgz, true)));
+        tarTime.push_back(timeOnce(out, [&] {
+            return run({"tar", "-xzf", tgz.string(), "-C", out.string()});
+        }));
+        oursZip.push_back(timeOnce(out, ours(zip, false)));
+        oursZipListed.push_back(timeOnce(out, ours(zip, true)));
+        unzipTime.push_back(timeOnce(out, [&] {
+            return run({"unzip", "-q", zip.string(), "-d", out.string()});
+        }));
+    }
 
-    std::printf("tar.gz: ours %.3f s, tar xzf %.3f s, ratio %.2f\n", oursTgz, tarTime,
-                oursTgz / tarTime);
-    std::printf("zip:    ours %.3f s, unzip -q %.3f s, ratio %.2f\n", oursZip, unzipTime,
-                oursZip / unzipTime);
+    const double tarMedian = median(tarTime);
+    const double unzipMedian = median(unzipTime);
+    std::printf("medians of %d rounds, %u hardware threads\n", rounds,
+                std::thread::hardware_concurrency());
+    std::printf("tar.gz: ours %.3f s (listing %.3f s), tar xzf %.3f s, ratio %.2f (%.2f)\n",
+                median(oursTgz), median(oursTgzListed), tarMedian, median(oursTgz) / tarMedian,
+                median(oursTgzListed) / tarMedian);
+    std::printf("zip:    ours %.3f s (listing %.3f s), unzip -q %.3f s, ratio %.2f (%.2f)\n",
+                median(oursZip), median(oursZipListed), unzipMedian, median(oursZip) / unzipMedian,
+                median(oursZipListed) / unzipMedian);
     std::printf("peak RSS while unpacking: %ld KiB (process baseline %ld KiB)\n", peakOurs,
                 baseline);
     fs::remove_all(work);

@@ -68,6 +68,8 @@ bool LauncherApp::openWindow() {
     // window's 1100 x 680 are 1650 x 1020 pixels at 144 DPI), and the picture is drawn at the
     // display's own pixels, which the GUI scale is chosen from, instead of being drawn at 96 DPI
     // and stretched blurry by the system. Other systems ignore both hints.
+    // The first frame's picture decodes while SDL and the window start.
+    decodeFirstBackground(backgrounds);
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

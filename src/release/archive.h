@@ -2,8 +2,10 @@
 // checked before anything is written, nothing leaves the folder, links and device files are
 // refused, nothing that exists is overwritten, and sizes and counts are bounded.
 //
-// Memory stays bounded whatever the archive's size: one 256 KiB read buffer, the inflate window
-// and a 512-byte tar header; members are streamed to disk in pieces.
+// Memory stays bounded whatever the archive's size: members are streamed to disk in pieces. A
+// tar.gz takes one 256 KiB read buffer, the inflate window and a 512-byte tar header, and its
+// writing thread's blocks; a zip takes as much per thread inflating its members (one per core,
+// at most 8), and a bounded number of members waiting for one.
 #pragma once
 
 #include <atomic>

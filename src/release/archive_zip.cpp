@@ -1,24 +1,38 @@
-// Zip archives through minizip: the central directory in its order, each member checked, then
-// streamed out in 256 KiB pieces with minizip's CRC-32 check at the end.
+// Zip archives through minizip, on every core. This thread reads the central directory in its
+// order, checks each member (name, type, method, limits) and creates its file, exactly as one
+// thread would; the members' bytes are then inflated, checked (minizip's CRC-32 at the end),
+// written and hashed by a pool of threads, each with its own reader of the archive, since zip
+// members are independent of each other.
+//
+// What the result says is what one thread reading the members in order would say: the failure of
+// the earliest member wins, the files listed are those before it, in the archive's order. Memory:
+// per thread a 256 KiB piece buffer, a 64 KiB read window and the inflate window; at most twice as
+// many members as threads wait for one (each an open file).
 #include <unzip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/work_pool.h"
+#include "crypto/crypto.h"
 #include "release/archive.h"
-#include "release/unpack_writer.h"
 
 namespace launcher {
 
 namespace {
 
 constexpr std::size_t kPieceBytes = 262144;
+// Threads inflating members at most: beyond this the disk, not the CPU, sets the pace.
+constexpr std::size_t kMaxThreads = 8;
 // Zip member names are at most 65,535 bytes long (a 16-bit length).
 constexpr std::size_t kNameBufferBytes = 65536;
 
@@ -141,33 +155,11 @@ bool isExecutableMember(const unz_file_info64& info) {
     return (info.version >> 8) == kMadeOnUnix && ((info.external_fa >> 16) & 0111) != 0;
 }
 
-// Streams the current member (already opened in minizip) into `out`. True when exactly `size`
-// bytes came; `writeFailed` tells a disk failure from a damaged member.
-bool streamMember(unzFile zip, std::uint64_t size, UnpackWriter& out, std::vector<char>& buffer,
-                  bool& writeFailed, const UnpackLimits& limits) {
-    std::uint64_t got = 0;
-    while (true) {
-        if (unpackCancelled(limits)) return false;
-        int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (static_cast<std::uint64_t>(n) > size - got) return false;
-        got += static_cast<std::uint64_t>(n);
-        if (!out.write(buffer.data(), static_cast<std::size_t>(n))) {
-            writeFailed = true;
-            return false;
-        }
-    }
-    return got == size;
-}
-
-// Reads and checks the archive; the members' bytes go to `writer`.
-bool readZip(const std::filesystem::path& archive, const std::filesystem::path& folder,
-             std::string& error, const UnpackLimits& limits, UnpackWriter& writer) {
-    ArchiveFile file;
+// Opens `archive` for minizip through `file`, which must outlive the handle.
+ZipHandle openZip(const std::filesystem::path& archive, ArchiveFile& file, std::string& error) {
     if (!file.open(archive)) {
         error = "Could not open the download";
-        return false;
+        return nullptr;
     }
     zlib_filefunc64_def functions{};
     functions.zopen64_file = openArchive;
@@ -179,8 +171,151 @@ bool readZip(const std::filesystem::path& archive, const std::filesystem::path& 
     functions.zerror_file = archiveError;
     functions.opaque = &file;
     ZipHandle zip(unzOpen2_64("", &functions));
+    if (!zip) error = "The download is not a zip archive";
+    return zip;
+}
+
+// A file member checked and created, whose bytes a pool thread inflates into it.
+struct FileMember {
+    ZPOS64_T index = 0;  // in the central directory: the earliest failure wins
+    unz64_file_pos position{};
+    std::uint64_t size = 0;
+    platform::NewFile file;
+    std::string path;
+};
+
+// One pool thread's own reader of the archive, opened on its first member.
+struct MemberReader {
+    ArchiveFile file;
+    ZipHandle zip;
+    std::vector<char> buffer;
+    Sha512Stream hash;
+};
+
+// The members' bytes, inflated on a pool of threads; shared by this thread (posting members and
+// reading the outcome after wait()) and the pool's threads (inflating them).
+class ParallelInflate {
+public:
+    ParallelInflate(const std::filesystem::path& archive, const UnpackLimits& limits)
+        : archive_(archive),
+          limits_(limits),
+          readers_(std::min(WorkPool::hardwareThreads(), kMaxThreads)),
+          pool_(readers_.size(), readers_.size() * 2) {}
+
+    // Hands a member to the pool; waits while the pool has enough waiting.
+    void post(FileMember member) {
+        auto shared = std::make_shared<FileMember>(std::move(member));
+        pool_.post([this, shared](std::size_t thread) { inflate(readers_[thread], *shared); });
+    }
+    // True once a member has failed: the members after it need not be read.
+    bool failed() const { return firstFailure_.load() != kNone; }
+
+    // Waits for every member posted. False with the earliest member's failure in `error`; adds
+    // the files written before it, in the archive's order, to limits.written.
+    bool finish(std::string& error) {
+        pool_.wait();
+        const ZPOS64_T failure = firstFailure_.load();
+        if (limits_.written != nullptr) {
+            std::sort(done_.begin(), done_.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto& [index, file] : done_) {
+                if (index < failure) limits_.written->push_back(std::move(file));
+            }
+        }
+        if (failure == kNone) return true;
+        error = failureText_;
+        return false;
+    }
+
+private:
+    static constexpr ZPOS64_T kNone = std::numeric_limits<ZPOS64_T>::max();
+
+    // On a pool thread.
+    void inflate(std::unique_ptr<MemberReader>& reader, FileMember& member) {
+        if (firstFailure_.load() < member.index) return;  // an earlier member failed
+        if (!reader) {
+            reader = std::make_unique<MemberReader>();
+            reader->buffer.resize(kPieceBytes);
+            std::string error;
+            reader->zip = openZip(archive_, reader->file, error);
+            if (!reader->zip) {
+                reader.reset();
+                return fail(member.index, error);
+            }
+        }
+        unzFile zip = reader->zip.get();
+        const bool hashing = limits_.written != nullptr;
+        if (hashing) reader->hash.reset();
+        bool writeFailed = false;
+        bool ok =
+            unzGoToFilePos64(zip, &member.position) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK;
+        if (ok) {
+            std::uint64_t got = 0;
+            while (ok) {
+                if (unpackCancelled(limits_)) {
+                    ok = false;
+                    break;
+                }
+                if (firstFailure_.load() < member.index) break;
+                int n = unzReadCurrentFile(zip, reader->buffer.data(),
+                                           static_cast<unsigned>(reader->buffer.size()));
+                if (n <= 0 || static_cast<std::uint64_t>(n) > member.size - got) {
+                    ok = n == 0 && got == member.size;
+                    break;
+                }
+                got += static_cast<std::uint64_t>(n);
+                if (!member.file.write(reader->buffer.data(), static_cast<std::size_t>(n))) {
+                    writeFailed = true;
+                    ok = false;
+                    break;
+                }
+                if (hashing) {
+                    reader->hash.add(
+                        std::string_view(reader->buffer.data(), static_cast<std::size_t>(n)));
+                }
+            }
+            // Checks the CRC-32 once every byte was read.
+            if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+        }
+        if (firstFailure_.load() < member.index) return;
+        if (writeFailed)
+            return fail(member.index, "Could not write " + member.path + " (disk full?)");
+        if (unpackCancelled(limits_)) return fail(member.index, kUnpackCancelled);
+        if (!ok) return fail(member.index, "The archive is damaged at " + member.path);
+        if (!member.file.close()) return fail(member.index, "Could not write " + member.path);
+        if (!hashing) return;
+        std::lock_guard lock(mutex_);
+        done_.emplace_back(member.index, InstalledFile{std::move(member.path), member.size,
+                                                       reader->hash.finish()});
+    }
+
+    void fail(ZPOS64_T index, std::string text) {
+        std::lock_guard lock(mutex_);
+        if (index >= firstFailure_.load()) return;
+        failureText_ = std::move(text);
+        firstFailure_.store(index);
+    }
+
+    const std::filesystem::path& archive_;
+    const UnpackLimits& limits_;
+    std::atomic<ZPOS64_T> firstFailure_ = kNone;
+    std::mutex mutex_;
+    std::string failureText_;                               // guarded by mutex_
+    std::vector<std::pair<ZPOS64_T, InstalledFile>> done_;  // guarded by mutex_
+    std::vector<std::unique_ptr<MemberReader>> readers_;    // one per pool thread
+    WorkPool pool_;  // last: its threads use the members above
+};
+
+// Reads the central directory and checks each member, creating folders and files; the files'
+// bytes go to `inflate`. False with `error` set when a member is refused here; stops without an
+// error of its own once `inflate` has a failure.
+bool readZip(const std::filesystem::path& archive, const std::filesystem::path& folder,
+             std::string& error, const UnpackLimits& limits, ParallelInflate& inflate) {
+    ArchiveFile file;
+    ZipHandle zip = openZip(archive, file, error);
+    if (!zip) return false;
     unz_global_info64 global{};
-    if (!zip || unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) {
+    if (unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) {
         error = "The download is not a zip archive";
         return false;
     }
@@ -189,7 +324,6 @@ bool readZip(const std::filesystem::path& archive, const std::filesystem::path& 
         return false;
     }
 
-    std::vector<char> buffer(kPieceBytes);
     std::vector<char> nameBuffer(kNameBufferBytes);
     UnpackedNames names;
     std::uint64_t total = 0;
@@ -199,6 +333,7 @@ bool readZip(const std::filesystem::path& archive, const std::filesystem::path& 
             error = kUnpackCancelled;
             return false;
         }
+        if (inflate.failed()) return false;  // the earlier member's failure is the result
         unz_file_info64 info{};
         int status = index == 0 ? unzGoToFirstFile(zip.get()) : unzGoToNextFile(zip.get());
         if (status == UNZ_OK) {
@@ -246,29 +381,16 @@ bool readZip(const std::filesystem::path& archive, const std::filesystem::path& 
             return false;
         }
         total += info.uncompressed_size;
-        platform::NewFile out;
-        if (!createUnpackedFile(folder, path, out, error, names, isExecutableMember(info))) {
+        FileMember member{index, {}, info.uncompressed_size, {}, path};
+        if (unzGetFilePos64(zip.get(), &member.position) != UNZ_OK) {
+            error = "The archive is damaged";
             return false;
         }
-        if (!writer.begin(std::move(out), path)) return false;  // the writer has the text
-        bool writeFailed = false;
-        bool ok = unzOpenCurrentFile(zip.get()) == UNZ_OK;
-        if (ok) {
-            ok = streamMember(zip.get(), info.uncompressed_size, writer, buffer, writeFailed,
-                              limits);
-            // Checks the CRC-32 once every byte was read.
-            if (unzCloseCurrentFile(zip.get()) != UNZ_OK) ok = false;
-        }
-        if (writeFailed) return false;  // the writer has the text
-        if (unpackCancelled(limits)) {
-            error = kUnpackCancelled;
+        if (!createUnpackedFile(folder, path, member.file, error, names,
+                                isExecutableMember(info))) {
             return false;
         }
-        if (!ok) {
-            error = "The archive is damaged at " + path;
-            return false;
-        }
-        writer.end();
+        inflate.post(std::move(member));
     }
     return true;
 }
@@ -277,9 +399,13 @@ bool readZip(const std::filesystem::path& archive, const std::filesystem::path& 
 
 bool unpackZip(const std::filesystem::path& archive, const std::filesystem::path& folder,
                std::string& error, const UnpackLimits& limits) {
-    return unpackThroughWriter(folder, error, limits, [&](UnpackWriter& writer) {
-        return readZip(archive, folder, error, limits, writer);
-    });
+    if (!checkUnpackFolder(folder, error)) return false;
+    ParallelInflate inflate(archive, limits);
+    const bool read = readZip(archive, folder, error, limits, inflate);
+    // A member's failure comes before any refusal of the reading: the reading had moved on past
+    // that member.
+    if (!inflate.finish(error)) return false;
+    return read;
 }
 
 }  // namespace launcher

@@ -1,7 +1,8 @@
-// The writing half of an unpacking, on a thread of its own. The unpacker (reading, inflating,
-// checking names and limits, creating each file) hands over every created file and then its
-// bytes, in order; the writer writes them, closes the files and, when asked, hashes each file's
-// bytes with SHA-512 as they go by. The two halves overlap, so unpacking a build costs about the
+// The writing half of a tar.gz unpacking, on a thread of its own (a zip's members are written by
+// the threads that inflate them). The unpacker (reading, inflating, checking names and limits,
+// creating each file) hands over every created file and then its bytes, in order; the writer
+// writes them, closes the files and, when asked, hashes each file's bytes with SHA-512 as they go
+// by. The two halves overlap, so unpacking a build costs about the
 // slower of the two instead of their sum, and the list of installed files needs no second read.
 //
 // Memory: at most kBlocks blocks of kBlockBytes in flight (1 MiB); the unpacker waits while all

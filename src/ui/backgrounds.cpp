@@ -124,7 +124,33 @@ bool pngSize(const AssetData& file, int& width, int& height) {
 
 }  // namespace
 
+namespace {
+
+// The pictures that are present and whose header is a PNG's, in slideshow order.
+std::vector<AssetData> slideshowFiles() {
+    std::vector<AssetData> files;
+    for (const char* name : backgroundNames) {
+        const AssetData asset = findAsset(std::string("launcher/bg_") + name + ".png");
+        int width = 0, height = 0;
+        if (asset.data != nullptr && pngSize(asset, width, height)) files.push_back(asset);
+    }
+    return files;
+}
+
+}  // namespace
+
+void decodeFirstBackground(Backgrounds& backgrounds) {
+    const std::vector<AssetData> files = slideshowFiles();
+    const BackdropPictures first = backdropPictures(static_cast<int>(files.size()), 0);
+    if (first.current < 0) return;
+    if (!backgrounds.decoder) backgrounds.decoder = std::make_shared<BackgroundDecoder>();
+    backgrounds.decoder->decodeAhead(first.current, files[static_cast<std::size_t>(first.current)]);
+}
+
 void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll) {
+    // A decoding that decodeFirstBackground started goes on.
+    std::shared_ptr<BackgroundDecoder> started = keepAll ? nullptr : backgrounds.decoder;
+    backgrounds.decoder.reset();
     destroyBackgrounds(backgrounds);
     backgrounds.keepAll = keepAll;
     for (const char* name : backgroundNames) {
@@ -152,8 +178,9 @@ void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll) {
         createTexture(gfx, gradient.width, gradient.height, gradient.pixels, true);
     if (!keepAll) {
         backgrounds.gfx = &gfx;
-        backgrounds.decoder = std::make_shared<BackgroundDecoder>();
-        // The first frame's picture is decoded while the rest of start-up runs.
+        backgrounds.decoder = started ? started : std::make_shared<BackgroundDecoder>();
+        // The first frame's picture is decoded while the rest of start-up runs (unless it is on
+        // its way already).
         const BackdropPictures first =
             backdropPictures(static_cast<int>(backgrounds.pictures.size()), 0);
         if (first.current >= 0) {

@@ -56,6 +56,10 @@ Image makeGradient();
 // skipped. keepAll: every picture is decoded now and stays a texture (those that fail to decode
 // are skipped).
 void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll = false);
+// Starts decoding the picture the first frame shows, on the decoder's thread, before there is a
+// renderer (while the window system starts up); loadBackgrounds then takes it over instead of
+// starting it again. Needs no SDL.
+void decodeFirstBackground(Backgrounds& backgrounds);
 // Picture `index` as a texture for this frame's drawing: made now when it is not one yet (from
 // the picture decoded ahead, else decoded here). An index out of range, or a picture that does not
 // decode, gives a texture without a handle (drawn as nothing).

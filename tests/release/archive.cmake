@@ -1,8 +1,9 @@
 # Archive unpacking: archives made by real tools (zip, tar, bsdtar, Python's zipfile) at run time,
 # and hand-built bytes for what no tool makes.
 brickwald_test(archive_path_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_path_test.cpp)
+# Zip members are inflated on several threads: the zip tests run under ThreadSanitizer too.
 brickwald_test(archive_zip_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_zip_test.cpp
-               LIBS ZLIB::ZLIB
+               LIBS ZLIB::ZLIB LABELS threads
                LINUX_ONLY "it runs zip and Python (archive_cases_test has the Windows cases)")
 brickwald_test(archive_targz_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_targz_test.cpp
                LIBS ZLIB::ZLIB
@@ -12,7 +13,7 @@ brickwald_test(archive_targz_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_targ
 # time; the Windows build makes them on the Linux build host, where the tools are, into the build
 # tree, and its test under Wine reads them there.
 brickwald_test(archive_cases_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_cases_test.cpp
-               LIBS ZLIB::ZLIB nlohmann_json::nlohmann_json)
+               LIBS ZLIB::ZLIB nlohmann_json::nlohmann_json LABELS threads)
 if(TARGET archive_cases_test)
   set(archive_cases_script "${CMAKE_CURRENT_LIST_DIR}/archive_cases.py")
   if(WIN32)

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "archive_test_support.h"
+#include "crypto/crypto.h"
+#include "release/installed_files.h"
 
 namespace launcher {
 namespace {
@@ -232,6 +236,46 @@ TEST_F(ZipTest, DamagedDataAndDirectory) {
     writeFile(archive, bytes.substr(0, bytes.size() / 2));
     EXPECT_FALSE(place.unpack(archive, error));
     EXPECT_EQ(error, "The download is not a zip archive");
+}
+
+TEST_F(ZipTest, TheEarliestFailureWinsAndTheListKeepsTheArchiveOrder) {
+    // Many members, inflated on several threads: the list still comes in the archive's order,
+    // each entry with its own size and hash.
+    const std::string members =
+        "for i in range(300):\n"
+        "    z.writestr('d%d/f%03d.txt' % (i % 7, i), ('member %d ' % i) * (i * 37 % 5000))";
+    auto archive = python(members);
+    std::vector<InstalledFile> written;
+    UnpackLimits limits = gameUnpackLimits();
+    limits.written = &written;
+    ASSERT_TRUE(place.unpack(archive, error, limits)) << error;
+    ASSERT_EQ(written.size(), 300u);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "d%zu/f%03zu.txt", i % 7, i);
+        ASSERT_EQ(written[i].path, name);
+        const std::string bytes = readFile(place.out() / name);
+        EXPECT_EQ(written[i].size, bytes.size()) << name;
+        EXPECT_EQ(written[i].sha512, sha512(bytes)) << name;
+    }
+
+    // A large damaged member first, then good ones and an unsafe name: the reading reaches the
+    // unsafe name long before the damage shows, yet the damage is what one member after another
+    // would have found first. Only the members before it are listed.
+    writeFile(work / "src/big.bin", std::string(4 << 20, 'b') + "MARKER-" + "tail");
+    auto damaged = zip({"big.bin"}, {"-0"});
+    std::string bytes = readFile(damaged);
+    bytes[bytes.find("MARKER-") + 2] ^= 0x20;
+    writeFile(work / "p.zip", bytes);
+    ASSERT_TRUE(
+        runPython("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'a')\n"
+                  "for i in range(50):\n    z.writestr('after%02d.txt' % i, b'after')\n"
+                  "z.writestr(zipfile.ZipInfo('../x'), b'x')\nz.close()\n",
+                  work.path(), {(work / "p.zip").string()}));
+    written.clear();
+    EXPECT_FALSE(place.unpack(work / "p.zip", error, limits));
+    EXPECT_EQ(error, "The archive is damaged at big.bin");
+    EXPECT_TRUE(written.empty());
 }
 
 // Builds a zip whose central directory has `count` members that all point at one local header
