@@ -231,7 +231,9 @@ void LauncherApp::frame(float dt) {
     }
     gfx->present();
     pacing.drewLastFrame = true;
-    ++pacing.framesDrawn;
+    // Start-up's decoding and building left free blocks in the heaps that the frames to come
+    // will not need.
+    if (++pacing.framesDrawn == 1) platform::returnFreeMemory();
 
     pacing.nextStepAt = std::min(pacing.nextBackdropAt, elapsed + std::max(change, 0.0));
 }
