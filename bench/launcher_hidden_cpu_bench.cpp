@@ -1,7 +1,9 @@
-// The launcher's CPU use while its window is hidden during play: a real window on a virtual
-// display (Xvfb, started here unless DISPLAY is set), a profile that hides the launcher, and the
-// sample game sleeping. The whole process's CPU time (UI thread, workers, SDL's threads) is
-// sampled over 10 s of wall time once the window is hidden; the target is under 1 % of one core.
+// The launcher's CPU use and memory while its window is hidden during play: a real window on a
+// virtual display (Xvfb, started here unless DISPLAY is set), the software renderer, a profile
+// that hides the launcher, and the sample game sleeping. The whole process's CPU time (UI thread,
+// workers, SDL's threads) is sampled over 10 s of wall time once the window is hidden; the target
+// is under 1 % of one core. Its resident memory is read at the end of those 10 s, next to what it
+// was with the window showing; the target is at most 20 MB.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -40,8 +42,15 @@ int main() {
     LauncherOptions options;
     options.dataDir = dir / "data";
     options.offline = true;
+    options.renderer = "software";
     LauncherApp app(std::move(options));
     if (!app.start().ok) return 1;
+    // A few seconds of the window showing, as a player sees it before pressing Play.
+    app.quitAfterSeconds = 3;
+    app.runLoop();
+    app.quitRequested = false;
+    app.closeRequestedByTimer = false;
+    const long shownKiB = bench::processStatusKiB("VmRSS");
     Profile& profile = app.profiles.currentProfile();
     // The game outlives the measurement; the launcher then closes as its window would.
     const int gameMs = static_cast<int>((kMeasureSeconds + 3) * 1000);
@@ -53,11 +62,12 @@ int main() {
                      app.play.view().game.status.c_str());
         return 1;
     }
-    app.quitAfterSeconds = kMeasureSeconds + 5;
+    app.quitAfterSeconds = app.elapsed + kMeasureSeconds + 5;
 
     // Samples from a thread that sleeps between its two readings, so it adds nothing itself.
     std::atomic<double> used{-1};
     std::atomic<double> wall{0};
+    std::atomic<long> hiddenKiB{-1};
     std::thread meter([&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto start = Clock::now();
@@ -65,6 +75,7 @@ int main() {
         std::this_thread::sleep_for(std::chrono::duration<double>(kMeasureSeconds));
         used = processCpuSeconds() - before;
         wall = std::chrono::duration<double>(Clock::now() - start).count();
+        hiddenKiB = bench::processStatusKiB("VmRSS");
     });
     app.runLoop();
     meter.join();
@@ -75,5 +86,9 @@ int main() {
         "Hidden during play: %.3f s of CPU over %.2f s = %.3f %% of one core "
         "(target: under 1 %%)\n",
         used.load(), wall.load(), percent);
+    std::printf(
+        "Resident memory hidden during play: %.1f MB, against %.1f MB with the window showing "
+        "(target: at most 20 MB)\n",
+        static_cast<double>(hiddenKiB.load()) / 1024, static_cast<double>(shownKiB) / 1024);
     return percent < 1 ? 0 : 1;
 }

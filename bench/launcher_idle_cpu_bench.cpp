@@ -3,7 +3,8 @@
 // offline, a fresh data folder.
 //
 // Figures, each printed:
-// - resident memory after start (once the first frames are drawn) and its peak so far;
+// - resident memory after start (once the first frames are drawn), and again after the first
+//   13 s of the slideshow (in its first cross-fade, two pictures drawn), with its peak so far;
 // - the whole process's CPU time (UI thread, workers, SDL's threads) over 10 s of wall time
 //   after a settle time, with the keyboard focus, with another window holding it, wholly
 //   covered by another window, and minimised (where no window manager can minimise, the window
@@ -11,7 +12,7 @@
 // - start-up to the first drawn frame next to a bare SDL2 window that draws one frame, both on
 //   the same display in the same run, alternating, medians of several rounds, and their ratio.
 //
-// Targets: 10 % of one core with focus, 3 % without, under 1 % covered or minimised; 40 MB
+// Targets: 3 % of one core with focus, 3 % without, under 1 % covered or minimised; 32 MB
 // resident; the start-up within 1.5x of the bare window. Figures only: the machine may be shared.
 #include <SDL.h>
 
@@ -134,20 +135,28 @@ int main() {
         LauncherApp app(benchOptions(dir));
         if (!app.start().ok) return 1;
         app.frame(0);
+        app.frame(0);
+        std::printf("Resident memory after start: %.1f MB (target: at most 32 MB)\n",
+                    static_cast<double>(bench::processStatusKiB("VmRSS")) / 1024);
         std::uint64_t frames = 0;
 
         SDL_RaiseWindow(app.window);
         SDL_SetWindowInputFocus(app.window);
+        const std::uint64_t partsBefore = app.gfx->framesInPart;
         const double focused = measureLoop(app, frames);
+        const std::uint64_t inPart = app.gfx->framesInPart - partsBefore;
         const bool hadFocus = (SDL_GetWindowFlags(app.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-        std::printf("Resident memory after start: %.1f MB (peak %.1f MB; target: at most 40 MB)\n",
-                    static_cast<double>(bench::processStatusKiB("VmRSS")) / 1024,
-                    static_cast<double>(bench::processStatusKiB("VmHWM")) / 1024);
         std::printf(
-            "Visible with the focus%s: %.2f %% of one core, %llu frames in %.0f s "
-            "(target: at most 10 %%)\n",
+            "Resident memory after 13 s of the slideshow: %.1f MB (peak %.1f MB; target: at most "
+            "32 MB)\n",
+            static_cast<double>(bench::processStatusKiB("VmRSS")) / 1024,
+            static_cast<double>(bench::processStatusKiB("VmHWM")) / 1024);
+        std::printf(
+            "Visible with the focus%s: %.2f %% of one core, %llu frames in %.0f s, %llu of them "
+            "drawn in part (target: at most 3 %%)\n",
             hadFocus ? "" : " (the display did not give it)", focused,
-            static_cast<unsigned long long>(frames), kMeasureSeconds);
+            static_cast<unsigned long long>(frames), kMeasureSeconds,
+            static_cast<unsigned long long>(inPart));
 
         // Another window of this process takes the focus.
         SDL_Window* other = SDL_CreateWindow("other", 0, 0, 200, 100, 0);

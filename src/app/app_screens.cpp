@@ -181,7 +181,7 @@ SignInView LauncherApp::signInView() {
 
 void LauncherApp::drawMainWindow() {
     ui.fillRect({0, 0, ui.width, ui.height}, colourBackground);
-    drawBackdrop(ui, backgrounds, elapsed);
+    drawBackdrop(ui, backgrounds, pacing.backdropTime);
     ScreenRequests requests;
 
     requests.escape = appKeys.escapePressed;

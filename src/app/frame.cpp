@@ -10,6 +10,7 @@
 
 #include "app/launcher_app.h"
 #include "gfx/gfx.h"
+#include "platform/free_memory.h"
 #include "platform/single_instance.h"
 #include "ui/widgets.h"
 
@@ -197,6 +198,9 @@ void LauncherApp::frame(float dt) {
     if (pacing.onDemand && !drawDue()) return;
     // Frames that were not drawn still count for the UI's animations and timers.
     const float uiDt = pacing.onDemand ? pacing.sinceDraw : dt;
+    const bool asked = pacing.redraw;  // by an event, a completion or the frame before
+    const bool backdropMoves = !pacing.onDemand || asked || elapsed >= pacing.nextBackdropAt;
+    if (backdropMoves) pacing.backdropTime = elapsed;
     pacing.sinceDraw = 0;
     pacing.redraw = pacing.input;
     pacing.input = false;
@@ -206,9 +210,22 @@ void LauncherApp::frame(float dt) {
     drawMainWindow();
     ui.cycleFocus(appKeys.tabPressed);
     ui.endFrame();
-    endBackdropFrame(backgrounds, elapsed);
+    // A picture let go is memory the heap keeps unless told.
+    if (endBackdropFrame(backgrounds, elapsed)) platform::returnFreeMemory();
     clearFrameInput(input);
     appKeys = AppKeys{};
+    const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    if (backdropMoves) {
+        const double step = focused ? backdropStep(elapsed, kStepFocused, kFadeStepFocused)
+                                    : backdropStep(elapsed, kStepUnfocused, kFadeStepUnfocused);
+        pacing.nextBackdropAt = elapsed + std::max(step, 0.0);
+    }
+    const double untilChange = ui.nextChangeAt - ui.time;
+    const double change = focused ? untilChange : std::max(untilChange, kChangeStepUnfocused);
+    // Another frame on this backdrop is likely: input comes in bursts, an animation runs, or a
+    // timer of the UI is due before the slideshow's next step.
+    gfx->keepBackdropNext =
+        asked || ui.animating || elapsed + std::max(change, 0.0) < pacing.nextBackdropAt;
     gfx->flush();
     if (pacing.captureNext) {
         pacing.captured = gfx->readPixels();
@@ -216,14 +233,11 @@ void LauncherApp::frame(float dt) {
     }
     gfx->present();
     pacing.drewLastFrame = true;
-    ++pacing.framesDrawn;
+    // Start-up's decoding and building left free blocks in the heaps that the frames to come
+    // will not need.
+    if (++pacing.framesDrawn == 1) platform::returnFreeMemory();
 
-    const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-    double step = focused ? backdropStep(elapsed, kStepFocused, kFadeStepFocused)
-                          : backdropStep(elapsed, kStepUnfocused, kFadeStepUnfocused);
-    const double untilChange = ui.nextChangeAt - ui.time;
-    step = std::min(step, focused ? untilChange : std::max(untilChange, kChangeStepUnfocused));
-    pacing.nextStepAt = elapsed + std::max(step, 0.0);
+    pacing.nextStepAt = std::min(pacing.nextBackdropAt, elapsed + std::max(change, 0.0));
 }
 
 void LauncherApp::handleEvent(const SDL_Event& event) {
@@ -254,6 +268,9 @@ void LauncherApp::handleEvent(const SDL_Event& event) {
         SDL_GameControllerClose(SDL_GameControllerFromInstanceID(event.cdevice.which));
         return;
     }
+    // The window's pixels may have been lost (exposed, resized, shown): the next frame shows
+    // all of them.
+    if (event.type == SDL_WINDOWEVENT && gfx) gfx->invalidateFrame();
     applyInputEvent(input, appKeys, event, window != nullptr ? pixelDensity(window) : 1.0f);
     if (input.padUsed && !padHelpShown) {
         padHelpShown = true;
@@ -266,10 +283,20 @@ void LauncherApp::showWindow() {
     SDL_ShowWindow(window);
     SDL_RestoreWindow(window);
     SDL_RaiseWindow(window);
+    // What hideWindow let go is made again as the frames draw it.
+    if (gfx) gfx->invalidateFrame();
+    pacing.redraw = true;
 }
 
 void LauncherApp::hideWindow() {
-    if (window != nullptr) SDL_HideWindow(window);
+    if (window == nullptr) return;
+    SDL_HideWindow(window);
+    // The game has the player now: the pictures, their stretched copies, the previews and the
+    // kept frame go until the window shows again.
+    releaseBackdropMemory(backgrounds);
+    skin.releasePreviews();
+    if (gfx) gfx->releaseFrameMemory();
+    platform::returnFreeMemory();
 }
 
 }  // namespace launcher

@@ -125,7 +125,12 @@ struct FramePacing {
     // The frame being drawn took input: what the player asked for is applied after the screens
     // are drawn, so the next frame is drawn too.
     bool input = false;
-    double nextStepAt = 0;       // `elapsed` of the next visible step of the slideshow or a timer
+    double nextStepAt = 0;  // `elapsed` of the next visible step of the slideshow or a timer
+    // The backdrop moves only at the slideshow's steps and when a frame is asked for: a frame
+    // drawn for the UI alone (the logo's sweep, an animation) shows the backdrop of `elapsed` =
+    // backdropTime, as the frame before it did, so that only what the UI changed is drawn again.
+    double backdropTime = 0;
+    double nextBackdropAt = 0;   // `elapsed` of the slideshow's next step
     float sinceDraw = 0;         // frame time since the last drawn frame: the UI's dt
     WatchedView shown;           // as last drawn
     bool drewLastFrame = false;  // whether the last frame was drawn

@@ -128,6 +128,14 @@ std::string SkinPage::shownOrDefaultPng() const {
 
 void SkinPage::ensurePreview() {
     if (!record_.previewSkin.valid()) setSkinPreview(record_.shownSkinPng, record_.pageSlim);
+    if (!record_.previewCape.valid()) makeCapeTexture();
+}
+
+void SkinPage::makeCapeTexture() {
+    const CapeImage& cape = record_.previewCapeImage;
+    if (gfx_ == nullptr || cape.pixels.empty()) return;
+    record_.previewCape =
+        createTexture(*gfx_, cape.width(), cape.frameHeight() * cape.frames, cape.pixels, false);
 }
 
 void SkinPage::setSkinPreview(const std::string& png, bool slim) {
@@ -146,11 +154,8 @@ void SkinPage::setCapePreview(const std::string& png) {
     record_.previewCapeImage = CapeImage{};
     CapeImage cape;
     if (png.empty() || !validateCape(png, cape)) return;
-    if (gfx_ != nullptr) {
-        record_.previewCape = createTexture(*gfx_, cape.width(), cape.frameHeight() * cape.frames,
-                                            cape.pixels, false);
-    }
     record_.previewCapeImage = std::move(cape);
+    makeCapeTexture();
 }
 
 void SkinPage::clear() {

@@ -46,7 +46,8 @@ public:
     void attachRenderer(Gfx* gfx) { gfx_ = gfx; }
     // The previews' textures go before the renderer does.
     void releasePreviews();
-    // The skin preview, made again when it has none (the page is about to be drawn).
+    // The skin and cape previews, made again when they were released (the page is about to be
+    // drawn).
     void ensurePreview();
 
     // Signing in or out: every field emptied, the default preview.
@@ -72,6 +73,8 @@ public:
 private:
     void setSkinPreview(const std::string& png, bool slim);
     void setCapePreview(const std::string& png);
+    // The cape preview's texture from previewCapeImage (none without a renderer or a cape).
+    void makeCapeTexture();
 
     LauncherLog& log_;
     Gfx* gfx_ = nullptr;

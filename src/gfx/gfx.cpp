@@ -5,9 +5,57 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace launcher {
+
+namespace {
+
+std::uint64_t textureChanges = 0;  // main thread only, as every texture is
+
+// Marks a texture change; returns the texture.
+Texture changed(Texture texture) {
+    ++textureChanges;
+    return texture;
+}
+
+// The window's pixels when they are the frame's: 32-bit XRGB of the frame's size. Flushes SDL's
+// queue first, so that they hold everything submitted.
+SDL_Surface* frameSurface(SDL_Renderer* sdl, SDL_Window* window, int width, int height) {
+    SDL_RenderFlush(sdl);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr || surface->w != width || surface->h != height ||
+        !overlayTargetFits(surface->format->format)) {
+        return nullptr;
+    }
+    return surface;
+}
+
+// Copies `area` between the window's rows and a packed copy of width pixels a row.
+void copyArea(SDL_Surface* surface, std::uint32_t* copy, int width, const PixelRect& area,
+              bool intoWindow) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto* rows = static_cast<std::uint8_t*>(surface->pixels);
+    const auto bytes = static_cast<std::size_t>(area.w) * 4;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        auto* window = rows + static_cast<std::ptrdiff_t>(y) * surface->pitch +
+                       static_cast<std::ptrdiff_t>(area.x) * 4;
+        std::uint32_t* kept = copy + static_cast<std::ptrdiff_t>(y) * width + area.x;
+        if (intoWindow) {
+            std::memcpy(window, kept, bytes);
+        } else {
+            std::memcpy(kept, window, bytes);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+}  // namespace
+
+std::uint64_t textureGeneration() {
+    return textureChanges;
+}
 
 bool mapRendererName(std::string_view option, std::string& sdlName) {
     struct Entry {
@@ -104,6 +152,7 @@ void Gfx::resize(int widthPx, int heightPx) {
 }
 
 void Gfx::shutdown() {
+    releaseFrameMemory();
     destroyTexture(atlasTexture);
     if (sdl != nullptr) SDL_DestroyRenderer(sdl);
     sdl = nullptr;
@@ -131,12 +180,80 @@ std::string Gfx::backendName() const {
 }
 
 void Gfx::flush() {
-    renderer.flush(sdl, atlasTexture.handle);
+    shown = FrameShown::whole;
+    SDL_Texture* atlas = atlasTexture.handle;
+    if (!overlayTargetFits(softwareFormat) || window == nullptr || atlas == nullptr) {
+        renderer.flush(sdl, atlas);
+        return;
+    }
+    const std::uint64_t textures = textureGeneration();
+    const std::size_t backdropEnd = renderer.backdropEnd;
+    const bool sameBackground =
+        !wholeFrameNext && !backdropPixels.empty() && backdropEnd > 0 &&
+        textures == lastFrameTextures && lastFrame.frameWidth == renderer.frameWidth &&
+        lastFrame.frameHeight == renderer.frameHeight && sameBackdrop(renderer, lastFrame);
+    if (sameBackground) {
+        const FrameDamage damage = frameDamage(renderer, lastFrame);
+        if (!damage.whole && damage.area.w == 0) {
+            shown = FrameShown::nothing;
+            ++framesInPart;
+            return;
+        }
+        if (!damage.whole && restoreBackdrop(damage.area)) {
+            renderer.submit(sdl, atlas, backdropEnd, renderer.commands.size(), damage.area);
+            shown = FrameShown::part;
+            shownArea = damage.area;
+            ++framesInPart;
+            lastFrame.keep(renderer);
+            return;
+        }
+    }
+    renderer.flushUpTo(sdl, atlas, backdropEnd);
+    if (backdropEnd == 0 || !keepBackdropNext || !keepBackdrop()) backdropPixels = {};
+    renderer.submit(sdl, atlas, backdropEnd, renderer.commands.size());
+    lastFrame.keep(renderer);
+    lastFrameTextures = textures;
+    wholeFrameNext = false;
+}
+
+bool Gfx::keepBackdrop() {
+    const int w = renderer.frameWidth;
+    const int h = renderer.frameHeight;
+    SDL_Surface* surface = frameSurface(sdl, window, w, h);
+    if (surface == nullptr) return false;
+    backdropPixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    copyArea(surface, backdropPixels.data(), w, {0, 0, w, h}, false);
+    return true;
+}
+
+bool Gfx::restoreBackdrop(const PixelRect& area) {
+    const int w = renderer.frameWidth;
+    SDL_Surface* surface = frameSurface(sdl, window, w, renderer.frameHeight);
+    if (surface == nullptr || backdropPixels.size() != static_cast<std::size_t>(w) * surface->h) {
+        return false;
+    }
+    copyArea(surface, backdropPixels.data(), w, area, true);
+    return true;
+}
+
+void Gfx::releaseFrameMemory() {
+    lastFrame = DrawnBatch{};
+    backdropPixels = {};
+    renderer.vertices = {};
+    renderer.commands = {};
+    wholeFrameNext = true;
 }
 
 void Gfx::present() {
     if (sdl == nullptr) return;
-    SDL_RenderPresent(sdl);
+    if (shown == FrameShown::whole) {
+        SDL_RenderPresent(sdl);
+    } else if (shown == FrameShown::part) {
+        // What SDL's software back end presents, for the changed rectangle only.
+        SDL_RenderFlush(sdl);
+        const SDL_Rect area{shownArea.x, shownArea.y, shownArea.w, shownArea.h};
+        SDL_UpdateWindowSurfaceRects(window, &area, 1);
+    }
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     const double elapsed = (SDL_GetPerformanceCounter() - lastPresent) / frequency;
     // A present that waited for the display takes about one interval; one that came back much
@@ -201,7 +318,7 @@ Texture createTexture(Gfx& gfx, int width, int height, std::span<const std::uint
     }
     SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(handle, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    return Texture{handle, width, height};
+    return changed(Texture{handle, width, height});
 }
 
 Texture createPictureTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> rgba) {
@@ -231,7 +348,7 @@ Texture createPictureTexture(Gfx& gfx, int width, int height, std::span<const st
     }
     SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
-    return Texture{handle, width, height, true};
+    return changed(Texture{handle, width, height, true});
 }
 
 bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque) {
@@ -264,6 +381,7 @@ bool setPictureOpaque(Gfx& gfx, Texture& texture, bool opaque) {
     SDL_DestroyTexture(texture.handle);
     texture.handle = handle;
     texture.opaque = opaque;
+    changed(texture);
     return true;
 }
 
@@ -321,11 +439,14 @@ Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH, std::span<const
     }
     SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);
-    return Texture{handle, width, height};
+    return changed(Texture{handle, width, height});
 }
 
 void destroyTexture(Texture& texture) {
-    if (texture.handle != nullptr) SDL_DestroyTexture(texture.handle);
+    if (texture.handle != nullptr) {
+        SDL_DestroyTexture(texture.handle);
+        ++textureChanges;
+    }
     texture = Texture{};
 }
 

@@ -12,8 +12,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/image.h"
+#include "gfx/frame_damage.h"
 #include "gfx/ui_renderer.h"
 
 struct SDL_Window;
@@ -36,6 +38,9 @@ struct Texture {
     bool valid() const { return handle != nullptr; }
 };
 
+// What the last flush changed on the window, and so what present shows.
+enum class FrameShown { whole, part, nothing };
+
 // Maps a renderer option to SDL's back-end name: "" and "auto" give "" (SDL chooses),
 // "d3d11" -> "direct3d11", "vulkan" -> "opengles2" (the other GPU API SDL has on every desktop
 // system), "opengl" -> "opengl", "metal" -> "metal", "software" -> "software". Comparison is
@@ -55,6 +60,21 @@ struct Gfx {
     int height = 1;
     double refreshInterval = 1.0 / 60.0;  // seconds per display refresh
     std::uint64_t lastPresent = 0;        // performance counter of the last present
+
+    // The software back end onto 32-bit XRGB window pixels keeps the last frame's batch and the
+    // window's pixels as its backdrop left them, so that a frame with the same backdrop redraws
+    // and shows only the rectangle it changes (see frame_damage.h); other back ends draw every
+    // frame whole.
+    DrawnBatch lastFrame;
+    std::vector<std::uint32_t> backdropPixels;  // lastFrame's size; empty: none kept
+    bool wholeFrameNext = true;                 // see invalidateFrame
+    // Whether a whole frame keeps its backdrop's pixels: only worth the copy when a frame with
+    // the same backdrop is expected (an animation, input, a timer before the slideshow's step).
+    bool keepBackdropNext = true;
+    FrameShown shown = FrameShown::whole;  // by the last flush
+    PixelRect shownArea;                   // with FrameShown::part
+    std::uint64_t framesInPart = 0;        // flushes that drew a part or nothing
+    std::uint64_t lastFrameTextures = 0;   // textureGeneration() when lastFrame was drawn
 
     Gfx() = default;
     Gfx(const Gfx&) = delete;
@@ -77,8 +97,16 @@ struct Gfx {
     // SDL's name of the running back end ("opengl", "software", ...), empty before init.
     std::string backendName() const;
 
-    // Clears and submits the frame's batch (see UiRenderer::flush).
+    // Clears and submits the frame's batch (see UiRenderer::flush), or on the software back end
+    // only what changed since the last frame.
     void flush();
+
+    // The next frame is drawn and shown whole: the window's pixels may have been lost (it was
+    // exposed, resized or shown again).
+    void invalidateFrame() { wholeFrameNext = true; }
+    // Lets go of the kept frame and backdrop (the window is hidden for a while); the next frame
+    // is drawn whole.
+    void releaseFrameMemory();
 
     // Shows the frame. When presenting did not wait for the display (software back end, virtual
     // display), sleeps out the rest of the refresh interval so the loop never spins.
@@ -89,6 +117,12 @@ struct Gfx {
 
     // Writes the frame drawn so far as a PNG file; call before present.
     bool saveScreenshot(const std::filesystem::path& path, std::string& error) const;
+
+private:
+    // The window's pixels into backdropPixels, or backdropPixels into `area` of them; false (and
+    // nothing copied) when the window's pixels are not the frame's.
+    bool keepBackdrop();
+    bool restoreBackdrop(const PixelRect& area);
 };
 
 // Creates a texture from RGBA pixels (straight alpha), sampled linearly when smooth is set and
@@ -115,6 +149,9 @@ Texture createStretchedTexture(Gfx& gfx, int imageW, int imageH, std::span<const
 // The stretch of createStretchedTexture into `out` (RGBA rows of `pitch` bytes, at least
 // width * 4). False, with `out` undefined, when a size is not positive, rgba is short or SDL
 // refuses. Needs no renderer.
+// Counts every texture made, changed or destroyed here: a frame that draws the same handles after
+// a change may show other pixels.
+std::uint64_t textureGeneration();
 bool stretchPixels(int imageW, int imageH, std::span<const std::uint8_t> rgba, int width,
                    int height, bool upsideDown, void* out, int pitch);
 void destroyTexture(Texture& texture);

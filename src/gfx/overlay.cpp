@@ -34,6 +34,16 @@ inline std::uint32_t div255(std::uint32_t x) {
     return (x + 1 + (x >> 8)) >> 8;
 }
 
+// The blend of a black pixel of alpha a: (d * (256 - m)) >> 8, m as in blendPixel.
+inline std::uint32_t shadePixel(std::uint32_t a, std::uint32_t d) {
+    const std::uint32_t rest = a == 255 ? 0 : 256 - a;
+    std::uint32_t out = d & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        out |= ((((d >> shift) & 0xFF) * rest) >> 8) << shift;
+    }
+    return out;
+}
+
 inline std::uint32_t darkenPixel(std::uint32_t keep, std::uint32_t d) {
     std::uint32_t out = d & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
@@ -61,6 +71,22 @@ inline void storeColours(std::uint32_t* dst, __m128i d, __m128i lo, __m128i hi) 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
 }
 
+// Four bytes as four pixels, each byte in all four 8-bit lanes of its pixel.
+inline __m128i spreadBytes(const std::uint8_t* bytes) {
+    std::uint32_t four = 0;
+    std::memcpy(&four, bytes, 4);
+    __m128i k = _mm_cvtsi32_si128(static_cast<int>(four));
+    k = _mm_unpacklo_epi8(k, k);
+    return _mm_unpacklo_epi16(k, k);
+}
+
+// Two pixels of 16-bit channels: (d * (256 - m)) >> 8 with m = a, or 256 where a is 255.
+inline __m128i shadeHalf(__m128i a, __m128i d) {
+    const __m128i opaque = _mm_cmpeq_epi16(a, _mm_set1_epi16(255));
+    const __m128i rest = _mm_add_epi16(_mm_sub_epi16(_mm_set1_epi16(256), a), opaque);  // 255: 0
+    return _mm_srli_epi16(_mm_mullo_epi16(d, rest), 8);
+}
+
 inline __m128i darkenHalf(__m128i keep, __m128i d) {
     const __m128i x = _mm_mullo_epi16(d, keep);
     const __m128i q = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
@@ -83,24 +109,24 @@ void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n) {
         dst[i] = blendPixel(src[i], dst[i]);
 }
 
-void darkenRow(const std::uint8_t* keep, std::uint32_t* dst, int n) {
+// A row under one byte per pixel: the picture's alpha (shade) or how much stays (darken).
+template <bool shade>
+void byteRow(const std::uint8_t* bytes, std::uint32_t* dst, int n) {
     int i = 0;
 #if BRICKWALD_OVERLAY_SSE2
     const __m128i zero = _mm_setzero_si128();
+    const auto half = [](__m128i k, __m128i d) {
+        return shade ? shadeHalf(k, d) : darkenHalf(k, d);
+    };
     for (; i + 4 <= n; i += 4) {
-        std::uint32_t four = 0;
-        std::memcpy(&four, keep + i, 4);
-        // Each pixel's keep in all four of its bytes.
-        __m128i k = _mm_cvtsi32_si128(static_cast<int>(four));
-        k = _mm_unpacklo_epi8(k, k);
-        k = _mm_unpacklo_epi16(k, k);
+        const __m128i k = spreadBytes(bytes + i);
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        storeColours(dst + i, d, darkenHalf(_mm_unpacklo_epi8(k, zero), _mm_unpacklo_epi8(d, zero)),
-                     darkenHalf(_mm_unpackhi_epi8(k, zero), _mm_unpackhi_epi8(d, zero)));
+        storeColours(dst + i, d, half(_mm_unpacklo_epi8(k, zero), _mm_unpacklo_epi8(d, zero)),
+                     half(_mm_unpackhi_epi8(k, zero), _mm_unpackhi_epi8(d, zero)));
     }
 #endif
     for (; i < n; ++i)
-        dst[i] = darkenPixel(keep[i], dst[i]);
+        dst[i] = shade ? shadePixel(bytes[i], dst[i]) : darkenPixel(bytes[i], dst[i]);
 }
 
 // width * height, or 0 when a size is not positive.
@@ -116,9 +142,26 @@ Overlay makeBlendOverlay(int width, int height, std::vector<std::uint32_t> rgba)
     Overlay overlay;
     const std::size_t n = pixelCount(width, height);
     if (n == 0 || rgba.size() < n) return overlay;
-    overlay.kind = Overlay::Kind::blend;
     overlay.width = width;
     overlay.height = height;
+    // RGBA in memory: the colour is the three low bytes of each value.
+    const bool black = std::all_of(rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(n),
+                                   [](std::uint32_t p) {
+                                       std::uint8_t c[4];
+                                       std::memcpy(c, &p, 4);
+                                       return c[0] == 0 && c[1] == 0 && c[2] == 0;
+                                   });
+    if (black) {
+        overlay.kind = Overlay::Kind::shade;
+        overlay.keep.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t c[4];
+            std::memcpy(c, &rgba[i], 4);
+            overlay.keep[i] = c[3];
+        }
+        return overlay;
+    }
+    overlay.kind = Overlay::Kind::blend;
     overlay.pixels = std::move(rgba);
     overlay.pixels.resize(n);
     for (std::uint32_t& pixel : overlay.pixels) {
@@ -163,8 +206,10 @@ void blendOverlay(const Overlay& overlay, void* target, int targetW, int targetH
         const std::size_t from = static_cast<std::size_t>(row - y) * overlay.width + (left - x);
         if (overlay.kind == Overlay::Kind::blend) {
             blendRow(overlay.pixels.data() + from, dst, n);
+        } else if (overlay.kind == Overlay::Kind::shade) {
+            byteRow<true>(overlay.keep.data() + from, dst, n);
         } else {
-            darkenRow(overlay.keep.data() + from, dst, n);
+            byteRow<false>(overlay.keep.data() + from, dst, n);
         }
     }
 }

@@ -5,7 +5,8 @@
 // blends one pixel at a time or divides by 255 per channel).
 //
 // Implemented: a picture blended with white at full alpha (SDL's RGBA-onto-XRGB pixel-alpha
-// blit), and a picture tinted black at some alpha (SDL's modulated blend), which only darkens.
+// blit; a black one keeps only its alpha, a quarter of the memory), and a picture tinted black at
+// some alpha (SDL's modulated blend), which only darkens.
 // Left out: other tints, other target formats (their frames draw textures instead); the
 // padding byte is left as it was (nothing reads it).
 #pragma once
@@ -17,14 +18,16 @@
 namespace launcher {
 
 struct Overlay {
-    enum class Kind { blend, darken };
+    // shade: a blend of a picture whose every colour is black.
+    enum class Kind { blend, shade, darken };
     Kind kind = Kind::blend;
     int width = 0;
     int height = 0;
     // blend: the picture's pixels in the target's byte order (B, G, R) with their straight
     // alpha in the top byte.
     std::vector<std::uint32_t> pixels;
-    // darken: per pixel, how much of the colour below stays, of 255.
+    // darken: per pixel, how much of the colour below stays, of 255; shade: per pixel, the
+    // picture's alpha.
     std::vector<std::uint8_t> keep;
 
     bool valid() const { return width > 0 && height > 0; }
@@ -32,7 +35,8 @@ struct Overlay {
 
 // As an RGBA texture (straight alpha) of width x height drawn 1:1, blended, with white at full
 // alpha. rgba holds the texture's pixels (R, G, B, A in memory) and becomes the overlay's, put
-// in the target's order in place. Invalid when the size is not positive or rgba is short.
+// in the target's order in place (or only its alpha, when every colour is black). Invalid when
+// the size is not positive or rgba is short.
 Overlay makeBlendOverlay(int width, int height, std::vector<std::uint32_t> rgba);
 // As the same texture drawn 1:1, blended, with colour black at `alpha`.
 Overlay makeDarkenOverlay(int width, int height, std::span<const std::uint8_t> rgba,

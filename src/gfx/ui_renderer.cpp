@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
+#include "gfx/frame_damage.h"
 #include "gfx/overlay.h"
 
 namespace launcher {
@@ -13,6 +15,7 @@ void UiRenderer::beginFrame(int widthPx, int heightPx) {
     vertices.clear();
     commands.clear();
     scissor = PixelRect{};
+    backdropEnd = 0;
     frameWidth = std::max(1, widthPx);
     frameHeight = std::max(1, heightPx);
 }
@@ -21,7 +24,7 @@ void UiRenderer::addQuad(float x, float y, float w, float h, float uMin, float v
                          float vMax, std::uint32_t colour, SDL_Texture* texture, bool replace) {
     const auto alpha = static_cast<std::uint8_t>(colour & 0xFF);
     if (alpha == 0 || !(w > 0) || !(h > 0)) return;
-    if (commands.empty() || commands.back().overlay != nullptr ||
+    if (commands.empty() || commands.size() == backdropEnd || commands.back().overlay != nullptr ||
         commands.back().texture != texture || !(commands.back().scissor == scissor) ||
         commands.back().replace != replace) {
         DrawCommand command;
@@ -80,7 +83,7 @@ void blendOntoWindow(SDL_Renderer* renderer, const DrawCommand& command) {
 
 }  // namespace
 
-std::size_t UiRenderer::firstShownCommand() const {
+bool UiRenderer::coveringCommand(std::size_t& index) const {
     for (std::size_t i = commands.size(); i-- > 0;) {
         const DrawCommand& command = commands[i];
         if (!command.replace || command.scissor.w > 0 || command.overlay != nullptr) continue;
@@ -90,27 +93,61 @@ std::size_t UiRenderer::firstShownCommand() const {
             const UiVertex& bottomRight = vertices[command.firstVertex + q + 2];
             if (topLeft.x <= 0 && topLeft.y <= 0 && bottomRight.x >= frameWidth &&
                 bottomRight.y >= frameHeight) {
-                return i;
+                index = i;
+                return true;
             }
         }
     }
-    return 0;
+    return false;
+}
+
+std::size_t UiRenderer::firstShownCommand() const {
+    std::size_t index = 0;
+    return coveringCommand(index) ? index : 0;
 }
 
 void UiRenderer::flush(SDL_Renderer* renderer, SDL_Texture* atlas) const {
+    flushUpTo(renderer, atlas, commands.size());
+}
+
+void UiRenderer::flushUpTo(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t end) const {
     if (renderer == nullptr) return;
     SDL_RenderSetClipRect(renderer, nullptr);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (commands.empty() || atlas == nullptr) return;
-
     // On the software back end the window's background colour under the backdrop's picture
-    // costs as much as the picture itself.
-    for (std::size_t i = firstShownCommand(); i < commands.size(); ++i) {
+    // costs as much as the picture itself, and so does the clear under it.
+    std::size_t first = 0;
+    if (!coveringCommand(first) || first >= end || atlas == nullptr) {
+        first = 0;
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+    }
+    if (atlas == nullptr) return;
+    submit(renderer, atlas, first, end);
+}
+
+void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t from,
+                        std::size_t to, const PixelRect& within) const {
+    if (renderer == nullptr || atlas == nullptr) return;
+    std::vector<UiVertex> picked;  // with `within`: the command's quads that reach into it
+    for (std::size_t i = from; i < std::min(to, commands.size()); ++i) {
         const DrawCommand& command = commands[i];
         if (command.overlay != nullptr) {
             blendOntoWindow(renderer, command);
             continue;
+        }
+        const UiVertex* first = &vertices[command.firstVertex];
+        int count = static_cast<int>(command.vertexCount);
+        if (within.w > 0) {
+            picked.clear();
+            for (std::uint32_t q = 0; q + 6 <= command.vertexCount; q += 6) {
+                const UiVertex* quad = first + q;
+                if (overlaps(quadArea(quad, command.scissor, frameWidth, frameHeight), within)) {
+                    picked.insert(picked.end(), quad, quad + 6);
+                }
+            }
+            if (picked.empty()) continue;
+            first = picked.data();
+            count = static_cast<int>(picked.size());
         }
         if (command.scissor.w > 0) {
             // Clip to the frame as well: SDL refuses nothing, but a scissor outside the target
@@ -130,11 +167,11 @@ void UiRenderer::flush(SDL_Renderer* renderer, SDL_Texture* atlas) const {
             SDL_SetTextureBlendMode(command.texture,
                                     command.replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         }
-        const UiVertex* first = &vertices[command.firstVertex];
-        SDL_RenderGeometryRaw(
-            renderer, command.texture != nullptr ? command.texture : atlas, &first->x,
-            sizeof(UiVertex), reinterpret_cast<const SDL_Color*>(&first->r), sizeof(UiVertex),
-            &first->u, sizeof(UiVertex), static_cast<int>(command.vertexCount), nullptr, 0, 0);
+        // SDL copies the vertices when the draw is queued.
+        SDL_RenderGeometryRaw(renderer, command.texture != nullptr ? command.texture : atlas,
+                              &first->x, sizeof(UiVertex),
+                              reinterpret_cast<const SDL_Color*>(&first->r), sizeof(UiVertex),
+                              &first->u, sizeof(UiVertex), count, nullptr, 0, 0);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
 }

@@ -62,9 +62,16 @@ struct UiRenderer {
     PixelRect scissor;  // applies to the quads added from now on
     int frameWidth = 1;
     int frameHeight = 1;
+    // The commands before this one drew the backdrop, which frames often share (see
+    // frame_damage.h); 0 when no backdrop was marked.
+    std::size_t backdropEnd = 0;
 
-    // Empties the batch, drops the scissor and records the frame's pixel size.
+    // Empties the batch, drops the scissor and the backdrop mark and records the frame's pixel
+    // size.
     void beginFrame(int widthPx, int heightPx);
+
+    // What was added so far is the backdrop; quads added later start a command of their own.
+    void markBackdropEnd() { backdropEnd = commands.size(); }
 
     // Adds a quad over pixels (x, y, w, h) with colour 0xRRGGBBAA (straight alpha). Nothing is
     // added when the alpha is 0 or the size is not positive. replace: the texture is opaque and
@@ -81,9 +88,20 @@ struct UiRenderer {
     // scissor (an opaque picture under everything else) hides every command before it.
     std::size_t firstShownCommand() const;
 
-    // Clears the target to opaque black and submits the commands from firstShownCommand() on.
-    // Without an atlas texture or without vertices only the clear happens.
+    // Clears the target to opaque black, unless a quad replaces the whole frame, and submits the
+    // commands from firstShownCommand() on. Without an atlas texture or without vertices only the
+    // clear happens.
     void flush(SDL_Renderer* renderer, SDL_Texture* atlas) const;
+    // As flush, for the commands before `end` only.
+    void flushUpTo(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t end) const;
+    // Submits commands [from, to) without clearing; with `within` (w > 0) only the quads whose
+    // pixels reach into it (see quadArea), each drawn whole.
+    void submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t from, std::size_t to,
+                const PixelRect& within = {}) const;
+
+private:
+    // The last command holding a quad that replaces the whole frame without a scissor.
+    bool coveringCommand(std::size_t& index) const;
 };
 
 // Whether a software renderer draws onto a window surface that overlays can be blended onto

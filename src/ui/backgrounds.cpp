@@ -89,6 +89,11 @@ public:
     }
     // Drops a queued decoding and waits for the running one.
     void stop() { worker_.stop(); }
+    // Lets go of the picture decoded ahead; a decoding still running finishes into nothing.
+    void drop() {
+        pending_.reset();
+        wanted_ = -1;
+    }
 
 private:
     struct Result {
@@ -120,6 +125,25 @@ bool pngSize(const AssetData& file, int& width, int& height) {
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
+}
+
+// Destroys a picture's texture; it keeps its size, to be made again when drawn.
+void letGoOfPicture(Texture& picture) {
+    const int w = picture.width;
+    const int h = picture.height;
+    destroyTexture(picture);
+    picture.width = w;
+    picture.height = h;
+}
+
+// The vignette and bands stretched to the window's pixels, made again when drawn.
+void releaseStretchedCopies(Backgrounds& backgrounds) {
+    destroyTexture(backgrounds.stretchedVignette);
+    destroyTexture(backgrounds.stretchedTopBand);
+    destroyTexture(backgrounds.stretchedBottomBand);
+    backgrounds.vignetteOverlay = Overlay{};
+    backgrounds.topBandOverlay = Overlay{};
+    backgrounds.bottomBandOverlay = Overlay{};
 }
 
 }  // namespace
@@ -216,29 +240,37 @@ const Texture& backgroundPicture(Backgrounds& backgrounds, int index) {
     return picture;
 }
 
-void endBackdropFrame(Backgrounds& backgrounds, double time) {
+bool endBackdropFrame(Backgrounds& backgrounds, double time) {
     const int n = static_cast<int>(backgrounds.pictures.size());
-    if (backgrounds.keepAll || !backgrounds.decoder || n == 0) return;
+    if (backgrounds.keepAll || !backgrounds.decoder || n == 0) return false;
+    bool letGo = false;
     backgrounds.drawn.resize(backgrounds.pictures.size(), false);
     for (std::size_t i = 0; i < backgrounds.pictures.size(); ++i) {
         Texture& picture = backgrounds.pictures[i];
         if (!backgrounds.drawn[i] && picture.valid()) {
-            const int w = picture.width;
-            const int h = picture.height;
-            destroyTexture(picture);
-            picture.width = w;
-            picture.height = h;
+            letGoOfPicture(picture);
+            letGo = true;
         }
         backgrounds.drawn[i] = false;
     }
     // The next picture is decoded shortly before its cross-fade, not kept decoded for the whole
     // of the current one's 14 s.
     const double t = time + 3;
-    if (14 - (t - 14 * std::floor(t / 14)) > kDecodeAheadSeconds) return;
+    if (14 - (t - 14 * std::floor(t / 14)) > kDecodeAheadSeconds) return letGo;
     const int next = backdropPictures(n, time).next;
     if (!backgrounds.pictures[static_cast<std::size_t>(next)].valid()) {
         backgrounds.decoder->decodeAhead(next, backgrounds.files[static_cast<std::size_t>(next)]);
     }
+    return letGo;
+}
+
+void releaseBackdropMemory(Backgrounds& backgrounds) {
+    if (backgrounds.decoder) backgrounds.decoder->drop();
+    if (!backgrounds.keepAll) {
+        for (Texture& picture : backgrounds.pictures)
+            letGoOfPicture(picture);
+    }
+    releaseStretchedCopies(backgrounds);
 }
 
 BackdropPictures backdropPictures(int n, double time) {
@@ -271,13 +303,8 @@ void destroyBackgrounds(Backgrounds& backgrounds) {
     backgrounds.drawn.clear();
     backgrounds.gfx = nullptr;
     destroyTexture(backgrounds.vignette);
-    destroyTexture(backgrounds.stretchedVignette);
     destroyTexture(backgrounds.gradient);
-    destroyTexture(backgrounds.stretchedTopBand);
-    destroyTexture(backgrounds.stretchedBottomBand);
-    backgrounds.vignetteOverlay = Overlay{};
-    backgrounds.topBandOverlay = Overlay{};
-    backgrounds.bottomBandOverlay = Overlay{};
+    releaseStretchedCopies(backgrounds);
 }
 
 BackgroundView backgroundView(int index, float phase, float windowW, float windowH, int pictureW,
@@ -392,6 +419,7 @@ void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
             ui.drawOverlay(vignette, whole);
             ui.drawOverlay(topBand, top);
             ui.drawOverlay(bottomBand, bottom);
+            if (ui.renderer != nullptr) ui.renderer->markBackdropEnd();
             return;
         }
     }
@@ -408,6 +436,7 @@ void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
         stretchedFor(ui, backgrounds, backgrounds.stretchedBottomBand, makeGradient, bottom);
     ui.drawImage(band != nullptr ? *band : backgrounds.gradient, bottom,
                  withAlpha(0, kBottomAlpha));
+    if (ui.renderer != nullptr) ui.renderer->markBackdropEnd();
 }
 
 }  // namespace launcher

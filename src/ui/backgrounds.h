@@ -65,8 +65,13 @@ void decodeFirstBackground(Backgrounds& backgrounds);
 // decode, gives a texture without a handle (drawn as nothing).
 const Texture& backgroundPicture(Backgrounds& backgrounds, int index);
 // After a drawn frame: lets go of the pictures it did not draw, and, once the backdrop's next
-// cross-fade is a few seconds from `time`, starts decoding the picture that fades in.
-void endBackdropFrame(Backgrounds& backgrounds, double time);
+// cross-fade is a few seconds from `time`, starts decoding the picture that fades in. True when
+// a picture was let go.
+bool endBackdropFrame(Backgrounds& backgrounds, double time);
+// While the window is hidden: lets go of every picture made from the files (unless keepAll), the
+// one decoded ahead, and the stretched copies and overlays; frames make them again when they
+// draw them.
+void releaseBackdropMemory(Backgrounds& backgrounds);
 // Stops the decoder and destroys the textures.
 void destroyBackgrounds(Backgrounds& backgrounds);
 

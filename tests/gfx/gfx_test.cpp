@@ -166,6 +166,7 @@ TEST_F(GfxTest, OverlaysBlendLikeTheirTextures) {
     Texture texture = createTexture(gfx, kW, kH, rgba, false);
     ASSERT_TRUE(picture.valid());
     ASSERT_TRUE(texture.valid());
+    const Texture* quadTexture = &texture;  // what the quad in place of the overlay draws
     const auto drawn = [&](int x, int y, std::uint32_t colour, const Overlay* overlay) {
         gfx.renderer.beginFrame(640, 480);
         gfx.renderer.addQuad(0, 0, 640, 480, 0, 0, 1, 1, 0xFFFFFFFF, picture.handle);
@@ -173,7 +174,7 @@ TEST_F(GfxTest, OverlaysBlendLikeTheirTextures) {
             gfx.renderer.addOverlay(*overlay, x, y);
         } else {
             gfx.renderer.addQuad(static_cast<float>(x), static_cast<float>(y), kW, kH, 0, 0, 1, 1,
-                                 colour, texture.handle);
+                                 colour, quadTexture->handle);
         }
         gfx.renderer.addQuad(static_cast<float>(x) + 20, static_cast<float>(y) + 20, 30, 30, 0, 0,
                              1, 1, 0x20C0F080);
@@ -197,6 +198,23 @@ TEST_F(GfxTest, OverlaysBlendLikeTheirTextures) {
                 << "darken " << int{darken} << " at " << x << ", " << y;
         }
     }
+    // A black picture blended with white keeps only its alpha, with the same pixels.
+    std::vector<std::uint8_t> black(rgba.size(), 0);
+    for (std::size_t i = 3; i < black.size(); i += 4)
+        black[i] = rgba[i];
+    Texture blackTexture = createTexture(gfx, kW, kH, black, false);
+    ASSERT_TRUE(blackTexture.valid());
+    quadTexture = &blackTexture;
+    std::memcpy(pixels.data(), black.data(), black.size());
+    const Overlay shade = makeBlendOverlay(kW, kH, pixels);
+    EXPECT_EQ(shade.kind, Overlay::Kind::shade);
+    EXPECT_TRUE(shade.pixels.empty());
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{-3, 100}, std::pair{500, 300}}) {
+        const Image before = drawn(x, y, 0xFFFFFFFF, nullptr);
+        const Image now = drawn(x, y, 0xFFFFFFFF, &shade);
+        EXPECT_TRUE(before.pixels == now.pixels) << "black at " << x << ", " << y;
+    }
+    destroyTexture(blackTexture);
     EXPECT_FALSE(makeBlendOverlay(kW, kH, std::vector<std::uint32_t>(10)).valid());
     EXPECT_FALSE(makeDarkenOverlay(0, kH, rgba, 0xA0).valid());
     destroyTexture(texture);

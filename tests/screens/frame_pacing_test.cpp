@@ -183,6 +183,56 @@ TEST_F(FramePacingTest, TheVignetteAndBandsAreTheSameAtThreeWindowSizes) {
     }
 }
 
+TEST_F(FramePacingTest, AFrameDrawnInPartShowsTheSamePixelsAsAWholeOne) {
+    // With the backdrop unchanged, a frame redraws and shows only the rectangle its quads changed
+    // (on the software back end onto XRGB pixels); the window must then hold what drawing the
+    // whole frame gives. The pointer moves onto a control, whose hover animation draws frames
+    // between the slideshow's steps; the whole frame is drawn with the same backdrop and the
+    // same animation values (no time passes).
+    openSmall();
+    app->pacing.onDemand = true;
+    struct Case {
+        const char* text;
+        Rect area;
+    };
+    const std::vector<Case> cases = {{"Skin", {0, 0, 112, app->ui.height}},
+                                     {"Play", {0, 0, app->ui.width, app->ui.height}},
+                                     {"Log", {0, 0, 112, app->ui.height}},
+                                     {"Edit", {0, 0, app->ui.width, app->ui.height}}};
+    const bool partsDrawn = overlayTargetFits(app->gfx->softwareFormat);
+    for (const Case& c : cases) {
+        app->pacing.redraw = true;
+        app->frame(0);
+        const DrawnText* target = findIn(c.text, c.area);
+        ASSERT_NE(target, nullptr) << c.text;
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = static_cast<Sint32>((target->x + target->w / 2) * app->ui.guiScale);
+        motion.motion.y = static_cast<Sint32>((target->y + target->h / 2) * app->ui.guiScale);
+        app->handleEvent(motion);
+        // The frame that takes the event, and the one after it, draw what it asked for.
+        app->frame(0);
+        app->frame(1.0f / 60);
+        app->pacing.captureNext = true;
+        app->frame(1.0f / 60);
+        ASSERT_TRUE(app->pacing.drewLastFrame) << c.text;
+        if (partsDrawn) {
+            EXPECT_EQ(app->gfx->shown, FrameShown::part) << c.text;
+        }
+        const Image part = std::move(app->pacing.captured);
+        // The same frame drawn whole: the backdrop where it was, no time for the animations.
+        app->elapsed = app->pacing.backdropTime;
+        app->gfx->invalidateFrame();
+        app->pacing.redraw = true;
+        app->pacing.captureNext = true;
+        app->frame(0);
+        EXPECT_EQ(app->gfx->shown, FrameShown::whole) << c.text;
+        const Image whole = std::move(app->pacing.captured);
+        ASSERT_GT(whole.width, 0);
+        EXPECT_TRUE(part.pixels == whole.pixels) << "the picture differs on " << c.text;
+    }
+}
+
 TEST_F(FramePacingTest, NewsCardsShowTheSamePictures) {
     // Each card shows a background picture of its own, made a texture only while in view.
     const std::vector<NewsItem> items = {{"1.2.0", "Caves", "2026-03-01", "", false},
