@@ -68,8 +68,6 @@ bool LauncherApp::openWindow() {
     // window's 1100 x 680 are 1650 x 1020 pixels at 144 DPI), and the picture is drawn at the
     // display's own pixels, which the GUI scale is chosen from, instead of being drawn at 96 DPI
     // and stretched blurry by the system. Other systems ignore both hints.
-    // The first frame's picture decodes while SDL and the window start.
-    decodeFirstBackground(backgrounds);
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -82,6 +80,10 @@ bool LauncherApp::openWindow() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         log.logError(std::string("Game controllers are not available: ") + SDL_GetError());
     }
+    // The first frame's picture decodes while the window and the renderer start. Not earlier:
+    // SDL's start may fork a helper (D-Bus), and a fork while another thread allocates can leave
+    // the child stuck on the allocator's lock, and this process waiting for it.
+    decodeFirstBackground(backgrounds);
     window = SDL_CreateWindow("Brickwald Launcher", SDL_WINDOWPOS_UNDEFINED,
                               SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

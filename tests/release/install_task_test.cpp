@@ -13,6 +13,7 @@
 #include "platform/names.h"
 #include "release/install_task.h"
 #include "release/installed_files.h"
+#include "release/resumable_download.h"
 #include "signing.h"
 #include "support/local_server.h"
 #include "support/service_process.h"
@@ -220,6 +221,15 @@ TEST_F(InstallTask, RefusedBuildsLeaveNothingBehind) {
         EXPECT_FALSE(result.cancelled);
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(installFailureText(result), "Could not install " + c.version + ": " + c.error);
+        if (c.error == kHttpCutShort) {
+            // A cut transfer keeps what arrived, and the validator to continue it, for the next
+            // install of the same file; nothing else stays.
+            const std::vector<std::string> left = names(versions);
+            ASSERT_EQ(left.size(), 2u);
+            EXPECT_TRUE(left[0].starts_with(".partial-")) << left[0];
+            EXPECT_EQ(left[1], left[0] + ".resume");
+            removePartialDownload(versions, releases[c.version].file);
+        }
         EXPECT_EQ(names(versions), std::vector<std::string>{});
     }
 }
