@@ -297,6 +297,13 @@ TEST_F(KeyboardPadTest, GamepadRoad) {
     frame();
     EXPECT_FALSE(showsPadHelp());
     VirtualPad pad;
+    // The Windows build's SDL, cross-built from Debian's sources, has no virtual controller: the
+    // road runs where SDL has one (Debian's own SDL) and is skipped, saying why, elsewhere.
+    if (!pad.attached() &&
+        std::string(SDL_GetError()).find("not built with virtual-joystick support") !=
+            std::string::npos) {
+        GTEST_SKIP() << SDL_GetError();
+    }
     ASSERT_TRUE(pad.attached()) << SDL_GetError();
     for (int i = 0; i < 100 && !pad.opened(); ++i)
         deliver();
