@@ -101,8 +101,7 @@ std::string LauncherApp::playStatus() {
                 return "Installing Brickwald " + game.version;
             }
             return "Downloading " + game.version + ": " +
-                   formatSize(static_cast<std::uint64_t>(progress->done.load())) + " of " +
-                   formatSize(static_cast<std::uint64_t>(progress->total.load()));
+                   sizeOfTotal(progress->done.load(), progress->total.load());
         case LaunchPhase::preparing:
             return "Getting your player certificate";
         case LaunchPhase::running:
@@ -118,13 +117,11 @@ std::string LauncherApp::playStatus() {
             return "Installing Brickwald " + view.backgroundVersion;
         }
         return "Downloading Brickwald " + view.backgroundVersion + ": " +
-               formatSize(static_cast<std::uint64_t>(bg.done.load())) + " of " +
-               formatSize(static_cast<std::uint64_t>(bg.total.load()));
+               sizeOfTotal(bg.done.load(), bg.total.load());
     }
     const Resolution resolution = resolveSelected();
     if (pausedFor(resolution)) {
-        return "Paused: " + formatSize(static_cast<std::uint64_t>(view.paused->done)) + " of " +
-               formatSize(static_cast<std::uint64_t>(view.paused->total)) + " downloaded";
+        return "Paused: " + sizeOfTotal(view.paused->done, view.paused->total) + " downloaded";
     }
     if (resolution.release != nullptr) {
         return (resolution.hasFallback ? "Update to " : "Will download ") + resolution.version +
@@ -152,7 +149,6 @@ PlayBarView LauncherApp::playBarView() {
     }
     bar.cancellable = bar.forPlayer && progress->phase.load() == InstallPhase::downloading &&
                       !progress->cancel.load();
-    bar.pausable = bar.cancellable;
     bar.enterPlays = (ui.input.keys & keyEnter) != 0 && nav.page != Page::profiles &&
                      !signIn.view().overlay && !listOpen;
     bar.profileListOpen = nav.dropDown == DropDownKind::profiles;

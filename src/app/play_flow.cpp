@@ -7,6 +7,11 @@
 
 namespace launcher {
 
+std::string sizeOfTotal(std::int64_t done, std::int64_t total) {
+    return formatSize(static_cast<std::uint64_t>(done)) + " of " +
+           formatSize(static_cast<std::uint64_t>(total));
+}
+
 void PlayFlow::manifestsPosted() {
     view_.pendingManifests += 2;
 }
@@ -169,8 +174,7 @@ InstallTaken PlayFlow::installFinished(const InstallResult& result) {
         view_.paused = PausedDownload{version, progress.done.load(), progress.total.load()};
         view_.game.phase = LaunchPhase::idle;
         log_.logInfo("Paused the download of Brickwald " + version + " at " +
-                     formatSize(static_cast<std::uint64_t>(view_.paused->done)) + " of " +
-                     formatSize(static_cast<std::uint64_t>(view_.paused->total)));
+                     sizeOfTotal(view_.paused->done, view_.paused->total));
         taken.paused = true;
         return taken;
     }
@@ -257,8 +261,7 @@ void PlayFlow::notePaused(const Release& release, std::int64_t done) {
     view_.paused =
         PausedDownload{release.version, done, static_cast<std::int64_t>(release.file.size)};
     log_.logInfo("The download of Brickwald " + release.version + " is paused at " +
-                 formatSize(static_cast<std::uint64_t>(done)) + " of " +
-                 formatSize(release.file.size) + ": Resume continues it");
+                 sizeOfTotal(view_.paused->done, view_.paused->total) + ": Resume continues it");
 }
 
 void PlayFlow::cancelBackgroundDownload() {
@@ -267,7 +270,7 @@ void PlayFlow::cancelBackgroundDownload() {
 
 void PlayFlow::cancelAll() {
     if (view_.playerInstallRuns()) view_.foregroundInstall->cancel = true;
-    if (view_.backgroundInstall) view_.backgroundInstall->cancel = true;
+    cancelBackgroundDownload();
 }
 
 void PlayFlow::launchBegun(const std::string& version) {

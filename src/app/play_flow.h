@@ -80,6 +80,9 @@ struct InstallTaken {
     bool paused = false;          // the player paused it: mark its partial file as paused
 };
 
+// "12.3 MB of 48.0 MB": the bytes of a download so far, of its whole size.
+std::string sizeOfTotal(std::int64_t done, std::int64_t total);
+
 class PlayFlow {
 public:
     explicit PlayFlow(LauncherLog& log) : log_(log) {}

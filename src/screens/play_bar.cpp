@@ -76,7 +76,7 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests) {
         requests.play = true;
     }
     // Pause keeps what arrived; Play (then "Resume") continues it.
-    if (view.pausable && button(ui, {gx + gw + 6, y0 + 9, 50, 28}, "Pause")) {
+    if (view.cancellable && button(ui, {gx + gw + 6, y0 + 9, 50, 28}, "Pause")) {
         requests.pauseDownload = true;
     }
 

@@ -196,13 +196,13 @@ void drawSidebar(Ui& ui, const SidebarView& view, ScreenRequests& requests);
 // --- The play bar ---
 struct PlayBarView {
     std::string profileName;
-    bool idle = true;          // no launch under way: the profile controls work
-    bool busy = false;         // Play cannot be pressed
-    bool forPlayer = false;    // the player's download runs: the button shows its progress
-    float progress = 1;        // 0..1 of the player's download
-    bool cancellable = false;  // a press cancels the player's download
-    bool pausable = false;     // the Pause button beside Play pauses it
-    bool enterPlays = false;   // Enter presses Play in this frame
+    bool idle = true;        // no launch under way: the profile controls work
+    bool busy = false;       // Play cannot be pressed
+    bool forPlayer = false;  // the player's download runs: the button shows its progress
+    float progress = 1;      // 0..1 of the player's download
+    // A press cancels the player's download; the Pause button beside Play pauses it.
+    bool cancellable = false;
+    bool enterPlays = false;  // Enter presses Play in this frame
     bool profileListOpen = false;
     std::string label;
     StatusLine status;  // wrapped onto two lines when long; shortened beyond that
