@@ -189,6 +189,52 @@ Overlay makeDarkenOverlay(int width, int height, std::span<const std::uint8_t> r
     return overlay;
 }
 
+void blendFill(void* target, int pitch, int x, int y, int w, int h, std::uint8_t r, std::uint8_t g,
+               std::uint8_t b, std::uint8_t a) {
+    if (target == nullptr || w <= 0 || h <= 0) return;
+    const std::uint32_t rest = 255u - a;
+    // The colour's share, as SDL premultiplies it once for the whole rectangle.
+    const std::uint32_t pr = r * std::uint32_t{a} / 255;
+    const std::uint32_t pg = g * std::uint32_t{a} / 255;
+    const std::uint32_t pb = b * std::uint32_t{a} / 255;
+    const std::uint32_t colour = pr << 16 | pg << 8 | pb;
+    auto* rows = static_cast<std::uint8_t*>(target);
+    for (int row = y; row < y + h; ++row) {
+        auto* dst =
+            reinterpret_cast<std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(row) * pitch) + x;
+        int i = 0;
+        if (a == 255) {
+            std::fill(dst, dst + w, colour);
+            continue;
+        }
+#if BRICKWALD_OVERLAY_SSE2
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i keep = _mm_set1_epi16(static_cast<short>(rest));
+        const __m128i add = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+        const __m128i one = _mm_set1_epi16(1);
+        const auto half = [&](__m128i d) {
+            const __m128i m = _mm_mullo_epi16(d, keep);
+            const __m128i q =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, one), _mm_srli_epi16(m, 8)), 8);
+            return _mm_add_epi16(q, add);
+        };
+        const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+        for (; i + 4 <= w; i += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)),
+                                                 half(_mm_unpackhi_epi8(d, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(out, colours));
+        }
+#endif
+        for (; i < w; ++i) {
+            const std::uint32_t d = dst[i];
+            dst[i] = (div255(((d >> 16) & 0xFF) * rest) + pr) << 16 |
+                     (div255(((d >> 8) & 0xFF) * rest) + pg) << 8 |
+                     (div255((d & 0xFF) * rest) + pb);
+        }
+    }
+}
+
 void blendOverlay(const Overlay& overlay, void* target, int targetW, int targetH, int pitch, int x,
                   int y) {
     if (!overlay.valid() || target == nullptr) return;

@@ -42,6 +42,13 @@ Overlay makeBlendOverlay(int width, int height, std::vector<std::uint32_t> rgba)
 Overlay makeDarkenOverlay(int width, int height, std::span<const std::uint8_t> rgba,
                           std::uint8_t alpha);
 
+// Fills pixels (x, y, w, h) of XRGB pixels (pitch in bytes) with colour r, g, b blended at alpha
+// a, as SDL's software back end fills a rectangle in its blend mode: each channel becomes
+// d * (255 - a) / 255 + c * a / 255, with both divisions rounded down, and the padding byte 0.
+// The rectangle must lie inside the pixels.
+void blendFill(void* target, int pitch, int x, int y, int w, int h, std::uint8_t r, std::uint8_t g,
+               std::uint8_t b, std::uint8_t a);
+
 // Blends overlay onto XRGB pixels of targetW x targetH (pitch in bytes) with its top left corner
 // at pixel (x, y); what falls outside the target is left out.
 void blendOverlay(const Overlay& overlay, void* target, int targetW, int targetH, int pitch, int x,

@@ -65,16 +65,56 @@ namespace {
 // Blends the overlay onto the window's pixels once SDL has drawn what the batch queued before
 // it. The software back end draws into the window's own surface (the renderer has no target
 // texture), which after the flush is current for the window's size.
-void blendOntoWindow(SDL_Renderer* renderer, const DrawCommand& command) {
-    if (SDL_GetRenderTarget(renderer) != nullptr) return;
+// The window's surface that the software back end draws into, once SDL has drawn what the batch
+// queued so far; null for other back ends, a target texture, or pixels that are not 32-bit XRGB.
+SDL_Surface* windowPixels(SDL_Renderer* renderer) {
+    if (SDL_GetRenderTarget(renderer) != nullptr) return nullptr;
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) {
-        return;
+        return nullptr;
     }
     SDL_RenderFlush(renderer);
     SDL_Window* window = SDL_RenderGetWindow(renderer);
     SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
-    if (surface == nullptr || !overlayTargetFits(surface->format->format)) return;
+    if (surface == nullptr || !overlayTargetFits(surface->format->format)) return nullptr;
+    return surface;
+}
+
+// A quad of the atlas that SDL's software back end draws as a filled rectangle: the texels its
+// corners name (as SDL rounds them) make no area, as for the atlas's white texel. `fill` gets the
+// pixels SDL would fill, before clipping.
+bool quadIsFill(const UiVertex* quad, int atlasW, int atlasH, SDL_Rect& fill) {
+    const UiVertex& topLeft = quad[0];
+    const UiVertex& bottomRight = quad[2];
+    const int sx = static_cast<int>(topLeft.u * static_cast<float>(atlasW));
+    const int sy = static_cast<int>(topLeft.v * static_cast<float>(atlasH));
+    const int sw =
+        static_cast<int>(bottomRight.u * static_cast<float>(atlasW) - static_cast<float>(sx));
+    const int sh =
+        static_cast<int>(bottomRight.v * static_cast<float>(atlasH) - static_cast<float>(sy));
+    if (sw != 0 && sh != 0) return false;
+    const float w = bottomRight.x - topLeft.x;
+    const float h = bottomRight.y - topLeft.y;
+    if (w == 0.0f || h == 0.0f) return false;
+    fill = {static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
+            std::max(static_cast<int>(w), 1), std::max(static_cast<int>(h), 1)};
+    return true;
+}
+
+// Fills the quad's rectangle, clipped to `clip`, on the window's pixels.
+void fillOntoWindow(SDL_Surface* surface, const UiVertex& corner, const SDL_Rect& fill,
+                    const SDL_Rect& clip) {
+    SDL_Rect area;
+    if (!SDL_IntersectRect(&fill, &clip, &area)) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    blendFill(surface->pixels, surface->pitch, area.x, area.y, area.w, area.h, corner.r, corner.g,
+              corner.b, corner.a);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+void blendOntoWindow(SDL_Renderer* renderer, const DrawCommand& command) {
+    SDL_Surface* surface = windowPixels(renderer);
+    if (surface == nullptr) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     blendOverlay(*command.overlay, surface->pixels, surface->w, surface->h, surface->pitch,
                  command.overlayX, command.overlayY);
@@ -128,6 +168,11 @@ void UiRenderer::flushUpTo(SDL_Renderer* renderer, SDL_Texture* atlas, std::size
 void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t from,
                         std::size_t to, const PixelRect& within) const {
     if (renderer == nullptr || atlas == nullptr) return;
+    int atlasW = 0, atlasH = 0;
+    SDL_Surface* pixels = nullptr;  // where solid quads are filled by the CPU
+    if (fillsOnCpu && SDL_QueryTexture(atlas, nullptr, nullptr, &atlasW, &atlasH) == 0) {
+        pixels = windowPixels(renderer);
+    }
     std::vector<UiVertex> picked;  // with `within`: the command's quads that reach into it
     for (std::size_t i = from; i < std::min(to, commands.size()); ++i) {
         const DrawCommand& command = commands[i];
@@ -149,6 +194,7 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
             first = picked.data();
             count = static_cast<int>(picked.size());
         }
+        SDL_Rect clip{0, 0, pixels != nullptr ? pixels->w : 0, pixels != nullptr ? pixels->h : 0};
         if (command.scissor.w > 0) {
             // Clip to the frame as well: SDL refuses nothing, but a scissor outside the target
             // must not reach the back end.
@@ -157,8 +203,9 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
             const int x1 = std::clamp(command.scissor.x + command.scissor.w, 0, frameWidth);
             const int y1 = std::clamp(command.scissor.y + command.scissor.h, 0, frameHeight);
             if (x1 <= x0 || y1 <= y0) continue;
-            const SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
-            SDL_RenderSetClipRect(renderer, &clip);
+            const SDL_Rect scissor{x0, y0, x1 - x0, y1 - y0};
+            SDL_RenderSetClipRect(renderer, &scissor);
+            SDL_IntersectRect(&scissor, &clip, &clip);
         } else {
             SDL_RenderSetClipRect(renderer, nullptr);
         }
@@ -168,10 +215,29 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
                                     command.replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         }
         // SDL copies the vertices when the draw is queued.
-        SDL_RenderGeometryRaw(renderer, command.texture != nullptr ? command.texture : atlas,
-                              &first->x, sizeof(UiVertex),
-                              reinterpret_cast<const SDL_Color*>(&first->r), sizeof(UiVertex),
-                              &first->u, sizeof(UiVertex), count, nullptr, 0, 0);
+        const auto queue = [&](const UiVertex* from, int n) {
+            if (n <= 0) return;
+            SDL_RenderGeometryRaw(renderer, command.texture != nullptr ? command.texture : atlas,
+                                  &from->x, sizeof(UiVertex),
+                                  reinterpret_cast<const SDL_Color*>(&from->r), sizeof(UiVertex),
+                                  &from->u, sizeof(UiVertex), n, nullptr, 0, 0);
+        };
+        if (pixels == nullptr || command.texture != nullptr) {
+            queue(first, count);
+            continue;
+        }
+        // Runs of textured quads go to SDL; a solid quad is filled here once SDL has drawn what
+        // came before it, so the order stays.
+        int run = 0;
+        for (int q = 0; q + 6 <= count; q += 6) {
+            SDL_Rect fill;
+            if (!quadIsFill(first + q, atlasW, atlasH, fill)) continue;
+            queue(first + run, q - run);
+            SDL_RenderFlush(renderer);  // nothing to do when nothing is queued
+            fillOntoWindow(pixels, first[q], fill, clip);
+            run = q + 6;
+        }
+        queue(first + run, count - run);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
 }

@@ -65,6 +65,10 @@ struct UiRenderer {
     // The commands before this one drew the backdrop, which frames often share (see
     // frame_damage.h); 0 when no backdrop was marked.
     std::size_t backdropEnd = 0;
+    // Where overlays can be blended onto the window's pixels, the atlas's solid-colour quads are
+    // filled there by the CPU too, with the arithmetic of SDL's own fill (the same pixels, at a
+    // fraction of its time). Off: SDL fills them (tests compare the two).
+    bool fillsOnCpu = true;
 
     // Empties the batch, drops the scissor and the backdrop mark and records the frame's pixel
     // size.

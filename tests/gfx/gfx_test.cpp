@@ -277,5 +277,60 @@ TEST_F(GfxTest, PresentIsPacedToTheDisplay) {
     EXPECT_GE(seconds, 9 * gfx.refreshInterval * 0.9);
 }
 
+TEST_F(GfxTest, SolidQuadsFilledByTheCpuMatchSdlsFills) {
+    // The atlas's solid-colour quads filled on the window's pixels against SDL's own fills of
+    // the same quads: every alpha over a varied picture, with and without a scissor, at
+    // fractional positions and sizes under a pixel, across the frame's edges, between textured
+    // quads that must stay in their order.
+    if (!overlayTargetFits(gfx.softwareFormat)) {
+        GTEST_SKIP() << "the window's pixels are not 32-bit XRGB here: SDL fills every quad";
+    }
+    std::vector<std::uint8_t> below(640 * 480 * 4);
+    for (std::size_t i = 0; i < below.size(); ++i)
+        below[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 89 + i / 2560 * 37) % 256);
+    // A 4 x 4 atlas: white in the middle texels, a colour in the corner one.
+    std::vector<std::uint8_t> atlas(4 * 4 * 4, 255);
+    atlas[0] = 200;
+    atlas[1] = 30;
+    atlas[3] = 128;
+    gfx.atlasTexture = createTexture(gfx, 4, 4, atlas, false);
+    Texture picture = createTexture(gfx, 640, 480, below, false);
+    ASSERT_TRUE(picture.valid());
+    constexpr float kWhite = 1.5f / 4;  // the middle of texel (1, 1)
+    const auto drawn = [&](bool onCpu) {
+        gfx.renderer.fillsOnCpu = onCpu;
+        gfx.renderer.beginFrame(640, 480);
+        gfx.renderer.addQuad(0, 0, 640, 480, 0, 0, 1, 1, 0xFFFFFFFF, picture.handle);
+        for (int a = 1; a < 256; ++a) {
+            const auto colour = static_cast<std::uint32_t>((a * 37) % 256) << 24 |
+                                static_cast<std::uint32_t>(255 - a) << 16 |
+                                static_cast<std::uint32_t>((a * 11) % 256) << 8 |
+                                static_cast<std::uint32_t>(a);
+            const float x = static_cast<float>((a * 23) % 600) - 10;
+            const float y = static_cast<float>((a * 17) % 460) - 5;
+            gfx.renderer.scissor = a % 3 == 0 ? PixelRect{100, 80, 300, 200} : PixelRect{};
+            gfx.renderer.addQuad(x, y, 37, 23, kWhite, kWhite, kWhite, kWhite, colour);
+            // The corner texel stretched: drawn by SDL between the fills.
+            gfx.renderer.addQuad(x + 5, y + 5, 9, 9, 0, 0, 0.25f, 0.25f, 0xFFFFFF80);
+            gfx.renderer.addQuad(x + 0.5f, y + 30.7f, 0.4f, 11.2f, kWhite, kWhite, kWhite, kWhite,
+                                 colour | 0xFF);
+        }
+        gfx.renderer.scissor = PixelRect{};
+        gfx.renderer.addQuad(630, 470, 40, 40, kWhite, kWhite, kWhite, kWhite, 0x10E0F0C0);
+        gfx.flush();
+        return gfx.readPixels();
+    };
+    const Image bySdl = drawn(false);
+    const Image byCpu = drawn(true);
+    ASSERT_EQ(bySdl.width, 640);
+    ASSERT_EQ(byCpu.width, 640);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < bySdl.pixels.size(); ++i)
+        differ += bySdl.pixels[i] != byCpu.pixels[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0u);
+    gfx.renderer.fillsOnCpu = true;
+    destroyTexture(picture);
+}
+
 }  // namespace
 }  // namespace launcher
