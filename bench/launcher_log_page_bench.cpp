@@ -81,14 +81,15 @@ int main() {
     std::vector<double> pageCpu;
     for (int i = 0; i < kFrames; ++i) {
         app.ui.beginFrame(app.gfx->renderer, w, h, 1.0f / 60, app.input);
+        const Rect page = contentRect(app.ui);
         LogPageView view;
-        view.log = &app.log;
-        view.cache = &app.logLines;
-        view.scroll = &app.nav.logScroll;
+        view.lines = &app.logLines;
+        view.scroll = app.nav.logScroll;
         view.followLog = app.nav.followLog;
         ScreenRequests requests;
         const double c0 = threadCpuMs();
-        drawLogPage(app.ui, contentRect(app.ui), view, requests);
+        refreshLogLines(app.ui, page, app.log, app.logLines);
+        drawLogPage(app.ui, page, view, requests);
         pageCpu.push_back(threadCpuMs() - c0);
         app.ui.endFrame();
     }

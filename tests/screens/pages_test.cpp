@@ -330,6 +330,37 @@ TEST_F(PagesTest, ScrollingUpWhileTheGamePrintsStaysAndTheEndFollowsAgain) {
     EXPECT_TRUE(findPart("Brickwald closed") != nullptr);
 }
 
+TEST_F(PagesTest, TheLogIsWrappedAgainOnlyWhenItOrThePageWidthChanges) {
+    openOffline();
+    nav("Log");
+    frame();
+    const LogLinesCache& lines = app->logLines;
+    const std::uint64_t built = lines.rebuilds;
+    ASSERT_GT(built, 0u);
+    const float width = lines.width;
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(lines.rebuilds, built);
+
+    // A new line: wrapped in with the next frame, once.
+    app->log.logInfo("A line written after the page showed");
+    frame();
+    EXPECT_EQ(lines.rebuilds, built + 1);
+    ASSERT_FALSE(lines.lines.empty());
+    EXPECT_TRUE(lines.lines.back().text.ends_with("] A line written after the page showed"))
+        << lines.lines.back().text;
+    frame();
+    EXPECT_EQ(lines.rebuilds, built + 1);
+
+    // Half the GUI scale: twice the units across, wrapped once for them.
+    app->options.guiScaleRequest = 1;
+    frame();
+    EXPECT_EQ(lines.rebuilds, built + 2);
+    EXPECT_GT(lines.width, width);
+    frame();
+    EXPECT_EQ(lines.rebuilds, built + 2);
+}
+
 TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
     openOffline();
     auto opener = recordOpens();
