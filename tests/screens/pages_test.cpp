@@ -108,11 +108,11 @@ NewsItem item(const std::string& version, const std::string& title, const std::s
 
 TEST_F(PagesTest, ReleaseNotesWithHeadingsBulletsAndLinksAndAnItemWithoutATitle) {
     openOffline();
-    app->news.items = {
+    app->newsFetched({
         item("1.2.0", "Deeper caves", "2025-03-14",
              "## What's new\n- Faster *loading*\n- See [the wiki](https://wiki.example/caves)"),
         item("1.3-rc.1", "", "2025-02-01", "", true),
-    };
+    });
     frame();
     frame();
     screenshot("notes");
@@ -193,7 +193,7 @@ TEST_F(PagesTest, FiftyItemsFromTheServiceShowThirtyInTheirOrder) {
     LauncherOptions options;
     options.apiBase = service.baseUrl();
     open(std::move(options));
-    ASSERT_TRUE(framesUntil([&] { return app->news.items.size() == 30; }));
+    ASSERT_TRUE(framesUntil([&] { return app->newsState().items.size() == 30; }));
     frame();
     screenshot("feed-top");
     EXPECT_TRUE(shows("News 1"));
@@ -326,7 +326,8 @@ TEST_F(PagesTest, ScrollingUpWhileTheGamePrintsStaysAndTheEndFollowsAgain) {
     const auto lines = gameLinesDrawn();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()->text, "  line 150");
-    EXPECT_EQ(app->logLines.lines.back().text.find("Brickwald closed") != std::string::npos, true);
+    EXPECT_EQ(app->logLinesCache().lines.back().text.find("Brickwald closed") != std::string::npos,
+              true);
     EXPECT_TRUE(findPart("Brickwald closed") != nullptr);
 }
 
@@ -334,7 +335,7 @@ TEST_F(PagesTest, TheLogIsWrappedAgainOnlyWhenItOrThePageWidthChanges) {
     openOffline();
     nav("Log");
     frame();
-    const LogLinesCache& lines = app->logLines;
+    const LogLinesCache& lines = app->logLinesCache();
     const std::uint64_t built = lines.rebuilds;
     ASSERT_GT(built, 0u);
     const float width = lines.width;
@@ -501,10 +502,10 @@ TEST_F(PagesTest, GuiScalesOneToThree) {
         SCOPED_TRACE(scale);
         openOffline(scale == 3 ? 1280 : 1100, scale == 3 ? 780 : 680, scale);
         ASSERT_EQ(app->ui.guiScale, scale);
-        app->news.items = {item("1.2.0", "Deeper caves", "2025-03-14",
-                                "## What's new\n- Faster *loading*\n- A longer line of notes that "
-                                "wraps when the column is narrow enough to need it"),
-                           item("1.1.0", "", "2025-01-02", "Fixes.")};
+        app->newsFetched({item("1.2.0", "Deeper caves", "2025-03-14",
+                               "## What's new\n- Faster *loading*\n- A longer line of notes that "
+                               "wraps when the column is narrow enough to need it"),
+                          item("1.1.0", "", "2025-01-02", "Fixes.")});
         driveSelfUpdate(SelfUpdatePhase::Ready);
         crashTheGame();
         app->showPage(Page::news);
