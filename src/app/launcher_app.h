@@ -393,8 +393,8 @@ public:
     std::unique_ptr<platform::SingleInstance> instanceGuard;
 
     // Declared after everything the jobs borrow (http, accountClient): constructed after them,
-    // and stopped explicitly in the destructor before they go and before a completion could
-    // reach the private state below.
+    // and stopped explicitly in the destructor before those go. The private state below goes
+    // first, once they are stopped (a completion runs only in a frame).
     AppWorkers workers;
 
 private:

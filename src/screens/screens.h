@@ -87,8 +87,8 @@ struct ScreenRequests {
     bool logout = false;
 
     // The profile editor's form as this frame's typing and clicks left it, when they changed it.
-    // The application takes its profile and texts; the form stays on the profile it was opened
-    // on. Taken before the requests below, so that a name typed and saved in one frame is saved.
+    // The application takes its profile and texts (the form stays on the profile it was opened
+    // on), before any other request: a name typed and saved in one frame is saved as typed.
     std::optional<ProfileForm> editedForm;
     bool saveProfile = false;
     bool cancelEdit = false;
