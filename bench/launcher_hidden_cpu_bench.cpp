@@ -62,7 +62,7 @@ int main() {
                      app.play.view().game.status.c_str());
         return 1;
     }
-    app.quitAfterSeconds = app.elapsed + kMeasureSeconds + 5;
+    app.quitAfterSeconds = app.elapsedSeconds() + kMeasureSeconds + 5;
 
     // Samples from a thread that sleeps between its two readings, so it adds nothing itself.
     std::atomic<double> used{-1};

@@ -75,16 +75,16 @@ double measureLoop(LauncherApp& app, std::uint64_t& frames) {
     bool ended = false;
     for (;;) {
         // One pass of the loop at a time, so the frame count can be sampled between passes.
-        app.quitAfterSeconds = app.elapsed + 0.05;
+        app.quitAfterSeconds = app.elapsedSeconds() + 0.05;
         app.closeRequestedByTimer = false;
         app.runLoop();
         app.quitRequested = false;
         if (measuring && !started) {
-            startFrames = app.pacing.framesDrawn;
+            startFrames = app.framePacing().framesDrawn;
             started = true;
         }
         if (started && !measuring && !ended) {
-            endFrames = app.pacing.framesDrawn;
+            endFrames = app.framePacing().framesDrawn;
             ended = true;
         }
         if (ended) break;

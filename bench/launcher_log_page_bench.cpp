@@ -57,7 +57,7 @@ int main() {
     // Settle: the first frames build the cache and glide to the end.
     for (int i = 0; i < 120; ++i)
         app.frame(1.0f / 60);
-    const std::uint64_t rebuildsBefore = app.logLines.rebuilds;
+    const std::uint64_t rebuildsBefore = app.logLinesCache().rebuilds;
 
     std::vector<double> wall;
     std::vector<double> cpu;
@@ -77,18 +77,22 @@ int main() {
         wall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         cpu.push_back(c1 - c0);
     }
-    // The log page alone, drawn from the same records as the window draws it.
+    // The log page alone, drawn from the same records as the window draws it: a copy of the
+    // window's wrapped lines, refreshed as the window refreshes its own (its rebuilds counted on
+    // from the window's).
+    LogLinesCache lines = app.logLinesCache();
     std::vector<double> pageCpu;
     for (int i = 0; i < kFrames; ++i) {
         app.ui.beginFrame(app.gfx->renderer, w, h, 1.0f / 60, app.input);
+        const Rect page = contentRect(app.ui);
         LogPageView view;
-        view.log = &app.log;
-        view.cache = &app.logLines;
-        view.scroll = &app.nav.logScroll;
+        view.lines = &lines;
+        view.scroll = app.nav.logScroll;
         view.followLog = app.nav.followLog;
         ScreenRequests requests;
         const double c0 = threadCpuMs();
-        drawLogPage(app.ui, contentRect(app.ui), view, requests);
+        refreshLogLines(app.ui, page, app.log, lines);
+        drawLogPage(app.ui, page, view, requests);
         pageCpu.push_back(threadCpuMs() - c0);
         app.ui.endFrame();
     }
@@ -96,9 +100,9 @@ int main() {
     const Figures fw = summarise(wall);
     const Figures fc = summarise(cpu);
     std::printf("log lines written %d, kept %zu, display lines %zu\n", kLines,
-                app.log.logSnapshot().lines.size(), app.logLines.lines.size());
+                app.log.logSnapshot().lines.size(), app.logLinesCache().lines.size());
     std::printf("cache rebuilds during %d idle frames: %llu\n", kFrames,
-                static_cast<unsigned long long>(app.logLines.rebuilds - rebuildsBefore));
+                static_cast<unsigned long long>(app.logLinesCache().rebuilds - rebuildsBefore));
     std::printf("launcher's own time per frame, wall ms: median %.3f  p90 %.3f  worst %.3f\n",
                 fw.median, fw.p90, fw.worst);
     std::printf("launcher's own time per frame, CPU ms:  median %.3f  p90 %.3f  worst %.3f\n",
@@ -106,6 +110,6 @@ int main() {
     std::printf("the log page alone, CPU ms:              median %.3f  p90 %.3f  worst %.3f\n",
                 fp.median, fp.p90, fp.worst);
     std::printf("cache rebuilds after all %d frames: %llu\n", 2 * kFrames,
-                static_cast<unsigned long long>(app.logLines.rebuilds - rebuildsBefore));
+                static_cast<unsigned long long>(lines.rebuilds - rebuildsBefore));
     return 0;
 }

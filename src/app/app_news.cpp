@@ -8,11 +8,13 @@ void LauncherApp::fetchNews() {
     workers.general.post([this, client = accountClient.get()]() -> Completion {
         auto items = std::make_shared<std::vector<NewsItem>>();
         if (!fetchNewsFeed(*client, *items) || items->empty()) return {};
-        return [this, items] {
-            news.serverNews = std::move(*items);
-            rebuildNews();
-        };
+        return [this, items] { newsFetched(std::move(*items)); };
     });
+}
+
+void LauncherApp::newsFetched(std::vector<NewsItem> items) {
+    news.serverNews = std::move(items);
+    rebuildNews();
 }
 
 void LauncherApp::rebuildNews() {

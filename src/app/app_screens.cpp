@@ -195,7 +195,7 @@ void LauncherApp::drawMainWindow() {
         case Page::news: {
             NewsPageView view;
             view.items = &news.items;
-            view.scroll = &nav.newsScroll;
+            view.scroll = nav.newsScroll;
             view.backgrounds = &backgrounds;
             view.update = update;
             view.friendsNotice = play.view().game.friendsNeedBirthDate &&
@@ -206,10 +206,10 @@ void LauncherApp::drawMainWindow() {
             break;
         }
         case Page::log: {
+            refreshLogLines(ui, content, log, logLines);
             LogPageView view;
-            view.log = &log;
-            view.cache = &logLines;
-            view.scroll = &nav.logScroll;
+            view.lines = &logLines;
+            view.scroll = nav.logScroll;
             view.followLog = nav.followLog;
             const CrashReport& crash = play.view().game.crashReport;
             view.crashed = crash.crashed;
@@ -303,6 +303,14 @@ void LauncherApp::drawMainWindow() {
 }
 
 void LauncherApp::applyRequests(const ScreenRequests& r) {
+    // What the pages keep from this frame's typing and scrolling, before anything acts on it.
+    if (r.editedForm) {
+        editor.profile = r.editedForm->profile;
+        editor.widthText = r.editedForm->widthText;
+        editor.heightText = r.editedForm->heightText;
+    }
+    if (r.newsScroll) nav.newsScroll = *r.newsScroll;
+    if (r.logScroll) nav.logScroll = *r.logScroll;
     if (r.escape) {
         if (nav.dropDown != DropDownKind::closed) {
             nav.dropDown = DropDownKind::closed;

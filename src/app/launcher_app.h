@@ -31,6 +31,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "account/account_box.h"
@@ -185,6 +186,21 @@ public:
     // Closing the window: cancels the player's download; quits, or while the game runs hides
     // the window and quits when the game ends.
     void requestClose();
+    // When frames are drawn, and what was drawn last (read by tests and measurements).
+    const FramePacing& framePacing() const { return pacing; }
+    // Draws only the frames where something visible changed (runLoop turns it on), or every
+    // frame.
+    void drawOnDemand(bool onDemand) { pacing.onDemand = onDemand; }
+    // The next frame is drawn, as after an event.
+    void requestFrame() { pacing.redraw = true; }
+    // Tests: the next drawn frame's pixels are kept before it is shown; takeCapturedFrame hands
+    // them over (empty when no frame was drawn since).
+    void captureNextFrame() { pacing.captureNext = true; }
+    Image takeCapturedFrame() { return std::exchange(pacing.captured, Image{}); }
+    // Seconds of frame time since the loop began. Tests set them to see the window at a chosen
+    // time; the timers keep the times they are due at.
+    double elapsedSeconds() const { return elapsed; }
+    void setElapsedSeconds(double seconds) { elapsed = seconds; }
 
     // --- Screens (app_screens.cpp) ---
     // The whole window, once per frame between Ui::beginFrame and Ui::endFrame: the screens
@@ -206,6 +222,9 @@ public:
     void openProfileEditor(int index);
     // Shows a page (the log page following its end again).
     void showPage(Page page);
+    // The profile editor's form, and the log page's wrapped lines as last refreshed.
+    const ProfileForm& profileForm() const { return editor; }
+    const LogLinesCache& logLinesCache() const { return logLines; }
     // Makes `name` the selected profile, as picking it from the play bar's list does.
     void selectProfile(const std::string& name);
     // Saves the editor's profile (it must pass the name check) and selects it.
@@ -286,7 +305,10 @@ public:
 
     // --- News (app_news.cpp) ---
     void fetchNews();
+    // The news job's answer: the service's items, and the page's list made again with them.
+    void newsFetched(std::vector<NewsItem> items);
     void rebuildNews();
+    const NewsState& newsState() const { return news; }
 
     // --- Browser sign-in and sign-out (app_sign_in.cpp; the state is sign_in_session.cpp) ---
     // Starts a sign-in in the browser, or opens the page of the one already waiting.
@@ -333,7 +355,6 @@ public:
     // Headless runs of the program: close as the window would after this many seconds (0: never).
     double quitAfterSeconds = 0;
     bool closeRequestedByTimer = false;
-    double elapsed = 0;  // seconds of frame time since the loop began
     LauncherLog log;
 
     // Window and drawing; all empty in headless mode.
@@ -348,7 +369,6 @@ public:
     bool padHelpShown = false;
     double padHelpUntil = 0;
     Backgrounds backgrounds;
-    FramePacing pacing;
     // What came between frames (a file dropped on the window, the file dialog's answer), applied
     // with the next frame as the screens' requests are.
     ScreenRequests arrived;
@@ -365,9 +385,6 @@ public:
     PlayFlow play{log};
     SignInSession signIn{log};
     Navigation nav;
-    LogLinesCache logLines;  // the log page's wrapped lines
-    ProfileForm editor;
-    NewsState news;
     SkinPage skin{log};
     std::shared_ptr<platform::FileDialog> fileDialog;  // the skin file dialog, if open
     SelfUpdate selfUpdate;
@@ -375,11 +392,19 @@ public:
 
     std::unique_ptr<platform::SingleInstance> instanceGuard;
 
-    // Declared last: constructed after everything the jobs borrow (http, accountClient) and
-    // stopped explicitly in the destructor before those go.
+    // Declared after everything the jobs borrow (http, accountClient): constructed after them,
+    // and stopped explicitly in the destructor before those go. The private state below goes
+    // first, once they are stopped (a completion runs only in a frame).
     AppWorkers workers;
 
 private:
+    // Written only by the application's own files, read through the accessors above.
+    double elapsed = 0;  // seconds of frame time since the loop began
+    FramePacing pacing;
+    LogLinesCache logLines;  // the log page's wrapped lines
+    ProfileForm editor;
+    NewsState news;
+
     // Takes the events queued for this frame (see frame.cpp).
     void takeEventsForThisFrame();
     // Whether this frame draws, and how long the loop may wait for an event before the next.

@@ -41,6 +41,7 @@ struct Profile {
     bool fullscreen = false;
     std::string args;  // extra game arguments on one line, split by splitArgs
     LauncherVisibility visibility = LauncherVisibility::hide;
+    bool operator==(const Profile&) const = default;
 };
 
 // The default profile: a default-constructed Profile (named "Brickwald").

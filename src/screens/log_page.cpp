@@ -1,7 +1,8 @@
 // The log page: the launcher's own lines and the game's output, the buttons that copy the log or
 // open the data folder, and after a crash the panel with the exit code and the game's last lines.
 // The log is wrapped into display lines once per change of the log or of the width (the cache
-// the application owns); an idle page only draws the lines in view.
+// the application owns and refreshes through refreshLogLines); an idle page only draws the lines
+// in view.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -25,10 +26,48 @@ int lineCount(const std::string& wrapped) {
     return static_cast<int>(std::count(wrapped.begin(), wrapped.end(), '\n')) + 1;
 }
 
-// Rebuilds the cache when the log changed or the width did. The generation is taken with the
-// snapshot, so lines added while this runs make the next frame rebuild again.
-void refreshCache(Ui& ui, LogLinesCache& cache, const LauncherLog& log, float width) {
-    if (log.generation() == cache.generation && width == cache.width) return;
+// From GUI scale 3 on, the log text is one scale smaller: while this lives, the frame's scale
+// and size are the smaller scale's, so that the log's lines are laid out in the smaller units;
+// they are put back when it goes.
+class LogTextUnits {
+public:
+    explicit LogTextUnits(Ui& ui)
+        : ui_(ui), scale_(ui.guiScale), width_(ui.width), height_(ui.height) {
+        if (scale_ < 3) return;
+        const int smaller = std::max(scale_ - 1, 1);
+        k_ = static_cast<float>(scale_) / static_cast<float>(smaller);
+        ui.guiScale = smaller;
+        ui.width = width_ * k_;
+        ui.height = height_ * k_;
+    }
+    ~LogTextUnits() {
+        ui_.guiScale = scale_;
+        ui_.width = width_;
+        ui_.height = height_;
+    }
+    LogTextUnits(const LogTextUnits&) = delete;
+    LogTextUnits& operator=(const LogTextUnits&) = delete;
+    // Log text units per page unit.
+    float k() const { return k_; }
+
+private:
+    Ui& ui_;
+    int scale_;
+    float width_;
+    float height_;
+    float k_ = 1;
+};
+
+// The page's column (inside its margins) and the width the log's lines take in its panel, in
+// log text units.
+float columnWidth(const Rect& page) {
+    return page.w - 20;
+}
+float lineWidth(const Rect& page, float k) {
+    return (columnWidth(page) - 14) * k;
+}
+
+void rebuild(Ui& ui, LogLinesCache& cache, const LauncherLog& log, float width) {
     const LogSnapshot snapshot = log.logSnapshot();
     cache.generation = snapshot.generation;
     cache.width = width;
@@ -99,6 +138,13 @@ float drawCrashPanel(Ui& ui, float lx, float py, float lw, const LogPageView& vi
 
 }  // namespace
 
+void refreshLogLines(Ui& ui, const Rect& page, const LauncherLog& log, LogLinesCache& cache) {
+    const LogTextUnits units(ui);
+    const float width = lineWidth(page, units.k());
+    if (log.generation() == cache.generation && width == cache.width) return;
+    rebuild(ui, cache, log, width);
+}
+
 std::string crashReportText(const std::string& version, std::int32_t exitCode,
                             const std::string& logText) {
     return "Brickwald " + version + " crashed (exit code " + std::to_string(exitCode) + ") on " +
@@ -108,7 +154,7 @@ std::string crashReportText(const std::string& version, std::int32_t exitCode,
 void drawLogPage(Ui& ui, const Rect& r, const LogPageView& view, ScreenRequests& requests) {
     const float lx = r.x + 10;
     const float ty = r.y + 10;
-    const float lw = r.w - 20;
+    const float lw = columnWidth(r);
 
     const TextStyle bold{1, true, true, TextAlign::left};
     const float titleW = ui.drawText(lx, ty + 4, "Launcher Log", colourWhite, bold);
@@ -135,33 +181,19 @@ void drawLogPage(Ui& ui, const Rect& r, const LogPageView& view, ScreenRequests&
     const Rect panel{lx, py, lw, r.y + r.h - 10 - py};
     card(ui, panel, 0x07080CE0);
 
-    // From GUI scale 3 on, the log text is one scale smaller: everything below is laid out in
-    // the smaller units, and the frame's scale and size are put back afterwards.
-    const int scale = ui.guiScale;
-    const float savedW = ui.width;
-    const float savedH = ui.height;
-    float k = 1;
-    if (scale >= 3) {
-        const int smaller = std::max(scale - 1, 1);
-        k = static_cast<float>(scale) / static_cast<float>(smaller);
-        ui.guiScale = smaller;
-        ui.width = savedW * k;
-        ui.height = savedH * k;
-    }
-    const Rect area{(panel.x + 6) * k, (panel.y + 4) * k, (panel.w - 14) * k, (panel.h - 8) * k};
+    // Everything below is laid out in the log text's units.
+    const LogTextUnits units(ui);
+    const float k = units.k();
+    const Rect area{(panel.x + 6) * k, (panel.y + 4) * k, lineWidth(r, k), (panel.h - 8) * k};
 
-    std::size_t count = 0;
-    if (view.log != nullptr && view.cache != nullptr) {
-        refreshCache(ui, *view.cache, *view.log, area.w);
-        count = view.cache->lines.size();
-    }
+    const std::size_t count = view.lines != nullptr ? view.lines->lines.size() : 0;
     const float ch = static_cast<float>(count) * kLineStep;
     const float bottom = std::max(0.0f, ch - area.h);
-    ScrollState unowned;
-    ScrollState& scroll = view.scroll != nullptr ? *view.scroll : unowned;
+    ScrollState scroll = view.scroll;
     if (view.followLog) scroll.target = bottom;
     const bool wheel = ui.input.wheel != 0 || (ui.input.keys & (keyUp | keyDown)) != 0;
     const auto o = static_cast<float>(scrollView(ui, scroll, area, ch));
+    if (scroll != view.scroll) requests.logScroll = scroll;
     if (wheel) {
         const bool follow = scroll.target >= bottom - 1;
         if (follow != view.followLog) requests.followLog = follow;
@@ -174,7 +206,7 @@ void drawLogPage(Ui& ui, const Rect& r, const LogPageView& view, ScreenRequests&
         const std::size_t last =
             std::min(static_cast<std::size_t>(std::floor((o + area.h) / kLineStep)) + 1, count);
         for (std::size_t i = first; i < last; ++i) {
-            const LogLinesCache::Line& line = view.cache->lines[i];
+            const LogLinesCache::Line& line = view.lines->lines[i];
             ui.drawText(area.x, area.y + kLineStep * static_cast<float>(i) - o, line.text,
                         line.colour, style);
         }
@@ -183,10 +215,6 @@ void drawLogPage(Ui& ui, const Rect& r, const LogPageView& view, ScreenRequests&
                     "Nothing yet", colourMuted, TextStyle{1, true, false, TextAlign::centre});
     }
     ui.popClip();
-
-    ui.guiScale = scale;
-    ui.width = savedW;
-    ui.height = savedH;
 }
 
 }  // namespace launcher

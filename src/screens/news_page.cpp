@@ -127,9 +127,9 @@ void drawNewsPage(Ui& ui, const Rect& r, const NewsPageView& view, ScreenRequest
     }
 
     ui.pushClip(r);
-    ScrollState unowned;
-    const auto o = static_cast<float>(
-        scrollView(ui, view.scroll != nullptr ? *view.scroll : unowned, r, content));
+    ScrollState scroll = view.scroll;
+    const auto o = static_cast<float>(scrollView(ui, scroll, r, content));
+    if (scroll != view.scroll) requests.newsScroll = scroll;
     if (view.showLogo) logo(ui, std::round((r.w - logoW) / 2 + r.x), r.y + 12 - o, 1);
     float c = r.y + 12 - o + logoH + 16;
 

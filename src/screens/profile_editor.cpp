@@ -59,7 +59,8 @@ bool valueButton(Ui& ui, const Rect& r, const std::string& value) {
 
 void drawProfileEditor(Ui& ui, const Rect& r, const ProfileEditorView& view,
                        ScreenRequests& requests) {
-    ProfileForm& form = *view.form;
+    // The fields edit a copy; the frame draws what was typed in it.
+    ProfileForm form = *view.form;
     Profile& profile = form.profile;
     const TextStyle small{1, true, false, TextAlign::left};
     const float pw = std::min(400.0f, r.w - 40);
@@ -110,6 +111,7 @@ void drawProfileEditor(Ui& ui, const Rect& r, const ProfileEditorView& view,
     }
     keepDigits(form.widthText);
     keepDigits(form.heightText);
+    if (form != *view.form) requests.editedForm = form;
 
     // The installed files of the version this profile plays.
     if (!view.installedVersion.empty()) {

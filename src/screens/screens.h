@@ -1,10 +1,12 @@
 // The screens of the main window. Each is a function that draws what it is given in this frame
 // and returns what the player asked for (a press of Play, Save, a page to show, ...). The
 // application applies those requests in one place after the frame's screens have been drawn, as
-// the caller of an immediate-mode widget acts on a widget that returned true. Three views hand a
-// screen something of the application's to change in place while it draws: the profile editor's
-// form, the scroll positions of the news and log pages, and the log page's wrapped lines.
-// Layout is in GUI units.
+// the caller of an immediate-mode widget acts on a widget that returned true. A view holds the
+// application's state as values or as pointers to const: what a page keeps from frame to frame
+// (the profile editor's form, where the news and log pages stand) comes back as a request with
+// its new value, and the log page's wrapped lines are a memo the application refreshes before
+// the page draws. What a screen does change is the frame's drawing: the Ui, and the backdrop's
+// pictures, which the news page makes textures as it shows them. Layout is in GUI units.
 #pragma once
 
 #include <cstdint>
@@ -54,12 +56,14 @@ inline Rect contentRect(const Ui& ui) {
 InputState blankInput(const InputState& input);
 
 // The profile editor's working copy: the profile as edited and its resolution as typed (digits
-// only). Owned by the application; the editor's fields edit it in place.
+// only). Owned by the application; the editor's fields edit a copy of it, which comes back as
+// ScreenRequests::editedForm.
 struct ProfileForm {
     int editingIndex = 0;  // -1: a new profile
     Profile profile;
     std::string widthText;
     std::string heightText;
+    bool operator==(const ProfileForm&) const = default;
 };
 
 // Everything the player asked for in one frame. Empty fields: nothing asked.
@@ -82,6 +86,10 @@ struct ScreenRequests {
     bool pauseDownload = false;
     bool logout = false;
 
+    // The profile editor's form as this frame's typing and clicks left it, when they changed it.
+    // The application takes its profile and texts (the form stays on the profile it was opened
+    // on), before any other request: a name typed and saved in one frame is saved as typed.
+    std::optional<ProfileForm> editedForm;
     bool saveProfile = false;
     bool cancelEdit = false;
     bool deleteProfile = false;
@@ -101,6 +109,10 @@ struct ScreenRequests {
     bool copyCrashReport = false;   // the crash report to the clipboard
     bool dismissCrash = false;      // the crash panel goes away
     std::optional<bool> followLog;  // the log view keeps to the end of the log, or stops
+    // Where the news or the log page stands after this frame's wheel, keys and glide, when it
+    // moved.
+    std::optional<ScrollState> newsScroll;
+    std::optional<ScrollState> logScroll;
 
     std::optional<bool> skinSlim;  // the other arm model was chosen on the skin page
     bool chooseSkinFile = false;   // open the file dialog for a skin
@@ -144,7 +156,7 @@ void drawRestartButton(Ui& ui, const UpdateCardView& view, ScreenRequests& reque
 // --- The news page ---
 struct NewsPageView {
     const std::vector<NewsItem>* items = nullptr;
-    ScrollState* scroll = nullptr;       // owned by the application; moved by the wheel
+    ScrollState scroll;                  // where the page stands; a move is a request
     Backgrounds* backgrounds = nullptr;  // its pictures are made textures while drawn
     UpdateCardView update;
     bool friendsNotice = false;  // the game turned friends off until a birth date is given
@@ -159,7 +171,8 @@ float friendsNotice(Ui& ui, float x, float y, float w, bool draw, const NewsPage
 
 // --- The log page ---
 // The log wrapped into display lines for one width, rebuilt only when the log changed (its
-// generation) or the width did. Owned by the application, filled by the log page.
+// generation) or the width did. Owned by the application, which refreshes it with
+// refreshLogLines before the log page draws it.
 struct LogLinesCache {
     struct Line {
         std::uint32_t colour = 0;
@@ -170,10 +183,13 @@ struct LogLinesCache {
     float width = -1;            // units at the text's scale; -1: never built
     std::uint64_t rebuilds = 0;  // how often it was rebuilt (for measurements)
 };
+// Brings `cache` to the log wrapped for a log page at `page` in this frame's GUI scale; a no-op
+// when neither the log nor the width changed. The generation is taken with the log's snapshot,
+// so lines added while it runs make the next call rebuild again.
+void refreshLogLines(Ui& ui, const Rect& page, const LauncherLog& log, LogLinesCache& cache);
 struct LogPageView {
-    const LauncherLog* log = nullptr;
-    LogLinesCache* cache = nullptr;  // owned by the application, refreshed in place
-    ScrollState* scroll = nullptr;   // owned by the application
+    const LogLinesCache* lines = nullptr;  // refreshed for this page (refreshLogLines)
+    ScrollState scroll;                    // where the page stands; a move is a request
     bool followLog = true;
     bool crashed = false;  // the game crashed and the panel was not dismissed
     std::int32_t exitCode = 0;
@@ -217,7 +233,7 @@ void drawPlayBar(Ui& ui, const PlayBarView& view, ScreenRequests& requests);
 
 // --- The profile editor ---
 struct ProfileEditorView {
-    ProfileForm* form = nullptr;             // edited in place
+    const ProfileForm* form = nullptr;       // an edit comes back as ScreenRequests::editedForm
     const ProfileStore* profiles = nullptr;  // for the name check
     std::string versionLabel;
     std::string dataDirText;  // the game directory's placeholder
@@ -230,7 +246,7 @@ struct ProfileEditorView {
     bool canRepair = false;
     StatusLine verifyStatus;
 };
-// Edits the form in place; its resolution texts keep digits only.
+// The form's fields; an edit comes back whole, its resolution texts keeping digits only.
 void drawProfileEditor(Ui& ui, const Rect& page, const ProfileEditorView& view,
                        ScreenRequests& requests);
 

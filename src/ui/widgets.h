@@ -62,10 +62,11 @@ bool textField(Ui& ui, const Rect& rect, std::string& text, std::string_view pla
 bool inputField(Ui& ui, const Rect& rect, std::string& text, std::string_view placeholder,
                 int maxChars);
 
-// Scrolling state of a page, owned by the page.
+// Scrolling state of a page, in units: where the page is drawn and where it glides to.
 struct ScrollState {
     float offset = 0;
     float target = 0;
+    bool operator==(const ScrollState&) const = default;
 };
 // Scrolls with the wheel over view and draws a scroll bar when the content is taller; returns
 // the offset in whole units to subtract from the content's y.

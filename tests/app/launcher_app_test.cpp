@@ -157,9 +157,9 @@ TEST_F(PlayRoadTest, InstallsLaunchesWatchesAndUpdates) {
     EXPECT_FALSE(fs::exists(dir / "data" / "versions" / "1.1.0"));
     EXPECT_EQ(app->playStatus(), "Ready to play Brickwald 1.2.0");
     // The service's news replace the fallback list, in the service's order.
-    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->news.serverNews.empty(); }));
-    ASSERT_EQ(app->news.items.size(), app->news.serverNews.size());
-    EXPECT_EQ(app->news.items[0].version, app->news.serverNews[0].version);
+    ASSERT_TRUE(runFramesUntil(*app, [&] { return !app->newsState().serverNews.empty(); }));
+    ASSERT_EQ(app->newsState().items.size(), app->newsState().serverNews.size());
+    EXPECT_EQ(app->newsState().items[0].version, app->newsState().serverNews[0].version);
     // Nothing is left under temporary names.
     for (const auto& entry : fs::directory_iterator(dir / "data" / "versions")) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();

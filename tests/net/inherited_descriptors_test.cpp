@@ -18,20 +18,19 @@
 #include <cstdlib>
 #include <future>
 #include <string>
-#include <thread>
 
 #include "net/http.h"
 #include "net/loopback_listener.h"
 #include "platform/open_external.h"
 #include "support/hostile_server.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 extern char** environ;
 
 namespace launcher {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // The helper: writes the targets of its own descriptors, one a line, into the file named by its
@@ -52,10 +51,24 @@ void spawnPlainly(const fs::path& out) {
     waitpid(pid, &status, 0);
 }
 
-bool waitFor(const fs::path& path) {
-    for (int i = 0; i < 500 && !fs::exists(path); ++i)
-        std::this_thread::sleep_for(20ms);
-    return fs::exists(path);
+// Whether this process holds the far end of the connected socket `client`: a socket whose peer
+// is the client's own address, as the listener's accepted connection is.
+bool holdsFarEndOf(int client) {
+    sockaddr_in own{};
+    socklen_t ownSize = sizeof own;
+    if (::getsockname(client, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0) return false;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t peerSize = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0 &&
+            peerSize == sizeof peer && peer.sin_family == AF_INET &&
+            peer.sin_port == own.sin_port && peer.sin_addr.s_addr == own.sin_addr.s_addr) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int countSockets(const std::string& listing) {
@@ -91,9 +104,10 @@ TEST(InheritedDescriptors, StartedProgramsGetNoSocketOfTheLaunchers) {
     std::unique_ptr<Http> http = makeHttp("test-agent");
     auto exchange = std::async(std::launch::async,
                                [&] { return http->fetch(HttpRequest{.url = server.url("/")}); });
-    while (server.accepted() == 0)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(300ms);  // the listener has accepted the client by now
+    ASSERT_TRUE(testing::waitUntil([&] { return server.accepted() > 0; }))
+        << "the HTTP exchange never connected";
+    ASSERT_TRUE(testing::waitUntil([&] { return holdsFarEndOf(client); }))
+        << "the listener never accepted the client";
 
     // A file this test opens without close-on-exec: only the opener's start drops it.
     const fs::path marker = dir / "marker";
@@ -101,7 +115,7 @@ TEST(InheritedDescriptors, StartedProgramsGetNoSocketOfTheLaunchers) {
     ASSERT_GE(inheritable, 0);
 
     spawnPlainly(dir / "plain");
-    ASSERT_TRUE(waitFor(dir / "plain"));
+    ASSERT_TRUE(testing::waitFor(dir / "plain"));
     const std::string plain = testing::readFile(dir / "plain");
     EXPECT_EQ(countSockets(plain), 0) << plain;
     // The plain start does keep what is not close-on-exec: the listing can see it.
@@ -117,7 +131,7 @@ TEST(InheritedDescriptors, StartedProgramsGetNoSocketOfTheLaunchers) {
     const bool opened = platform::openWithSystem((dir / "opened").string(), error);
     ::setenv("PATH", oldPath.c_str(), 1);
     ASSERT_TRUE(opened) << error;
-    ASSERT_TRUE(waitFor(dir / "opened"));
+    ASSERT_TRUE(testing::waitFor(dir / "opened"));
     const std::string viaOpener = testing::readFile(dir / "opened");
     EXPECT_EQ(countSockets(viaOpener), 0) << viaOpener;
     EXPECT_EQ(viaOpener.find(marker.string()), std::string::npos) << viaOpener;

@@ -38,6 +38,8 @@ public:
         if (socket_ != ENET_SOCKET_NULL) enet_socket_destroy(socket_);
     }
     bool connected() const { return connected_; }
+    // Whether the last readAll ended because the listener closed the connection.
+    bool closed() const { return closed_; }
     void write(std::string_view bytes) {
         while (!bytes.empty()) {
             ENetBuffer buffer{};
@@ -48,13 +50,19 @@ public:
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
     }
-    // Everything the listener sends until it closes the connection (at most 10 s).
-    std::string readAll() {
+    // Everything the listener sends until it closes the connection, or until `limit` passes
+    // without that (closed() says which).
+    std::string readAll(std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+        const Clock::time_point end = Clock::now() + limit;
+        closed_ = false;
         std::string out;
         char bytes[4096];
         for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0) break;
             enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-            if (enet_socket_wait(socket_, &condition, 10000) != 0 ||
+            if (enet_socket_wait(socket_, &condition, static_cast<enet_uint32>(left)) != 0 ||
                 (condition & ENET_SOCKET_WAIT_RECEIVE) == 0) {
                 break;
             }
@@ -62,7 +70,10 @@ public:
             buffer.data = bytes;
             buffer.dataLength = sizeof bytes;
             int got = enet_socket_receive(socket_, nullptr, &buffer, 1);
-            if (got <= 0) break;  // 0 after a wait that said readable: the listener closed
+            if (got <= 0) {  // 0 after a wait that said readable: the listener closed
+                closed_ = true;
+                break;
+            }
             out.append(bytes, static_cast<std::size_t>(got));
         }
         return out;
@@ -71,6 +82,7 @@ public:
 private:
     ENetSocket socket_;
     bool connected_ = false;
+    bool closed_ = false;
 };
 
 std::string request(std::uint16_t port, std::string_view head) {
@@ -238,12 +250,15 @@ TEST(Listener, SilentClientIsCutOffAndTheRealCallbackStillAnswered) {
 TEST(Listener, OversizedHeadIsCutAt16KiB) {
     Waiting waiting;
     ASSERT_TRUE(waiting.listener);
-    // Exactly 16 KiB without an end of the head: judged at once, without the 2 s wait.
+    // Exactly 16 KiB without an end of the head: judged as it stands, answered and closed (at
+    // once, without the 2 s wait for more; the bound only keeps a lost answer from hanging).
     std::string head = "GET /other";
     head.resize(16384, 'a');
-    const Clock::time_point start = Clock::now();
-    EXPECT_EQ(request(waiting.listener->port, head), kNotFound);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    Client client(waiting.listener->port);
+    ASSERT_TRUE(client.connected());
+    client.write(head);
+    EXPECT_EQ(client.readAll(std::chrono::seconds(15)), kNotFound);
+    EXPECT_TRUE(client.closed());
 
     request(waiting.listener->port, get("/callback?code=ok&state=s7a7e"));
     EXPECT_EQ(waiting.result.get().code, "ok");

@@ -39,7 +39,7 @@ protected:
     void settle() {
         for (int i = 0; i < 300; ++i) {
             app->frame(1.0f / 60);
-            if (!app->pacing.drewLastFrame) return;
+            if (!app->framePacing().drewLastFrame) return;
         }
         ADD_FAILURE() << "frames never stopped being drawn";
     }
@@ -58,7 +58,7 @@ protected:
     // One frame of 1/60 s; whether it was drawn.
     bool drawsNext() {
         app->frame(1.0f / 60);
-        return app->pacing.drewLastFrame;
+        return app->framePacing().drewLastFrame;
     }
 
     // Runs frames of kDt from the start up to each time in kTimes; the frame that reaches a
@@ -66,8 +66,8 @@ protected:
     // most `mostPictures` background pictures are textures at any time.
     std::map<double, Image> picturesAt(bool onDemand, int mostPictures = 2) {
         std::map<double, Image> shots;
-        app->pacing.onDemand = onDemand;
-        double time = app->elapsed;
+        app->drawOnDemand(onDemand);
+        double time = app->elapsedSeconds();
         int mostTextures = 0;
         for (const double target : kTimes) {
             while (time + kDt < target - 1e-9) {
@@ -75,12 +75,12 @@ protected:
                 time += kDt;
                 mostTextures = std::max(mostTextures, picturesAsTextures());
             }
-            app->pacing.captureNext = true;
-            app->pacing.redraw = true;
+            app->captureNextFrame();
+            app->requestFrame();
             app->frame(static_cast<float>(target - time));
             time = target;
-            EXPECT_TRUE(app->pacing.drewLastFrame);
-            shots[target] = std::move(app->pacing.captured);
+            EXPECT_TRUE(app->framePacing().drewLastFrame);
+            shots[target] = app->takeCapturedFrame();
             mostTextures = std::max(mostTextures, picturesAsTextures());
         }
         if (onDemand) {
@@ -93,14 +93,14 @@ protected:
 TEST_F(FramePacingTest, SamePictureAtChosenTimes) {
     // The way every frame used to be drawn: all frames, all pictures decoded at start.
     openSmall();
-    app->elapsed = 0;
+    app->setElapsedSeconds(0);
     loadBackgrounds(app->backgrounds, *app->gfx, true);
     ASSERT_EQ(app->backgrounds.pictures.size(), 10u);
     const std::map<double, Image> before = picturesAt(false);
     app.reset();
 
     openSmall();
-    app->elapsed = 0;
+    app->setElapsedSeconds(0);
     ASSERT_EQ(app->backgrounds.pictures.size(), 10u);
     const std::map<double, Image> now = picturesAt(true);
     for (const double time : kTimes) {
@@ -125,18 +125,18 @@ TEST_F(FramePacingTest, TheVignetteAndBandsAreTheSameAtThreeWindowSizes) {
         for (const auto& [w, h] : sizes) {
             resizeTo(w, h);
             app->options.guiScaleRequest = w == 1100 ? 2 : 1;
-            app->pacing.captureNext = true;
-            app->pacing.redraw = true;
+            app->captureNextFrame();
+            app->requestFrame();
             app->frame(kDt);
-            EXPECT_TRUE(app->pacing.drewLastFrame);
-            shots.push_back(std::move(app->pacing.captured));
+            EXPECT_TRUE(app->framePacing().drewLastFrame);
+            shots.push_back(app->takeCapturedFrame());
         }
         return shots;
     };
     openSmall();
-    app->elapsed = 0;
+    app->setElapsedSeconds(0);
     loadBackgrounds(app->backgrounds, *app->gfx, true);
-    app->pacing.onDemand = false;
+    app->drawOnDemand(false);
     const std::vector<Image> before = picturesAtSizes();
     EXPECT_FALSE(app->backgrounds.stretchedVignette.valid());
     EXPECT_FALSE(app->backgrounds.stretchedTopBand.valid());
@@ -144,8 +144,8 @@ TEST_F(FramePacingTest, TheVignetteAndBandsAreTheSameAtThreeWindowSizes) {
     app.reset();
 
     openSmall();
-    app->elapsed = 0;
-    app->pacing.onDemand = true;
+    app->setElapsedSeconds(0);
+    app->drawOnDemand(true);
     const std::vector<Image> now = picturesAtSizes();
     const Backgrounds& b = app->backgrounds;
     const auto [lastW, lastH] = sizes.back();
@@ -190,7 +190,7 @@ TEST_F(FramePacingTest, AFrameDrawnInPartShowsTheSamePixelsAsAWholeOne) {
     // between the slideshow's steps; the whole frame is drawn with the same backdrop and the
     // same animation values (no time passes).
     openSmall();
-    app->pacing.onDemand = true;
+    app->drawOnDemand(true);
     struct Case {
         const char* text;
         Rect area;
@@ -201,7 +201,7 @@ TEST_F(FramePacingTest, AFrameDrawnInPartShowsTheSamePixelsAsAWholeOne) {
                                      {"Edit", {0, 0, app->ui.width, app->ui.height}}};
     const bool partsDrawn = overlayTargetFits(app->gfx->softwareFormat);
     for (const Case& c : cases) {
-        app->pacing.redraw = true;
+        app->requestFrame();
         app->frame(0);
         const DrawnText* target = findIn(c.text, c.area);
         ASSERT_NE(target, nullptr) << c.text;
@@ -213,21 +213,21 @@ TEST_F(FramePacingTest, AFrameDrawnInPartShowsTheSamePixelsAsAWholeOne) {
         // The frame that takes the event, and the one after it, draw what it asked for.
         app->frame(0);
         app->frame(1.0f / 60);
-        app->pacing.captureNext = true;
+        app->captureNextFrame();
         app->frame(1.0f / 60);
-        ASSERT_TRUE(app->pacing.drewLastFrame) << c.text;
+        ASSERT_TRUE(app->framePacing().drewLastFrame) << c.text;
         if (partsDrawn) {
             EXPECT_EQ(app->gfx->shown, FrameShown::part) << c.text;
         }
-        const Image part = std::move(app->pacing.captured);
+        const Image part = app->takeCapturedFrame();
         // The same frame drawn whole: the backdrop where it was, no time for the animations.
-        app->elapsed = app->pacing.backdropTime;
+        app->setElapsedSeconds(app->framePacing().backdropTime);
         app->gfx->invalidateFrame();
-        app->pacing.redraw = true;
-        app->pacing.captureNext = true;
+        app->requestFrame();
+        app->captureNextFrame();
         app->frame(0);
         EXPECT_EQ(app->gfx->shown, FrameShown::whole) << c.text;
-        const Image whole = std::move(app->pacing.captured);
+        const Image whole = app->takeCapturedFrame();
         ASSERT_GT(whole.width, 0);
         EXPECT_TRUE(part.pixels == whole.pixels) << "the picture differs on " << c.text;
     }
@@ -239,15 +239,15 @@ TEST_F(FramePacingTest, NewsCardsShowTheSamePictures) {
                                          {"1.3.0-pre1", "", "", "Notes of the snapshot", true},
                                          {"1.1.0", "Bridges", "2025-11-20", "", false}};
     openSmall();
-    app->elapsed = 0;
+    app->setElapsedSeconds(0);
     loadBackgrounds(app->backgrounds, *app->gfx, true);
-    app->news.items = items;
+    app->newsFetched(items);
     const std::map<double, Image> before = picturesAt(false);
     app.reset();
 
     openSmall();
-    app->elapsed = 0;
-    app->news.items = items;
+    app->setElapsedSeconds(0);
+    app->newsFetched(items);
     const std::map<double, Image> now = picturesAt(true, 2 + static_cast<int>(items.size()));
     EXPECT_TRUE(shows("Caves"));
     for (const double time : kTimes) {
@@ -256,7 +256,7 @@ TEST_F(FramePacingTest, NewsCardsShowTheSamePictures) {
     }
     // Away from the news page, the cards' pictures are let go.
     app->showPage(Page::skin);
-    app->pacing.redraw = true;
+    app->requestFrame();
     app->frame(kDt);
     EXPECT_LE(picturesAsTextures(), 2);
 }
@@ -264,14 +264,14 @@ TEST_F(FramePacingTest, NewsCardsShowTheSamePictures) {
 TEST_F(FramePacingTest, TheLogoSweepStepsAndEnds) {
     // The news page's logo sweeps from 1.5 s to 2.4 s of the UI's time, every 7 s.
     openSmall();
-    app->pacing.onDemand = true;
+    app->drawOnDemand(true);
     ASSERT_EQ(app->nav.page, Page::news);
     const auto inSweep = [](double time) { return std::fmod(time + 5.5, 7.0) <= 0.9; };
     int sweepFrames = 0;
     double firstAfter = -1;  // the UI time of the first frame drawn after the first sweep
     for (int i = 0; i < 7 * 60; ++i) {
         app->frame(1.0f / 60);
-        if (!app->pacing.drewLastFrame) continue;
+        if (!app->framePacing().drewLastFrame) continue;
         if (inSweep(app->ui.time)) ++sweepFrames;
         if (firstAfter < 0 && app->ui.time > 2.4) firstAfter = app->ui.time;
     }
@@ -287,12 +287,12 @@ TEST_F(FramePacingTest, TheLogoSweepStepsAndEnds) {
 
 TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
     openSmall();
-    app->pacing.onDemand = true;
+    app->drawOnDemand(true);
     settle();
 
     // A line added to the log while the log page shows.
     app->showPage(Page::log);
-    app->pacing.redraw = true;
+    app->requestFrame();
     settle();
     app->log.logInfo("A line that arrived late");
     EXPECT_TRUE(drawsNext());
@@ -304,7 +304,7 @@ TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
     app->showPage(Page::news);
     const std::shared_ptr<InstallProgress> progress = app->selfUpdate.installPosted("9.9.9");
     progress->total = 4000000;
-    app->pacing.redraw = true;
+    app->requestFrame();
     settle();
     progress->done = 2000000;
     EXPECT_TRUE(drawsNext());
@@ -313,7 +313,7 @@ TEST_F(FramePacingTest, DrawsWhenWatchedContentChanges) {
 
 TEST_F(FramePacingTest, WhatAClickAskedForShowsInTheNextFrame) {
     openSmall();
-    app->pacing.onDemand = true;
+    app->drawOnDemand(true);
     settle();
     const DrawnText* log = findIn("Log", {0, 0, 112, app->ui.height});
     ASSERT_NE(log, nullptr);
@@ -344,17 +344,17 @@ TEST_F(FramePacingTest, WhatAClickAskedForShowsInTheNextFrame) {
 
 TEST_F(FramePacingTest, DrawsForEventsAndAnimationsAndOtherwiseAtSteps) {
     openSmall();
-    app->pacing.onDemand = true;
+    app->drawOnDemand(true);
     // A page where nothing but the slideshow moves (the news page's logo sweeps now and then).
     app->showPage(Page::skin);
     // Let start-up settle, then count frames over 10 s of a pan (no cross-fade: 0.5 s to 10.5 s).
-    app->elapsed = 0;
+    app->setElapsedSeconds(0);
     for (int i = 0; i < 30; ++i)
         app->frame(1.0f / 60);
-    const std::uint64_t start = app->pacing.framesDrawn;
+    const std::uint64_t start = app->framePacing().framesDrawn;
     for (int i = 0; i < 600; ++i)
         app->frame(1.0f / 60);
-    const std::uint64_t drawn = app->pacing.framesDrawn - start;
+    const std::uint64_t drawn = app->framePacing().framesDrawn - start;
     EXPECT_GE(drawn, 10u);   // the slideshow still moves
     EXPECT_LE(drawn, 100u);  // at most 8 steps a second with the focus
 
@@ -366,7 +366,7 @@ TEST_F(FramePacingTest, DrawsForEventsAndAnimationsAndOtherwiseAtSteps) {
     motion.motion.y = 5;
     app->handleEvent(motion);
     app->frame(1.0f / 60);
-    EXPECT_TRUE(app->pacing.drewLastFrame);
+    EXPECT_TRUE(app->framePacing().drewLastFrame);
 
     // Pointing at the sidebar's first entry starts a hover animation: every frame is drawn
     // until it settles, then drawing falls back to the slideshow's steps.
@@ -380,19 +380,19 @@ TEST_F(FramePacingTest, DrawsForEventsAndAnimationsAndOtherwiseAtSteps) {
     int inARow = 0;
     for (int i = 0; i < 20; ++i) {
         app->frame(1.0f / 60);
-        if (!app->pacing.drewLastFrame) break;
+        if (!app->framePacing().drewLastFrame) break;
         ++inARow;
     }
     EXPECT_EQ(inARow, 20);
     for (int i = 0; i < 120; ++i)
         app->frame(1.0f / 60);
-    const std::uint64_t settled = app->pacing.framesDrawn;
+    const std::uint64_t settled = app->framePacing().framesDrawn;
     for (int i = 0; i < 60; ++i)
         app->frame(1.0f / 60);
 #ifndef _WIN32
     // Not under Wine, where these 60 frames take several seconds of wall time and draw about
     // 20: some step still follows the wall clock rather than the frames' time (open work).
-    EXPECT_LE(app->pacing.framesDrawn - settled, 12u);
+    EXPECT_LE(app->framePacing().framesDrawn - settled, 12u);
 #else
     (void)settled;
 #endif
@@ -402,7 +402,7 @@ TEST_F(FramePacingTest, DrawsForEventsAndAnimationsAndOtherwiseAtSteps) {
 TEST_F(FramePacingTest, AWindowThatOthersCoverDrawsNothingUntilItShowsAgain) {
     // Windows never says that a window is covered; X11 without a compositor does.
     openSmall();
-    app->pacing.onDemand = true;
+    app->drawOnDemand(true);
     app->showPage(Page::skin);
     settle();
     int x = 0, y = 0, w = 0, h = 0;
@@ -428,22 +428,22 @@ TEST_F(FramePacingTest, AWindowThatOthersCoverDrawsNothingUntilItShowsAgain) {
     ASSERT_TRUE(runUntil([&] { return app->windowCover.covered(); }))
         << "the window system never said that the window is covered";
     // Nothing is drawn while covered: not for the slideshow's steps, nor for a change of state.
-    const std::uint64_t before = app->pacing.framesDrawn;
-    app->pacing.redraw = true;
+    const std::uint64_t before = app->framePacing().framesDrawn;
+    app->requestFrame();
     for (int i = 0; i < 120; ++i) {
         app->takeInput(0);
         app->frame(1.0f / 60);
     }
-    EXPECT_EQ(app->pacing.framesDrawn, before);
+    EXPECT_EQ(app->framePacing().framesDrawn, before);
 
     // Uncovered in part: drawn again at once, and the slideshow goes on.
     SDL_DestroyWindow(whole);
     EXPECT_TRUE(runUntil([&] { return !app->windowCover.covered(); }));
-    EXPECT_TRUE(app->pacing.drewLastFrame || drawsNext());
-    const std::uint64_t shown = app->pacing.framesDrawn;
+    EXPECT_TRUE(app->framePacing().drewLastFrame || drawsNext());
+    const std::uint64_t shown = app->framePacing().framesDrawn;
     for (int i = 0; i < 120; ++i)
         app->frame(1.0f / 60);
-    EXPECT_GT(app->pacing.framesDrawn, shown);
+    EXPECT_GT(app->framePacing().framesDrawn, shown);
     SDL_DestroyWindow(partly);
 }
 #endif

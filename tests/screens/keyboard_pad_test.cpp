@@ -208,7 +208,7 @@ TEST_F(KeyboardPadTest, KeyboardRoad) {
     key(SDLK_END);
     keys(SDLK_BACKSPACE, 9);
     typeText("Keys");
-    EXPECT_EQ(app->editor.profile.name, "Keys");
+    EXPECT_EQ(app->profileForm().profile.name, "Keys");
 
     // The version from its list: Enter opens it on the current setting, the arrows move, Enter
     // picks, and the focus is back on the button.
@@ -220,14 +220,14 @@ TEST_F(KeyboardPadTest, KeyboardRoad) {
     EXPECT_EQ(focused(), "1.2.0  (installed)");
     key(SDLK_RETURN);
     EXPECT_EQ(app->nav.dropDown, DropDownKind::closed);
-    EXPECT_EQ(app->editor.profile.version, "1.2.0");
+    EXPECT_EQ(app->profileForm().profile.version, "1.2.0");
     EXPECT_EQ(focused(), "Brickwald 1.2.0");
 
     // Space ticks Fullscreen.
     keys(SDLK_TAB, 4);
     ASSERT_EQ(focused(), "Fullscreen");
     key(SDLK_SPACE);
-    EXPECT_TRUE(app->editor.profile.fullscreen);
+    EXPECT_TRUE(app->profileForm().profile.fullscreen);
 
     // Escape closes a list and leaves the page alone.
     keys(SDLK_TAB, 2);

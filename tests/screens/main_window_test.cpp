@@ -71,9 +71,9 @@ TEST_F(LauncherWindowTest, NavigationEscapeAndTheCrashBadge) {
     // Clicking the selected item again does not reset the editor.
     nav("Profiles");
     ASSERT_EQ(app->nav.page, Page::profiles);
-    app->editor.profile.args = "--rd 16";
+    editForm([](ProfileForm& form) { form.profile.args = "--rd 16"; });
     nav("Profiles");
-    EXPECT_EQ(app->editor.profile.args, "--rd 16");
+    EXPECT_EQ(app->profileForm().profile.args, "--rd 16");
 }
 
 TEST_F(LauncherWindowTest, ProfileDropDownOpensWithoutPickingAndPicksLater) {
@@ -151,7 +151,7 @@ TEST_F(LauncherWindowTest, NewProfilePinnedToASnapshotIsSavedAndSelected) {
     click("New");
     ASSERT_EQ(app->nav.page, Page::profiles);
     EXPECT_TRUE(shows("New Profile"));
-    EXPECT_EQ(app->editor.editingIndex, -1);
+    EXPECT_EQ(app->profileForm().editingIndex, -1);
     EXPECT_FALSE(shows("Delete Profile"));
 
     // Replace the proposed name: click into the field, go to its end, erase, type.
@@ -164,30 +164,30 @@ TEST_F(LauncherWindowTest, NewProfilePinnedToASnapshotIsSavedAndSelected) {
     for (int i = 0; i < 11; ++i)
         press(keyBackspace);
     type("Snapshots");
-    EXPECT_EQ(app->editor.profile.name, "Snapshots");
+    EXPECT_EQ(app->profileForm().profile.name, "Snapshots");
 
     click("Latest release (1.2.0)");
     ASSERT_EQ(app->nav.dropDown, DropDownKind::version);
     EXPECT_TRUE(shows("Latest snapshot"));
     EXPECT_TRUE(shows("1.2.0  (installed)"));
     click("1.3-rc.1  (installed)");
-    EXPECT_EQ(app->editor.profile.version, "1.3-rc.1");
+    EXPECT_EQ(app->profileForm().profile.version, "1.3-rc.1");
     EXPECT_TRUE(shows("Brickwald 1.3-rc.1"));
 
     click("Hide while playing");
     ASSERT_EQ(app->nav.dropDown, DropDownKind::launcher);
     click("Keep open");
-    EXPECT_EQ(app->editor.profile.visibility, LauncherVisibility::keep);
+    EXPECT_EQ(app->profileForm().profile.visibility, LauncherVisibility::keep);
 
     // Tab goes from the name through the fields in order: game folder, width, height.
     tab();
     tab();
     tab();
     type("12a80");
-    EXPECT_EQ(app->editor.widthText, "1280");
+    EXPECT_EQ(app->profileForm().widthText, "1280");
     tab();
     type("720");
-    EXPECT_EQ(app->editor.heightText, "720");
+    EXPECT_EQ(app->profileForm().heightText, "720");
     screenshot("new-profile");
 
     click("Save Profile");
@@ -206,7 +206,7 @@ TEST_F(LauncherWindowTest, NewProfilePinnedToASnapshotIsSavedAndSelected) {
     // A second "New" while "New Profile" is taken proposes the next free name.
     addProfile("New Profile");
     click("New");
-    EXPECT_EQ(app->editor.profile.name, "New Profile (2)");
+    EXPECT_EQ(app->profileForm().profile.name, "New Profile (2)");
 }
 
 TEST_F(LauncherWindowTest, ValidationBlocksSaving) {
@@ -232,7 +232,7 @@ TEST_F(LauncherWindowTest, ValidationBlocksSaving) {
     };
     click("Edit");
     for (const Case& c : table) {
-        app->editor.profile.name = c.name;
+        editForm([&](ProfileForm& form) { form.profile.name = c.name; });
         frame();
         if (c.message.empty()) {
             for (const char* m :
@@ -249,9 +249,11 @@ TEST_F(LauncherWindowTest, ValidationBlocksSaving) {
     }
 
     // A width without a height saves neither; Enter saves a valid form.
-    app->editor.profile.name = "Renamed";
-    app->editor.widthText = "1920";
-    app->editor.heightText.clear();
+    editForm([](ProfileForm& form) {
+        form.profile.name = "Renamed";
+        form.widthText = "1920";
+        form.heightText.clear();
+    });
     frame();
     press(keyEnter);
     EXPECT_EQ(app->nav.page, Page::news);
@@ -266,7 +268,7 @@ TEST_F(LauncherWindowTest, DeleteAndCancel) {
     openOffline();
     click("Edit");
     EXPECT_FALSE(shows("Delete Profile"));  // the only profile
-    app->editor.profile.args = "--changed";
+    editForm([](ProfileForm& form) { form.profile.args = "--changed"; });
     click("Cancel");
     EXPECT_EQ(app->nav.page, Page::news);
     EXPECT_TRUE(app->profiles.currentProfile().args.empty());

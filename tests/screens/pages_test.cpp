@@ -108,11 +108,11 @@ NewsItem item(const std::string& version, const std::string& title, const std::s
 
 TEST_F(PagesTest, ReleaseNotesWithHeadingsBulletsAndLinksAndAnItemWithoutATitle) {
     openOffline();
-    app->news.items = {
+    app->newsFetched({
         item("1.2.0", "Deeper caves", "2025-03-14",
              "## What's new\n- Faster *loading*\n- See [the wiki](https://wiki.example/caves)"),
         item("1.3-rc.1", "", "2025-02-01", "", true),
-    };
+    });
     frame();
     frame();
     screenshot("notes");
@@ -193,7 +193,7 @@ TEST_F(PagesTest, FiftyItemsFromTheServiceShowThirtyInTheirOrder) {
     LauncherOptions options;
     options.apiBase = service.baseUrl();
     open(std::move(options));
-    ASSERT_TRUE(framesUntil([&] { return app->news.items.size() == 30; }));
+    ASSERT_TRUE(framesUntil([&] { return app->newsState().items.size() == 30; }));
     frame();
     screenshot("feed-top");
     EXPECT_TRUE(shows("News 1"));
@@ -326,8 +326,40 @@ TEST_F(PagesTest, ScrollingUpWhileTheGamePrintsStaysAndTheEndFollowsAgain) {
     const auto lines = gameLinesDrawn();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()->text, "  line 150");
-    EXPECT_EQ(app->logLines.lines.back().text.find("Brickwald closed") != std::string::npos, true);
+    EXPECT_EQ(app->logLinesCache().lines.back().text.find("Brickwald closed") != std::string::npos,
+              true);
     EXPECT_TRUE(findPart("Brickwald closed") != nullptr);
+}
+
+TEST_F(PagesTest, TheLogIsWrappedAgainOnlyWhenItOrThePageWidthChanges) {
+    openOffline();
+    nav("Log");
+    frame();
+    const LogLinesCache& lines = app->logLinesCache();
+    const std::uint64_t built = lines.rebuilds;
+    ASSERT_GT(built, 0u);
+    const float width = lines.width;
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(lines.rebuilds, built);
+
+    // A new line: wrapped in with the next frame, once.
+    app->log.logInfo("A line written after the page showed");
+    frame();
+    EXPECT_EQ(lines.rebuilds, built + 1);
+    ASSERT_FALSE(lines.lines.empty());
+    EXPECT_TRUE(lines.lines.back().text.ends_with("] A line written after the page showed"))
+        << lines.lines.back().text;
+    frame();
+    EXPECT_EQ(lines.rebuilds, built + 1);
+
+    // Half the GUI scale: twice the units across, wrapped once for them.
+    app->options.guiScaleRequest = 1;
+    frame();
+    EXPECT_EQ(lines.rebuilds, built + 2);
+    EXPECT_GT(lines.width, width);
+    frame();
+    EXPECT_EQ(lines.rebuilds, built + 2);
 }
 
 TEST_F(PagesTest, UpdateCardInEveryStateAndTheRestartButton) {
@@ -470,10 +502,10 @@ TEST_F(PagesTest, GuiScalesOneToThree) {
         SCOPED_TRACE(scale);
         openOffline(scale == 3 ? 1280 : 1100, scale == 3 ? 780 : 680, scale);
         ASSERT_EQ(app->ui.guiScale, scale);
-        app->news.items = {item("1.2.0", "Deeper caves", "2025-03-14",
-                                "## What's new\n- Faster *loading*\n- A longer line of notes that "
-                                "wraps when the column is narrow enough to need it"),
-                           item("1.1.0", "", "2025-01-02", "Fixes.")};
+        app->newsFetched({item("1.2.0", "Deeper caves", "2025-03-14",
+                               "## What's new\n- Faster *loading*\n- A longer line of notes that "
+                               "wraps when the column is narrow enough to need it"),
+                          item("1.1.0", "", "2025-01-02", "Fixes.")});
         driveSelfUpdate(SelfUpdatePhase::Ready);
         crashTheGame();
         app->showPage(Page::news);

@@ -144,6 +144,15 @@ protected:
         app->input.text = text;
         frame();
     }
+    // Changes the profile editor's form as its fields do: the changed form goes back to the
+    // application as the editor's request.
+    void editForm(const std::function<void(ProfileForm&)>& change) {
+        ProfileForm form = app->profileForm();
+        change(form);
+        ScreenRequests edit;
+        edit.editedForm = std::move(form);
+        app->applyRequests(edit);
+    }
     // Runs frames until `done` holds or `seconds` pass.
     bool framesUntil(const std::function<bool()>& done, double seconds = 90) {
         const auto end = std::chrono::steady_clock::now() +
