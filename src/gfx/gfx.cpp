@@ -158,8 +158,6 @@ void Gfx::shutdown() {
     sdl = nullptr;
     window = nullptr;
     initialised = false;
-    renderer.vertices = {};
-    renderer.commands = {};
 }
 
 void Gfx::outputSize(int& widthPx, int& heightPx) const {
@@ -239,8 +237,7 @@ bool Gfx::restoreBackdrop(const PixelRect& area) {
 void Gfx::releaseFrameMemory() {
     lastFrame = DrawnBatch{};
     backdropPixels = {};
-    renderer.vertices = {};
-    renderer.commands = {};
+    renderer.releaseMemory();
     wholeFrameNext = true;
 }
 

@@ -235,6 +235,54 @@ void blendFill(void* target, int pitch, int x, int y, int w, int h, std::uint8_t
     }
 }
 
+void blendRgbaRow(const std::uint32_t* rgba, std::uint32_t* target, int n, std::uint8_t alpha) {
+    int i = 0;
+#if BRICKWALD_OVERLAY_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i mod = _mm_set1_epi16(alpha);
+    const auto div255 = [&](__m128i x) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    // Two pixels: s as R, G, B, A and d as B, G, R, X in 16-bit lanes. A colour times an alpha
+    // of 255 divided by 255 is the colour, so the premultiplying needs no test.
+    const auto half = [&](__m128i s, __m128i d) {
+        s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 0, 1, 2)),
+                                _MM_SHUFFLE(3, 0, 1, 2));
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)),
+                                        _MM_SHUFFLE(3, 3, 3, 3));
+        a = div255(_mm_mullo_epi16(a, mod));
+        const __m128i c = div255(_mm_mullo_epi16(s, a));
+        return _mm_add_epi16(c, div255(_mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+    };
+    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
+        const __m128i out =
+            _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_and_si128(out, colours));
+    }
+#endif
+    for (; i < n; ++i) {
+        std::uint8_t s[4];
+        std::memcpy(s, rgba + i, 4);
+        const std::uint32_t a = s[3] * std::uint32_t{alpha} / 255;
+        std::uint32_t r = s[0], g = s[1], b = s[2];
+        if (a < 255) {
+            r = r * a / 255;
+            g = g * a / 255;
+            b = b * a / 255;
+        }
+        const std::uint32_t d = target[i];
+        const std::uint32_t rest = 255 - a;
+        target[i] = (r + ((d >> 16) & 0xFF) * rest / 255) << 16 |
+                    (g + ((d >> 8) & 0xFF) * rest / 255) << 8 | (b + (d & 0xFF) * rest / 255);
+    }
+}
+
 void blendOverlay(const Overlay& overlay, void* target, int targetW, int targetH, int pitch, int x,
                   int y) {
     if (!overlay.valid() || target == nullptr) return;

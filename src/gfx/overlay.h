@@ -49,6 +49,12 @@ Overlay makeDarkenOverlay(int width, int height, std::span<const std::uint8_t> r
 void blendFill(void* target, int pitch, int x, int y, int w, int h, std::uint8_t r, std::uint8_t g,
                std::uint8_t b, std::uint8_t a);
 
+// Blends a row of n RGBA pixels (R, G, B, A in memory) onto n XRGB pixels at `alpha`, as SDL's
+// blit of an RGBA surface with a modulated alpha does in its blend mode: the pixel's alpha becomes
+// a * alpha / 255, the colour is premultiplied by it unless it is 255, and each channel becomes
+// c + d * (255 - a) / 255, every division rounded down; the padding byte becomes 0.
+void blendRgbaRow(const std::uint32_t* rgba, std::uint32_t* target, int n, std::uint8_t alpha);
+
 // Blends overlay onto XRGB pixels of targetW x targetH (pitch in bytes) with its top left corner
 // at pixel (x, y); what falls outside the target is left out.
 void blendOverlay(const Overlay& overlay, void* target, int targetW, int targetH, int pitch, int x,

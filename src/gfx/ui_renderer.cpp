@@ -11,6 +11,12 @@
 
 namespace launcher {
 
+void UiRenderer::releaseMemory() {
+    vertices = {};
+    commands = {};
+    scratch_ = {};
+}
+
 void UiRenderer::beginFrame(int widthPx, int heightPx) {
     vertices.clear();
     commands.clear();
@@ -112,6 +118,79 @@ void fillOntoWindow(SDL_Surface* surface, const UiVertex& corner, const SDL_Rect
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
+// A quad of an RGBA picture that SDL's software back end would stretch into a scratch surface of
+// the drawn size and then blit with the quad's alpha (a white quad at part alpha, drawn blended,
+// scaled, without a scissor, wholly inside the window's pixels). `source` and `drawn` get the
+// rectangles SDL would use.
+bool quadIsStretchedBlend(const UiVertex* quad, SDL_Texture* texture, const SDL_Surface* surface,
+                          SDL_Rect& source, SDL_Rect& drawn) {
+    const UiVertex& topLeft = quad[0];
+    const UiVertex& bottomRight = quad[2];
+    if (topLeft.a == 255 || (topLeft.r & topLeft.g & topLeft.b) != 255) return false;
+    Uint32 format = 0;
+    int texW = 0, texH = 0;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    if (SDL_QueryTexture(texture, &format, nullptr, &texW, &texH) != 0 ||
+        format != SDL_PIXELFORMAT_RGBA32 || SDL_GetTextureBlendMode(texture, &blend) != 0 ||
+        blend != SDL_BLENDMODE_BLEND) {
+        return false;
+    }
+    // As SDL turns the quad into a copy: texel rectangle rounded down, then clipped to the texture;
+    // the drawn rectangle rounded down.
+    const SDL_Rect texel{static_cast<int>(topLeft.u * static_cast<float>(texW)),
+                         static_cast<int>(topLeft.v * static_cast<float>(texH)), 0, 0};
+    SDL_Rect wanted = texel;
+    wanted.w =
+        static_cast<int>(bottomRight.u * static_cast<float>(texW) - static_cast<float>(texel.x));
+    wanted.h =
+        static_cast<int>(bottomRight.v * static_cast<float>(texH) - static_cast<float>(texel.y));
+    if (wanted.w <= 0 || wanted.h <= 0) return false;
+    const SDL_Rect whole{0, 0, texW, texH};
+    if (!SDL_IntersectRect(&wanted, &whole, &source)) return false;
+    drawn = {static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
+             static_cast<int>(bottomRight.x - topLeft.x),
+             static_cast<int>(bottomRight.y - topLeft.y)};
+    if (drawn.w <= 0 || drawn.h <= 0 || (drawn.w == source.w && drawn.h == source.h)) return false;
+    return drawn.x >= 0 && drawn.y >= 0 && drawn.x + drawn.w <= surface->w &&
+           drawn.y + drawn.h <= surface->h;
+}
+
+// Stretches the picture's texels as SDL does (its own bilinear stretch, into a scratch buffer
+// kept between frames instead of a surface made and cleared for every draw) and blends them onto
+// the window's pixels at the quad's alpha. False when the texture cannot be read: SDL draws it.
+bool stretchedBlendOntoWindow(SDL_Surface* surface, SDL_Texture* texture, const SDL_Rect& source,
+                              const SDL_Rect& drawn, std::uint8_t alpha,
+                              std::vector<std::uint32_t>& scratch) {
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &texels, &pitch) != 0) return false;
+    int texW = 0, texH = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH);
+    scratch.resize(static_cast<std::size_t>(drawn.w) * static_cast<std::size_t>(drawn.h));
+    SDL_Surface* from =
+        SDL_CreateRGBSurfaceWithFormatFrom(texels, texW, texH, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(scratch.data(), drawn.w, drawn.h, 32,
+                                                         drawn.w * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Rect texelArea = source;
+    const bool stretched = from != nullptr && to != nullptr &&
+                           SDL_SoftStretchLinear(from, &texelArea, to, nullptr) == 0;
+    SDL_FreeSurface(to);
+    SDL_FreeSurface(from);
+    SDL_UnlockTexture(texture);
+    if (!stretched) return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    auto* rows = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < drawn.h; ++y) {
+        auto* target = reinterpret_cast<std::uint32_t*>(
+                           rows + static_cast<std::ptrdiff_t>(drawn.y + y) * surface->pitch) +
+                       drawn.x;
+        blendRgbaRow(scratch.data() + static_cast<std::size_t>(y) * drawn.w, target, drawn.w,
+                     alpha);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return true;
+}
+
 void blendOntoWindow(SDL_Renderer* renderer, const DrawCommand& command) {
     SDL_Surface* surface = windowPixels(renderer);
     if (surface == nullptr) return;
@@ -170,10 +249,11 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
     if (renderer == nullptr || atlas == nullptr) return;
     int atlasW = 0, atlasH = 0;
     SDL_Surface* pixels = nullptr;  // where solid quads are filled by the CPU
-    if (fillsOnCpu && SDL_QueryTexture(atlas, nullptr, nullptr, &atlasW, &atlasH) == 0) {
+    if (blendsOnCpu && SDL_QueryTexture(atlas, nullptr, nullptr, &atlasW, &atlasH) == 0) {
         pixels = windowPixels(renderer);
     }
     std::vector<UiVertex> picked;  // with `within`: the command's quads that reach into it
+    bool blended = false;          // a picture was stretched into the scratch buffer
     for (std::size_t i = from; i < std::min(to, commands.size()); ++i) {
         const DrawCommand& command = commands[i];
         if (command.overlay != nullptr) {
@@ -222,6 +302,28 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
                                   reinterpret_cast<const SDL_Color*>(&from->r), sizeof(UiVertex),
                                   &from->u, sizeof(UiVertex), n, nullptr, 0, 0);
         };
+        if (pixels != nullptr && command.texture != nullptr && !command.replace &&
+            command.scissor.w == 0) {
+            // A picture drawn at part alpha: stretched and blended here, in order with the rest.
+            int run = 0;
+            for (int q = 0; q + 6 <= count; q += 6) {
+                SDL_Rect source, drawn;
+                if (!quadIsStretchedBlend(first + q, command.texture, pixels, source, drawn)) {
+                    continue;
+                }
+                queue(first + run, q - run);
+                SDL_RenderFlush(renderer);
+                if (stretchedBlendOntoWindow(pixels, command.texture, source, drawn, first[q].a,
+                                             scratch_)) {
+                    blended = true;
+                } else {
+                    queue(first + q, 6);
+                }
+                run = q + 6;
+            }
+            queue(first + run, count - run);
+            continue;
+        }
         if (pixels == nullptr || command.texture != nullptr) {
             queue(first, count);
             continue;
@@ -240,6 +342,8 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
         queue(first + run, count - run);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
+    // A backdrop drawn without a cross-fade needs no scratch buffer until the next one.
+    if (!blended && from < backdropEnd && to >= backdropEnd) scratch_ = {};
 }
 
 }  // namespace launcher

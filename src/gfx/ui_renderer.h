@@ -66,9 +66,13 @@ struct UiRenderer {
     // frame_damage.h); 0 when no backdrop was marked.
     std::size_t backdropEnd = 0;
     // Where overlays can be blended onto the window's pixels, the atlas's solid-colour quads are
-    // filled there by the CPU too, with the arithmetic of SDL's own fill (the same pixels, at a
-    // fraction of its time). Off: SDL fills them (tests compare the two).
-    bool fillsOnCpu = true;
+    // filled there by the CPU too, and pictures drawn at part alpha are blended there, with the
+    // arithmetic of SDL's own fill and blit (the same pixels, at a fraction of its time). Off: SDL
+    // draws them (tests compare the two).
+    bool blendsOnCpu = true;
+
+    // Lets go of the batch's memory and the scratch buffer (while the window is hidden).
+    void releaseMemory();
 
     // Empties the batch, drops the scissor and the backdrop mark and records the frame's pixel
     // size.
@@ -106,6 +110,9 @@ struct UiRenderer {
 private:
     // The last command holding a quad that replaces the whole frame without a scissor.
     bool coveringCommand(std::size_t& index) const;
+    // The stretched texels of a picture blended by the CPU, kept from frame to frame while a
+    // cross-fade lasts.
+    mutable std::vector<std::uint32_t> scratch_;
 };
 
 // Whether a software renderer draws onto a window surface that overlays can be blended onto

@@ -298,7 +298,7 @@ TEST_F(GfxTest, SolidQuadsFilledByTheCpuMatchSdlsFills) {
     ASSERT_TRUE(picture.valid());
     constexpr float kWhite = 1.5f / 4;  // the middle of texel (1, 1)
     const auto drawn = [&](bool onCpu) {
-        gfx.renderer.fillsOnCpu = onCpu;
+        gfx.renderer.blendsOnCpu = onCpu;
         gfx.renderer.beginFrame(640, 480);
         gfx.renderer.addQuad(0, 0, 640, 480, 0, 0, 1, 1, 0xFFFFFFFF, picture.handle);
         for (int a = 1; a < 256; ++a) {
@@ -328,8 +328,90 @@ TEST_F(GfxTest, SolidQuadsFilledByTheCpuMatchSdlsFills) {
     for (std::size_t i = 0; i < bySdl.pixels.size(); ++i)
         differ += bySdl.pixels[i] != byCpu.pixels[i] ? 1 : 0;
     EXPECT_EQ(differ, 0u);
-    gfx.renderer.fillsOnCpu = true;
+    gfx.renderer.blendsOnCpu = true;
     destroyTexture(picture);
+}
+
+TEST_F(GfxTest, PicturesAtPartAlphaBlendedByTheCpuMatchSdlsBlit) {
+    // An opaque picture in its blended form, stretched and drawn at every eighth alpha over
+    // another picture, at several sizes and places inside the window, against SDL drawing the
+    // same quads; a quad reaching out of the window is left to SDL.
+    if (!overlayTargetFits(gfx.softwareFormat)) {
+        GTEST_SKIP() << "the window's pixels are not 32-bit XRGB here: SDL blends every picture";
+    }
+    constexpr int kW = 97, kH = 61;
+    std::vector<std::uint8_t> rgba(kW * kH * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 53 + i / 388 * 29) % 256);
+    std::vector<std::uint8_t> below(640 * 480 * 4);
+    for (std::size_t i = 0; i < below.size(); ++i)
+        below[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 89 + i / 2560 * 37) % 256);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    gfx.atlasTexture = createTexture(gfx, 1, 1, white, false);
+    Texture back = createTexture(gfx, 640, 480, below, false);
+    Texture picture = createPictureTexture(gfx, kW, kH, rgba);
+    ASSERT_TRUE(back.valid());
+    ASSERT_TRUE(picture.opaque);
+    ASSERT_TRUE(setPictureOpaque(gfx, picture, false));  // RGBA, as a cross-fade draws it
+    const auto drawn = [&](bool onCpu) {
+        gfx.renderer.blendsOnCpu = onCpu;
+        gfx.renderer.beginFrame(640, 480);
+        gfx.renderer.addQuad(0, 0, 640, 480, 0, 0, 1, 1, 0xFFFFFFFF, back.handle);
+        int place = 0;
+        for (int a = 7; a < 255; a += 8, ++place) {
+            const float x = static_cast<float>((place * 71) % 400) + 0.6f;
+            const float y = static_cast<float>((place * 43) % 300);
+            const float w = 120.0f + static_cast<float>(place * 13 % 90);
+            const float h = 70.0f + static_cast<float>(place * 7 % 60);
+            gfx.renderer.addQuad(x, y, w, h, 0.05f, 0.1f, 0.93f, 0.97f,
+                                 0xFFFFFF00 | static_cast<std::uint32_t>(a), picture.handle);
+        }
+        gfx.renderer.addQuad(600, 400, 100, 100, 0, 0, 1, 1, 0xFFFFFF80, picture.handle);
+        gfx.flush();
+        return gfx.readPixels();
+    };
+    const Image bySdl = drawn(false);
+    const Image byCpu = drawn(true);
+    ASSERT_EQ(bySdl.width, 640);
+    ASSERT_EQ(byCpu.width, 640);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < bySdl.pixels.size(); ++i)
+        differ += bySdl.pixels[i] != byCpu.pixels[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0u);
+    gfx.renderer.blendsOnCpu = true;
+    destroyTexture(picture);
+    destroyTexture(back);
+}
+
+TEST(BlendRgbaRow, EveryAlphaOfPixelAndDrawAsSdlsBlit) {
+    // The four-at-a-time blend against SDL's per-pixel formula, over pixels of every alpha.
+    std::vector<std::uint32_t> source(259);
+    std::vector<std::uint32_t> below(259);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const auto v = static_cast<std::uint32_t>(i);
+        source[i] =
+            (v % 256) << 24 | ((v * 7) % 256) << 16 | ((v * 13) % 256) << 8 | (v * 29) % 256;
+        below[i] = 0xAA000000u | ((v * 31) % 256) << 16 | ((v * 3) % 256) << 8 | (255 - v % 256);
+    }
+    for (const std::uint8_t alpha : {0, 1, 77, 128, 254, 255}) {
+        std::vector<std::uint32_t> got = below;
+        blendRgbaRow(source.data(), got.data(), static_cast<int>(got.size()), alpha);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            std::uint8_t s[4];
+            std::memcpy(s, &source[i], 4);
+            const std::uint32_t a = s[3] * std::uint32_t{alpha} / 255;
+            std::uint32_t c[3] = {s[0], s[1], s[2]};  // R, G, B
+            if (a < 255) {
+                for (std::uint32_t& x : c)
+                    x = x * a / 255;
+            }
+            const std::uint32_t d = below[i];
+            const std::uint32_t want = (c[0] + ((d >> 16) & 0xFF) * (255 - a) / 255) << 16 |
+                                       (c[1] + ((d >> 8) & 0xFF) * (255 - a) / 255) << 8 |
+                                       (c[2] + (d & 0xFF) * (255 - a) / 255);
+            ASSERT_EQ(got[i], want) << "pixel " << i << " at alpha " << int{alpha};
+        }
+    }
 }
 
 }  // namespace
