@@ -277,6 +277,24 @@ TEST_F(GfxTest, PresentIsPacedToTheDisplay) {
     EXPECT_GE(seconds, 9 * gfx.refreshInterval * 0.9);
 }
 
+// 640 x 480 opaque RGBA pixels of varied colours.
+std::vector<std::uint8_t> variedOpaquePicture() {
+    std::vector<std::uint8_t> pixels(640 * 480 * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 89 + i / 2560 * 37) % 256);
+    return pixels;
+}
+
+// How many bytes of two 640 x 480 frames differ (all of them when one is missing).
+std::size_t differingBytes(const Image& a, const Image& b) {
+    if (a.width != 640 || b.width != 640 || a.pixels.size() != b.pixels.size())
+        return ~std::size_t{0};
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        differ += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    return differ;
+}
+
 TEST_F(GfxTest, SolidQuadsFilledByTheCpuMatchSdlsFills) {
     // The atlas's solid-colour quads filled on the window's pixels against SDL's own fills of
     // the same quads: every alpha over a varied picture, with and without a scissor, at
@@ -285,9 +303,7 @@ TEST_F(GfxTest, SolidQuadsFilledByTheCpuMatchSdlsFills) {
     if (!overlayTargetFits(gfx.softwareFormat)) {
         GTEST_SKIP() << "the window's pixels are not 32-bit XRGB here: SDL fills every quad";
     }
-    std::vector<std::uint8_t> below(640 * 480 * 4);
-    for (std::size_t i = 0; i < below.size(); ++i)
-        below[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 89 + i / 2560 * 37) % 256);
+    const std::vector<std::uint8_t> below = variedOpaquePicture();
     // A 4 x 4 atlas: white in the middle texels, a colour in the corner one.
     std::vector<std::uint8_t> atlas(4 * 4 * 4, 255);
     atlas[0] = 200;
@@ -320,14 +336,7 @@ TEST_F(GfxTest, SolidQuadsFilledByTheCpuMatchSdlsFills) {
         gfx.flush();
         return gfx.readPixels();
     };
-    const Image bySdl = drawn(false);
-    const Image byCpu = drawn(true);
-    ASSERT_EQ(bySdl.width, 640);
-    ASSERT_EQ(byCpu.width, 640);
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < bySdl.pixels.size(); ++i)
-        differ += bySdl.pixels[i] != byCpu.pixels[i] ? 1 : 0;
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(differingBytes(drawn(false), drawn(true)), 0u);
     gfx.renderer.blendsOnCpu = true;
     destroyTexture(picture);
 }
@@ -343,9 +352,7 @@ TEST_F(GfxTest, PicturesAtPartAlphaBlendedByTheCpuMatchSdlsBlit) {
     std::vector<std::uint8_t> rgba(kW * kH * 4);
     for (std::size_t i = 0; i < rgba.size(); ++i)
         rgba[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 53 + i / 388 * 29) % 256);
-    std::vector<std::uint8_t> below(640 * 480 * 4);
-    for (std::size_t i = 0; i < below.size(); ++i)
-        below[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 89 + i / 2560 * 37) % 256);
+    const std::vector<std::uint8_t> below = variedOpaquePicture();
     const std::uint8_t white[4] = {255, 255, 255, 255};
     gfx.atlasTexture = createTexture(gfx, 1, 1, white, false);
     Texture back = createTexture(gfx, 640, 480, below, false);
@@ -370,14 +377,7 @@ TEST_F(GfxTest, PicturesAtPartAlphaBlendedByTheCpuMatchSdlsBlit) {
         gfx.flush();
         return gfx.readPixels();
     };
-    const Image bySdl = drawn(false);
-    const Image byCpu = drawn(true);
-    ASSERT_EQ(bySdl.width, 640);
-    ASSERT_EQ(byCpu.width, 640);
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < bySdl.pixels.size(); ++i)
-        differ += bySdl.pixels[i] != byCpu.pixels[i] ? 1 : 0;
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(differingBytes(drawn(false), drawn(true)), 0u);
     gfx.renderer.blendsOnCpu = true;
     destroyTexture(picture);
     destroyTexture(back);
