@@ -17,7 +17,7 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # System headers that only the platform layer and the HTTP implementations may use.
 OS_HEADERS = re.compile(r'^(windows\.h|winhttp\.h|unistd\.h|fcntl\.h|poll\.h|spawn\.h|dirent\.h|'
-                        r'signal\.h|sys/.*|curl/.*)$')
+                        r'dlfcn\.h|signal\.h|sys/.*|curl/.*)$')
 OS_ALLOWED = ('platform/', 'net/http_curl.cpp', 'net/http_winhttp.cpp')
 # SDL's headers: the drawing level and above (gfx/ names it), and the window's covered state and
 # native handle, which the platform layer builds as a library of their own (launcher_window_cover)

@@ -4,11 +4,12 @@
 set -euo pipefail
 . "$(dirname "$0")/lib/fail-loudly.sh"
 
-# Building and running the launcher and its tools.
+# Building and running the launcher and its tools. libcurl4 is named itself: the launcher loads
+# it at run time instead of linking it, so only its headers (the -dev package) are needed to build.
 run_packages=(
   g++ cmake ninja-build pkg-config ca-certificates
   libsodium-dev nlohmann-json3-dev libstb-dev libenet-dev libsdl2-dev libx11-dev
-  libcurl4-openssl-dev libminizip-dev zlib1g-dev libssl-dev libcpp-httplib-dev
+  libcurl4 libcurl4-openssl-dev libminizip-dev zlib1g-dev libssl-dev libcpp-httplib-dev
   python3 python3-fonttools python3-pil xdg-utils zip
 )
 # The test suite: GoogleTest, real archive tools, a virtual display and X input for window tests,

@@ -160,12 +160,13 @@ public:
     // A folder others could change is not used at all (dataFolderUsable), and the run is offline.
     void openLauncherLog();
     // Refuses an unsafe account server address (logged; false), else loads the trusted keys and
-    // creates the HTTP and account service clients; an unusable HTTP client means offline.
+    // creates the HTTP and account service clients (without asking whether the HTTP client works).
     bool setUpServices();
     // Starts SDL, the window and the renderer, loads the art. False (logged) on failure. Not
     // called in headless mode.
     bool openWindow();
-    // Profiles, installed versions, saved login and news; then, unless offline, the first jobs.
+    // Profiles, installed versions, saved login and news; then, unless offline, the first jobs:
+    // whether the HTTP client works (an unusable one makes the run offline), then the exchanges.
     void prepareFirstState();
     // Cancels the player's download and saves the profiles. Returns the process exit code.
     int shutDown();

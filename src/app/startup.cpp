@@ -54,12 +54,10 @@ bool LauncherApp::setUpServices() {
         return false;
     }
     trustedKeys = loadTrustedKeys();
+    // Whether the client works is asked later, from a job (prepareFirstState): on Linux the
+    // question loads the network library, which nothing before the first frame needs.
     http = makeHttp("Brickwald-Launcher/" + selfUpdate.view().launcherVersion);
     accountClient = std::make_unique<AccountClient>(*http, options.apiBase);
-    if (std::string reason; !http->available(reason)) {
-        log.logError(reason);
-        options.offline = true;
-    }
     return true;
 }
 
@@ -155,12 +153,27 @@ void LauncherApp::prepareFirstState() {
     if (dataFolderUsable) loadSavedLogin();
     rebuildNews();
 
-    if (options.offline) {
+    const auto stayOffline = [this] {
         connectivity.note(ApiErrorKind::Unreachable);
         if (signIn.view().phase == SignInPhase::saved) signIn.keepOffline();
         log.logInfo("Offline: nothing will be fetched");
+    };
+    if (options.offline) {
+        stayOffline();
         return;
     }
+    // The first job asks whether the HTTP client works, off the UI thread (on Linux the question
+    // loads the network library). When it does not, its completion makes the run offline as an
+    // offline start is; the exchanges posted behind it fail with the same sentence.
+    workers.general.post([this, client = http.get(), stayOffline]() -> Completion {
+        std::string reason;
+        if (client->available(reason)) return {};
+        return [this, reason, stayOffline] {
+            log.logError(reason);
+            options.offline = true;
+            stayOffline();
+        };
+    });
     if (signIn.view().phase == SignInPhase::saved) refreshAccount();
     fetchManifests(false);
     fetchNews();

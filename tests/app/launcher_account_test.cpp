@@ -1,11 +1,13 @@
 // The login that lasts between runs: a headless launcher starts with a saved login, refreshes it
 // against the stand-in account service, and shows each outcome in the play bar's account box and
 // on the sign-in screen; logging out forgets it on disk too.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/account_support.h"
+#include "net/http_curl.h"
 #include "ui/palette.h"
 
 namespace launcher {
@@ -165,6 +167,91 @@ TEST_F(SavedLoginAtStart, OfflineRunKeepsTheLoginWithoutAsking) {
     app->frame(0.05f);
     app.reset();
     EXPECT_EQ(requestsTo("/v1/auth/refresh"), 0);
+    EXPECT_EQ(loadAccount(accountFile()).tokens.refreshToken, saved.refreshToken);
+}
+
+// Each test runs in a process of its own, which has not loaded libcurl before the launcher does.
+bool curlLoaded() {
+    void* handle = ::dlopen(kCurlLibraryFile, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) ::dlclose(handle);
+    return handle != nullptr;
+}
+
+// A headless launcher on `dataDir` and the service at `apiBase`, started up to its clients: the
+// log and setUpServices, not yet prepareFirstState.
+std::unique_ptr<LauncherApp> launcherWithClients(const fs::path& dataDir,
+                                                 const std::string& apiBase) {
+    LauncherOptions options;
+    options.dataDir = dataDir;
+    options.apiBase = apiBase;
+    auto app = std::make_unique<LauncherApp>(std::move(options), true);
+    app->openLauncherLog();
+    EXPECT_TRUE(app->setUpServices());
+    return app;
+}
+
+TEST_F(SavedLoginAtStart, AnOfflineRunNeverLoadsTheNetworkLibraryAndAnOnlineOneFromItsFirstJob) {
+    serve();
+    saveServiceLogin();
+    ASSERT_FALSE(curlLoaded()) << "this test program links libcurl";
+    auto app = startApp(true);
+    for (int i = 0; i < 5; ++i)
+        app->frame(0.05f);
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::savedOffline);
+    EXPECT_FALSE(curlLoaded());
+    app.reset();
+
+    // Online: setting up the clients loads nothing; the first job does.
+    app = launcherWithClients(dir / "data", service.baseUrl());
+    EXPECT_FALSE(curlLoaded());
+    app->prepareFirstState();
+    ASSERT_TRUE(
+        runFramesUntil(*app, [&] { return app->signIn.view().phase != SignInPhase::saved; }));
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::signedIn);
+    EXPECT_TRUE(curlLoaded());
+}
+
+TEST_F(SavedLoginAtStart, ANetworkLibraryThatCannotBeLoadedPlaysOfflineAndKeepsTheLogin) {
+    serve();
+    const AccountTokens saved = saveServiceLogin();
+    ASSERT_FALSE(service.admin("DELETE", "/admin/requests").is_null());
+    auto app = launcherWithClients(dir / "data", service.baseUrl());
+    // The clients of a launcher whose libcurl cannot be loaded.
+    app->accountClient.reset();
+    app->http = makeCurlHttp("Brickwald-Launcher/test", "libbrickwald-absent.so.4");
+    app->accountClient = std::make_unique<AccountClient>(*app->http, app->options.apiBase);
+    app->prepareFirstState();
+    // Online until the first job's answer: the saved login is being checked, the manifests are
+    // asked for.
+    EXPECT_FALSE(app->options.offline);
+    EXPECT_GT(app->play.view().pendingManifests, 0);
+
+    ASSERT_TRUE(runFramesUntil(*app, [&] {
+        return app->options.offline && app->play.view().pendingManifests == 0 &&
+               !app->workers.general.busy();
+    }));
+    std::string reason;
+    ASSERT_FALSE(app->http->available(reason));
+    EXPECT_TRUE(logHas(*app,
+                       "The network library could not be started (libbrickwald-absent.so.4 "
+                       "could not be loaded: "));
+    EXPECT_TRUE(logHas(*app, reason));
+    EXPECT_TRUE(logHas(*app, "Offline: nothing will be fetched"));
+    // The refresh posted behind the question failed with the same sentence.
+    EXPECT_TRUE(logHas(*app, "Can't reach the account server (" + reason + "): playing offline"));
+    EXPECT_FALSE(app->isOnline());
+    EXPECT_EQ(app->signIn.view().phase, SignInPhase::savedOffline);
+    EXPECT_NE(findText(drawnAccountTexts(*app), "Offline: servers won't let you in"), nullptr);
+    EXPECT_EQ(app->accountBox->read().refreshToken, saved.refreshToken);
+    EXPECT_EQ(app->playStatus(), "Offline, and nothing is installed yet");
+
+    // Offline from then on: later frames post nothing, and nothing reached the service.
+    for (int i = 0; i < 5; ++i)
+        app->frame(0.05f);
+    EXPECT_FALSE(app->workers.general.busy());
+    app.reset();
+    const nlohmann::json requests = service.admin("GET", "/admin/requests");
+    EXPECT_TRUE(requests["requests"].empty()) << requests.dump();
     EXPECT_EQ(loadAccount(accountFile()).tokens.refreshToken, saved.refreshToken);
 }
 
