@@ -1,6 +1,7 @@
-// Zip archives through minizip, on every core. This thread reads the central directory in its
-// order, checks each member (name, type, method, limits) and creates its file, exactly as one
-// thread would; the members' bytes are then inflated, checked (minizip's CRC-32 at the end),
+// Zip archives through minizip, on every usable core (the process's affinity may allow fewer than
+// the machine has: more threads than that only take turns). This thread reads the central directory
+// in its order, checks each member (name, type, method, limits) and creates its file, exactly as
+// one thread would; the members' bytes are then inflated, checked (minizip's CRC-32 at the end),
 // written and hashed by a pool of threads, each with its own reader of the archive, since zip
 // members are independent of each other.
 //
@@ -24,6 +25,7 @@
 
 #include "base/work_pool.h"
 #include "crypto/crypto.h"
+#include "platform/processors.h"
 #include "release/archive.h"
 
 namespace launcher {
@@ -199,7 +201,7 @@ public:
     ParallelInflate(const std::filesystem::path& archive, const UnpackLimits& limits)
         : archive_(archive),
           limits_(limits),
-          readers_(std::min(WorkPool::hardwareThreads(), kMaxThreads)),
+          readers_(std::min(platform::usableProcessors(), kMaxThreads)),
           pool_(readers_.size(), readers_.size() * 2) {}
 
     // Hands a member to the pool; waits while the pool has enough waiting.
