@@ -6,6 +6,8 @@
 // its SHA-512, as an install does.
 //
 // Usage: unpack_bench [MEGABYTES] [ROUNDS]   (default 200 and 5). Needs tar and zip/unzip on PATH.
+// On a shared machine with many cores, pin it to the cores it should use (`taskset -c 2,3
+// unpack_bench` for two): the tools and ours then run on the same two.
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processors.h"
 #include "release/archive.h"
 #include "release/installed_files.h"
 #include "support/run_program.h"
@@ -188,8 +191,9 @@ int main(int argc, char** argv) {
 
     const double tarMedian = median(tarTime);
     const double unzipMedian = median(unzipTime);
-    std::printf("medians of %d rounds, %u hardware threads\n", rounds,
-                std::thread::hardware_concurrency());
+    // The zip's pool follows the processors this process may use (`taskset -c 2,3` gives 2).
+    std::printf("medians of %d rounds, %zu usable processors of %u\n", rounds,
+                launcher::platform::usableProcessors(), std::thread::hardware_concurrency());
     std::printf("tar.gz: ours %.3f s (listing %.3f s), tar xzf %.3f s, ratio %.2f (%.2f)\n",
                 median(oursTgz), median(oursTgzListed), tarMedian, median(oursTgz) / tarMedian,
                 median(oursTgzListed) / tarMedian);

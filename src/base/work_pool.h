@@ -39,11 +39,6 @@ public:
     WorkPool(const WorkPool&) = delete;
     WorkPool& operator=(const WorkPool&) = delete;
 
-    // The number of threads on this machine, at least 1.
-    static std::size_t hardwareThreads() {
-        return std::max<unsigned>(std::thread::hardware_concurrency(), 1u);
-    }
-
     std::size_t maxThreads() const { return maxThreads_; }
 
     // Queues a job, first waiting while `maxQueued` jobs wait for a thread. A failure to start a

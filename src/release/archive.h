@@ -4,8 +4,9 @@
 //
 // Memory stays bounded whatever the archive's size: members are streamed to disk in pieces. A
 // tar.gz takes one 256 KiB read buffer, the inflate window and a 512-byte tar header, and its
-// writing thread's blocks; a zip takes as much per thread inflating its members (one per core,
-// at most 8), and a bounded number of members waiting for one.
+// writing thread's blocks; a zip takes about 640 KiB per thread inflating its members (one per
+// core the process may use, at most 8: two 256 KiB pieces, two 64 KiB read windows, the inflate
+// window), and a bounded number of members waiting for one.
 #pragma once
 
 #include <atomic>

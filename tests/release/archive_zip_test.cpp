@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive_test_support.h"
@@ -276,6 +278,82 @@ TEST_F(ZipTest, TheEarliestFailureWinsAndTheListKeepsTheArchiveOrder) {
     EXPECT_FALSE(place.unpack(work / "p.zip", error, limits));
     EXPECT_EQ(error, "The archive is damaged at big.bin");
     EXPECT_TRUE(written.empty());
+}
+
+// Little-endian fields of a zip, read and changed in place.
+std::uint64_t fieldAt(const std::string& bytes, std::size_t at, int size) {
+    std::uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+void setField(std::string& bytes, std::size_t at, int size, std::uint64_t value) {
+    for (int i = 0; i < size; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+TEST_F(ZipTest, TheDirectorysSizesAndChecksumBindTheBytes) {
+    // About 1 MiB of varied text: several pieces inflated, more compressed bytes than a read
+    // window, and members both deflated and stored. Each case changes the member's CRC-32 or
+    // sizes in its local header and the central directory alike (so that they still agree), or
+    // flips one byte of its data.
+    std::string text;
+    std::uint32_t state = 12345;
+    while (text.size() < (1u << 20)) {
+        state = state * 1103515245u + 12345u;
+        text += "word" + std::to_string(state >> 20) + ((state >> 8) % 5 == 0 ? "\n" : " ");
+    }
+    writeFile(work / "src/big.txt", text);
+    struct Case {
+        const char* name;
+        bool stored;
+        std::int64_t crc, packed, size;  // added to the fields
+        bool flip;                       // one byte in the middle of the data
+        bool unpacks;
+    };
+    const std::int64_t pastTheEnd = 1 << 22;
+    const std::string deflated = readFile(zip({"big.txt"}));
+    const std::string stored = readFile(zip({"big.txt"}, {"-0"}));
+    for (const Case& c : {
+             Case{"deflated as made", false, 0, 0, 0, false, true},
+             Case{"deflated, a byte changed", false, 0, 0, 0, true, false},
+             Case{"deflated, another CRC-32", false, 1, 0, 0, false, false},
+             Case{"deflated, one byte more than the stream gives", false, 0, 0, 1, false, false},
+             Case{"deflated, one byte less", false, 0, 0, -1, false, false},
+             Case{"deflated, compressed bytes cut short", false, 0, -1000, 0, false, false},
+             // Compressed bytes never needed (the central directory's) are not read.
+             Case{"deflated, compressed size too large", false, 0, 16, 0, false, true},
+             Case{"deflated, compressed bytes past the end", false, 0, pastTheEnd, 0, false, false},
+             Case{"stored as made", true, 0, 0, 0, false, true},
+             Case{"stored, a byte changed", true, 0, 0, 0, true, false},
+             Case{"stored, one byte less", true, 0, 0, -1, false, false},
+             Case{"stored, one byte short", true, 0, -1, 0, false, false},
+             Case{"stored, stored size too large", true, 0, 16, 0, false, true},
+             Case{"stored, past the end", true, 0, pastTheEnd, pastTheEnd, false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.stored ? stored : deflated;
+        ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+        ASSERT_EQ(fieldAt(bytes, 6, 2) & 8, 0u) << "sizes in the local header";
+        ASSERT_EQ(fieldAt(bytes, 8, 2), c.stored ? 0u : 8u);
+        const std::size_t central = bytes.rfind("PK\x01\x02");
+        ASSERT_NE(central, std::string::npos);
+        const std::size_t data = 30 + fieldAt(bytes, 26, 2) + fieldAt(bytes, 28, 2);
+        if (c.flip) bytes[data + fieldAt(bytes, 18, 4) / 2] ^= 0x01;
+        for (auto [field, delta] : {std::pair{0, c.crc}, {4, c.packed}, {8, c.size}}) {
+            const std::uint64_t value = fieldAt(bytes, 14 + field, 4) + delta;
+            setField(bytes, 14 + field, 4, value);
+            setField(bytes, central + 16 + field, 4, value);
+        }
+        writeFile(work / "changed.zip", bytes);
+        const bool unpacked = place.unpack(work / "changed.zip", error);
+        EXPECT_EQ(unpacked, c.unpacks) << error;
+        if (c.unpacks) {
+            EXPECT_EQ(readFile(place.out() / "big.txt"), text);
+        } else {
+            EXPECT_EQ(error, "The archive is damaged at big.txt");
+        }
+    }
 }
 
 // Builds a zip whose central directory has `count` members that all point at one local header
