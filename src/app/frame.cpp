@@ -297,6 +297,8 @@ void LauncherApp::hideWindow() {
     skin.releasePreviews();
     if (gfx) gfx->releaseFrameMemory();
     platform::returnFreeMemory();
+    // And the program's and its libraries' pages, until the window shows again.
+    if (std::string error; !platform::trimWorkingSet(error)) log.logInfo(error);
 }
 
 }  // namespace launcher

@@ -1,6 +1,8 @@
 // Giving freed memory back to the system.
 #pragma once
 
+#include <string>
+
 namespace launcher::platform {
 
 // Returns the heap's free pages to the system (glibc keeps freed blocks of the main heap and of
@@ -8,5 +10,11 @@ namespace launcher::platform {
 // process heap keeps its free blocks too). Main thread; costs about a pass over the heap's free
 // lists, so it is for after large releases, not for every frame.
 void returnFreeMemory();
+
+// While the window is hidden for a long time (during play): lets the system take back the pages
+// of the program and its libraries that the process holds, as Windows trims the working set of a
+// program it minimises. They are clean copies of files, read again from the system's cache when
+// touched; memory the process wrote to stays. False, with the reason, when the system refuses.
+[[nodiscard]] bool trimWorkingSet(std::string& error);
 
 }  // namespace launcher::platform
