@@ -82,6 +82,15 @@ bool LauncherApp::openWindow() {
     // SDL's start may fork a helper (D-Bus), and a fork while another thread allocates can leave
     // the child stuck on the allocator's lock, and this process waiting for it.
     decodeFirstBackground(backgrounds);
+    // So are its vignette and bands, for the window's size as asked for (its pixels where the
+    // system does not scale it), beside the decoding.
+    if (options.renderer == "software") {
+        const int w = options.width;
+        const int h = options.height;
+        prepareBackdropOverlays(
+            backgrounds, w, h,
+            chooseGuiScale(requestedGuiScale(options.guiScaleRequest, w, h), w, h));
+    }
     window = SDL_CreateWindow("Brickwald Launcher", SDL_WINDOWPOS_UNDEFINED,
                               SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

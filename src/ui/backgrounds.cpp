@@ -87,12 +87,50 @@ public:
         wanted_ = -1;
         return true;
     }
+    // Starts making the backdrop's overlays for a window of widthPx x heightPx at guiScale, on a
+    // thread of their own (beside the decoding), which ends once they are taken or dropped.
+    void prepareOverlays(int widthPx, int heightPx, int guiScale) {
+        auto result = std::make_shared<PreparedOverlays>();
+        result->widthPx = widthPx;
+        result->heightPx = heightPx;
+        result->guiScale = guiScale;
+        overlays_ = result;
+        if (!overlayWorker_) overlayWorker_ = std::make_unique<TaskWorker>();
+        overlayWorker_->post([result]() -> Completion {
+            BackdropOverlays made =
+                makeBackdropOverlays(result->widthPx, result->heightPx, result->guiScale);
+            const std::lock_guard lock(result->mutex);
+            result->overlays = std::move(made);
+            result->done = true;
+            result->arrived.notify_all();
+            return {};
+        });
+    }
+    // The overlays prepareOverlays made for this size and scale, waiting for them when they are
+    // still on their way; else false (the frame makes them, and those of another size are let
+    // go).
+    bool takeOverlays(int widthPx, int heightPx, int guiScale, BackdropOverlays& overlays) {
+        if (!overlays_) return false;
+        const bool fits = overlays_->widthPx == widthPx && overlays_->heightPx == heightPx &&
+                          overlays_->guiScale == guiScale;
+        if (fits) {
+            std::unique_lock lock(overlays_->mutex);
+            overlays_->arrived.wait(lock, [this] { return overlays_->done; });
+            overlays = std::move(overlays_->overlays);
+        }
+        dropOverlays();
+        return fits;
+    }
     // Drops a queued decoding and waits for the running one.
-    void stop() { worker_.stop(); }
+    void stop() {
+        worker_.stop();
+        dropOverlays();
+    }
     // Lets go of the picture decoded ahead; a decoding still running finishes into nothing.
     void drop() {
         pending_.reset();
         wanted_ = -1;
+        dropOverlays();
     }
 
 private:
@@ -102,9 +140,26 @@ private:
         bool done = false;
         Image image;
     };
+    struct PreparedOverlays {
+        int widthPx = 0;
+        int heightPx = 0;
+        int guiScale = 0;
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool done = false;
+        BackdropOverlays overlays;
+    };
+    // Ends the overlays' thread (after its job, if it runs) and lets go of what it made.
+    void dropOverlays() {
+        overlayWorker_.reset();
+        overlays_.reset();
+    }
+
     TaskWorker worker_;
     int wanted_ = -1;
     std::shared_ptr<Result> pending_;
+    std::unique_ptr<TaskWorker> overlayWorker_;
+    std::shared_ptr<PreparedOverlays> overlays_;
 };
 
 namespace {
@@ -362,32 +417,85 @@ const Texture* stretchedFor(Ui& ui, Backgrounds& backgrounds, Texture& cache, Im
     return cache.valid() ? &cache : nullptr;
 }
 
-// make()'s image stretched to rect's pixels as an overlay, kept in `cache` and made again when
-// their size changes: blended with white (darkenAlpha 0), or tinted black at darkenAlpha.
-const Overlay& overlayFor(Ui& ui, Overlay& cache, Image (*make)(), const Rect& rect,
-                          std::uint8_t darkenAlpha, bool upsideDown = false) {
-    const PixelRect p = ui.toPixels(rect);
-    if (cache.valid() && cache.width == p.w && cache.height == p.h) return cache;
-    cache = Overlay{};
-    if (p.w <= 0 || p.h <= 0) return cache;
+// make()'s image stretched to the pixels p as an overlay: blended with white (darkenAlpha 0), or
+// tinted black at darkenAlpha. Invalid when p is empty or the stretch fails.
+Overlay makeOverlay(Image (*make)(), const PixelRect& p, std::uint8_t darkenAlpha,
+                    bool upsideDown) {
+    if (p.w <= 0 || p.h <= 0) return {};
     const Image image = make();
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(p.w) *
                                       static_cast<std::size_t>(p.h));
     if (!stretchPixels(image.width, image.height, image.pixels, p.w, p.h, upsideDown, pixels.data(),
                        p.w * 4)) {
-        return cache;
+        return {};
     }
-    if (darkenAlpha == 0) {
-        cache = makeBlendOverlay(p.w, p.h, std::move(pixels));
-    } else {
-        cache = makeDarkenOverlay(
-            p.w, p.h, {reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size() * 4},
-            darkenAlpha);
+    if (darkenAlpha == 0) return makeBlendOverlay(p.w, p.h, std::move(pixels));
+    return makeDarkenOverlay(
+        p.w, p.h, {reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size() * 4},
+        darkenAlpha);
+}
+
+// Where the backdrop's vignette and bands go in a window of w x h units: the gradient, upside
+// down, darkens the top; as it is, the bottom.
+struct BackdropRects {
+    Rect whole;
+    Rect top;
+    Rect bottom;
+};
+BackdropRects backdropRects(float w, float h) {
+    return {{0, 0, w, h}, {0, 0, w, 48}, {0, h - 90, w, 90}};
+}
+constexpr std::uint8_t kTopAlpha = 0xA0;
+constexpr std::uint8_t kBottomAlpha = 0xC0;
+
+bool sameSize(const Overlay& overlay, const PixelRect& p) {
+    return overlay.valid() && overlay.width == p.w && overlay.height == p.h;
+}
+
+// The overlays for this frame's pixels, kept in `backgrounds` and made again when their sizes
+// change (taken from the decoder when it prepared them for this size).
+bool backdropOverlaysFor(Ui& ui, Backgrounds& backgrounds, const BackdropRects& rects) {
+    const PixelRect whole = ui.toPixels(rects.whole);
+    const PixelRect top = ui.toPixels(rects.top);
+    const PixelRect bottom = ui.toPixels(rects.bottom);
+    Overlay& vignette = backgrounds.vignetteOverlay;
+    Overlay& topBand = backgrounds.topBandOverlay;
+    Overlay& bottomBand = backgrounds.bottomBandOverlay;
+    if (!sameSize(vignette, whole) || !sameSize(topBand, top) || !sameSize(bottomBand, bottom)) {
+        BackdropOverlays prepared;
+        if (backgrounds.decoder &&
+            backgrounds.decoder->takeOverlays(whole.w, whole.h, ui.guiScale, prepared)) {
+            vignette = std::move(prepared.vignette);
+            topBand = std::move(prepared.topBand);
+            bottomBand = std::move(prepared.bottomBand);
+        }
     }
-    return cache;
+    if (!sameSize(vignette, whole)) vignette = makeOverlay(makeVignette, whole, 0, false);
+    if (!sameSize(topBand, top)) topBand = makeOverlay(makeGradient, top, kTopAlpha, true);
+    if (!sameSize(bottomBand, bottom)) {
+        bottomBand = makeOverlay(makeGradient, bottom, kBottomAlpha, false);
+    }
+    return vignette.valid() && topBand.valid() && bottomBand.valid();
 }
 
 }  // namespace
+
+BackdropOverlays makeBackdropOverlays(int widthPx, int heightPx, int guiScale) {
+    const auto scale = static_cast<float>(guiScale);
+    const BackdropRects rects =
+        backdropRects(static_cast<float>(widthPx) / scale, static_cast<float>(heightPx) / scale);
+    BackdropOverlays made;
+    made.vignette = makeOverlay(makeVignette, pixelsAtScale(rects.whole, guiScale), 0, false);
+    made.topBand = makeOverlay(makeGradient, pixelsAtScale(rects.top, guiScale), kTopAlpha, true);
+    made.bottomBand =
+        makeOverlay(makeGradient, pixelsAtScale(rects.bottom, guiScale), kBottomAlpha, false);
+    return made;
+}
+
+void prepareBackdropOverlays(Backgrounds& backgrounds, int widthPx, int heightPx, int guiScale) {
+    if (!backgrounds.decoder) backgrounds.decoder = std::make_shared<BackgroundDecoder>();
+    backgrounds.decoder->prepareOverlays(widthPx, heightPx, guiScale);
+}
 
 void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
     const int n = static_cast<int>(backgrounds.pictures.size());
@@ -400,28 +508,17 @@ void drawBackdrop(Ui& ui, Backgrounds& backgrounds, double time) {
         const float a = t < 14 ? 1.0f : easeInOutCubic(e / 2.5f);
         drawBackground(ui, backgrounds, shown.current, e, a);
     }
-    const float w = ui.width;
-    const float h = ui.height;
-    const Rect whole{0, 0, w, h};
-    // The gradient, upside down, darkens the top; as it is, the bottom.
-    const Rect top{0, 0, w, 48};
-    const Rect bottom{0, h - 90, w, 90};
-    constexpr std::uint8_t kTopAlpha = 0xA0;
-    constexpr std::uint8_t kBottomAlpha = 0xC0;
-    if (backgrounds.gfx != nullptr && overlayTargetFits(backgrounds.gfx->softwareFormat)) {
-        const Overlay& vignette =
-            overlayFor(ui, backgrounds.vignetteOverlay, makeVignette, whole, 0);
-        const Overlay& topBand =
-            overlayFor(ui, backgrounds.topBandOverlay, makeGradient, top, kTopAlpha, true);
-        const Overlay& bottomBand =
-            overlayFor(ui, backgrounds.bottomBandOverlay, makeGradient, bottom, kBottomAlpha);
-        if (vignette.valid() && topBand.valid() && bottomBand.valid()) {
-            ui.drawOverlay(vignette, whole);
-            ui.drawOverlay(topBand, top);
-            ui.drawOverlay(bottomBand, bottom);
-            if (ui.renderer != nullptr) ui.renderer->markBackdropEnd();
-            return;
-        }
+    const BackdropRects rects = backdropRects(ui.width, ui.height);
+    const Rect& whole = rects.whole;
+    const Rect& top = rects.top;
+    const Rect& bottom = rects.bottom;
+    if (backgrounds.gfx != nullptr && overlayTargetFits(backgrounds.gfx->softwareFormat) &&
+        backdropOverlaysFor(ui, backgrounds, rects)) {
+        ui.drawOverlay(backgrounds.vignetteOverlay, whole);
+        ui.drawOverlay(backgrounds.topBandOverlay, top);
+        ui.drawOverlay(backgrounds.bottomBandOverlay, bottom);
+        if (ui.renderer != nullptr) ui.renderer->markBackdropEnd();
+        return;
     }
     const Texture* vignette =
         stretchedFor(ui, backgrounds, backgrounds.stretchedVignette, makeVignette, whole);

@@ -60,6 +60,18 @@ void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll = false);
 // renderer (while the window system starts up); loadBackgrounds then takes it over instead of
 // starting it again. Needs no SDL.
 void decodeFirstBackground(Backgrounds& backgrounds);
+// The backdrop's vignette and two bands as the overlays that the software back end blends, for a
+// window of widthPx x heightPx at an integer GUI scale.
+struct BackdropOverlays {
+    Overlay vignette;
+    Overlay topBand;
+    Overlay bottomBand;
+};
+BackdropOverlays makeBackdropOverlays(int widthPx, int heightPx, int guiScale);
+// Starts making them on a thread of their own while the window and the renderer start (after
+// SDL's start, as decodeFirstBackground): the first frame that draws the backdrop at that size and
+// scale takes them instead of making them; one of another size lets them go.
+void prepareBackdropOverlays(Backgrounds& backgrounds, int widthPx, int heightPx, int guiScale);
 // Picture `index` as a texture for this frame's drawing: made now when it is not one yet (from
 // the picture decoded ahead, else decoded here). An index out of range, or a picture that does not
 // decode, gives a texture without a handle (drawn as nothing).

@@ -108,13 +108,17 @@ void Ui::endFrame() {
     drawText(bx + 4, by + 4, wrapped, 0xFFFFFFFF, style);
 }
 
-PixelRect Ui::toPixels(const Rect& r) const {
+PixelRect pixelsAtScale(const Rect& r, int guiScale) {
     const double s = guiScale;
     const int x0 = roundUnits(r.x * s);
     const int y0 = roundUnits(r.y * s);
     const int x1 = roundUnits((static_cast<double>(r.x) + r.w) * s);
     const int y1 = roundUnits((static_cast<double>(r.y) + r.h) * s);
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect Ui::toPixels(const Rect& r) const {
+    return pixelsAtScale(r, guiScale);
 }
 
 void Ui::fillRect(const Rect& rect, std::uint32_t colour) {

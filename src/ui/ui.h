@@ -113,6 +113,9 @@ int chooseGuiScale(int requested, int widthPx, int heightPx);
 
 // Rounds halves away from zero, as every unit-to-pixel conversion does.
 int roundUnits(double value);
+// A rectangle in units as the pixels it covers at an integer GUI scale (what Ui::toPixels gives
+// in a frame of that scale).
+PixelRect pixelsAtScale(const Rect& rect, int guiScale);
 
 // The identity of a widget: FNV-1a of its kind, then each of x, y, w, h in quarter units.
 std::uint32_t widgetId(std::string_view kind, const Rect& rect);
