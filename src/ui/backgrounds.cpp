@@ -54,6 +54,31 @@ Image decodeFile(const AssetData& file) {
 
 }  // namespace
 
+// A value that a worker's job makes and the UI thread waits for.
+template <typename T>
+class Awaited {
+public:
+    // The job's side.
+    void put(T value) {
+        const std::lock_guard lock(mutex_);
+        value_ = std::move(value);
+        done_ = true;
+        arrived_.notify_all();
+    }
+    // The UI thread's side: waits until the job has put it.
+    T take() {
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [this] { return done_; });
+        return std::move(value_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    bool done_ = false;
+    T value_;
+};
+
 // Decodes one picture ahead on its own thread. Only the UI thread calls it.
 class BackgroundDecoder {
 public:
@@ -64,14 +89,10 @@ public:
         worker_.runCompletions();
         if (index == wanted_) return;
         wanted_ = index;
-        auto result = std::make_shared<Result>();
+        auto result = std::make_shared<Awaited<Image>>();
         pending_ = result;
         worker_.post([result, file]() -> Completion {
-            Image image = decodeFile(file);
-            const std::lock_guard lock(result->mutex);
-            result->image = std::move(image);
-            result->done = true;
-            result->arrived.notify_all();
+            result->put(decodeFile(file));
             return {};
         });
     }
@@ -79,10 +100,7 @@ public:
     // way (decoding it again would take longer); else false.
     bool take(int index, Image& image) {
         if (index != wanted_ || !pending_) return false;
-        std::unique_lock lock(pending_->mutex);
-        pending_->arrived.wait(lock, [this] { return pending_->done; });
-        image = std::move(pending_->image);
-        lock.unlock();
+        image = pending_->take();
         pending_.reset();
         wanted_ = -1;
         return true;
@@ -90,19 +108,12 @@ public:
     // Starts making the backdrop's overlays for a window of widthPx x heightPx at guiScale, on a
     // thread of their own (beside the decoding), which ends once they are taken or dropped.
     void prepareOverlays(int widthPx, int heightPx, int guiScale) {
-        auto result = std::make_shared<PreparedOverlays>();
-        result->widthPx = widthPx;
-        result->heightPx = heightPx;
-        result->guiScale = guiScale;
+        auto result = std::make_shared<Awaited<BackdropOverlays>>();
         overlays_ = result;
+        overlaySize_ = {widthPx, heightPx, guiScale};
         if (!overlayWorker_) overlayWorker_ = std::make_unique<TaskWorker>();
-        overlayWorker_->post([result]() -> Completion {
-            BackdropOverlays made =
-                makeBackdropOverlays(result->widthPx, result->heightPx, result->guiScale);
-            const std::lock_guard lock(result->mutex);
-            result->overlays = std::move(made);
-            result->done = true;
-            result->arrived.notify_all();
+        overlayWorker_->post([result, widthPx, heightPx, guiScale]() -> Completion {
+            result->put(makeBackdropOverlays(widthPx, heightPx, guiScale));
             return {};
         });
     }
@@ -111,13 +122,8 @@ public:
     // go).
     bool takeOverlays(int widthPx, int heightPx, int guiScale, BackdropOverlays& overlays) {
         if (!overlays_) return false;
-        const bool fits = overlays_->widthPx == widthPx && overlays_->heightPx == heightPx &&
-                          overlays_->guiScale == guiScale;
-        if (fits) {
-            std::unique_lock lock(overlays_->mutex);
-            overlays_->arrived.wait(lock, [this] { return overlays_->done; });
-            overlays = std::move(overlays_->overlays);
-        }
+        const bool fits = overlaySize_ == OverlaySize{widthPx, heightPx, guiScale};
+        if (fits) overlays = overlays_->take();
         dropOverlays();
         return fits;
     }
@@ -134,20 +140,11 @@ public:
     }
 
 private:
-    struct Result {
-        std::mutex mutex;
-        std::condition_variable arrived;
-        bool done = false;
-        Image image;
-    };
-    struct PreparedOverlays {
+    struct OverlaySize {
         int widthPx = 0;
         int heightPx = 0;
         int guiScale = 0;
-        std::mutex mutex;
-        std::condition_variable arrived;
-        bool done = false;
-        BackdropOverlays overlays;
+        bool operator==(const OverlaySize&) const = default;
     };
     // Ends the overlays' thread (after its job, if it runs) and lets go of what it made.
     void dropOverlays() {
@@ -157,9 +154,10 @@ private:
 
     TaskWorker worker_;
     int wanted_ = -1;
-    std::shared_ptr<Result> pending_;
+    std::shared_ptr<Awaited<Image>> pending_;
     std::unique_ptr<TaskWorker> overlayWorker_;
-    std::shared_ptr<PreparedOverlays> overlays_;
+    std::shared_ptr<Awaited<BackdropOverlays>> overlays_;
+    OverlaySize overlaySize_;
 };
 
 namespace {
