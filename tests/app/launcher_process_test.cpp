@@ -33,11 +33,19 @@ LauncherRun startLauncher(const std::vector<std::string>& args, const std::strin
 }
 
 // Waits until the launcher on `dataDir` has written `text` into its log.
-bool waitForLog(const fs::path& dataDir, const std::string& text, double seconds = 90) {
+// Waits until the launcher's log holds `text` at least `times` times.
+bool waitForLog(const fs::path& dataDir, const std::string& text, double seconds = 90,
+                std::size_t times = 1) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     while (std::chrono::steady_clock::now() < deadline) {
-        if (readFile(dataDir / "launcher_log.txt").find(text) != std::string::npos) return true;
+        const std::string log = readFile(dataDir / "launcher_log.txt");
+        std::size_t found = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos;
+             at = log.find(text, at + text.size())) {
+            ++found;
+        }
+        if (found >= times) return true;
         std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -87,11 +95,14 @@ TEST(LauncherProgram, OneLauncherPerDataFolder) {
     ASSERT_TRUE(waitForLog(data, "Offline: nothing will be fetched"));
 
     // A second launcher on the same folder, spelt with other letter case, asks the first one
-    // to show itself and ends with 0.
+    // to show itself and ends with 0. The first takes each request before the next comes (two
+    // in one frame show the window once).
+    std::size_t asked = 0;
     for (const fs::path& same : {data, dir / "DATA"}) {
         LauncherRun second = startLauncher({"--dir", same.string(), "--offline"}, "4");
         ASSERT_TRUE(second.wait(60));
         EXPECT_EQ(second.exitCode, 0);
+        EXPECT_TRUE(waitForLog(data, "asked this one to show", 60, ++asked)) << asked;
     }
     // Nothing was made for the other spelling (where names ignore case it is the same folder).
     std::vector<std::string> names;
