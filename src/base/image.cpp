@@ -1,14 +1,21 @@
 // Image decoding and encoding through stb_image and stb_image_write; this file holds the one copy
 // of both libraries' implementations in the program. Before stb_image decodes a picture, its
 // image data is inflated once into a small scratch buffer and counted: stb_image inflates all of
-// it into memory, however far past the picture's size it goes.
+// it into memory, however far past the picture's size it goes. The launcher's own pictures are
+// mostly 8-bit palette images, which a short path of its own decodes in one pass (zlib straight
+// into the rows, which bounds it by the picture's size, then the palette): the same pixels in
+// about a third of the time, which the first frame waits for. Whatever that path does not expect
+// goes to stb_image, which decodes or refuses it as before.
 #include "base/image.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -135,9 +142,213 @@ bool pngDataFitsItsSize(std::span<const std::uint8_t> bytes) {
     return fits;
 }
 
-Image decode(std::span<const std::uint8_t> bytes, bool report) {
+// The Paeth predictor of the PNG filters.
+std::uint8_t paeth(int left, int up, int upLeft) {
+    const int p = left + up - upLeft;
+    const int pa = std::abs(p - left);
+    const int pb = std::abs(p - up);
+    const int pc = std::abs(p - upLeft);
+    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(left);
+    return static_cast<std::uint8_t>(pb <= pc ? up : upLeft);
+}
+
+// An 8-bit palette PNG without interlacing, with a palette before its image data and a
+// transparency chunk no longer than the palette, whose image data inflates to exactly its rows
+// (each a known filter byte and indices inside the palette): into `image` as RGBA, as stb_image
+// gives it. False for anything else, with `image` untouched: stb_image then decodes or refuses it.
+bool decodePalettePng(std::span<const std::uint8_t> bytes, Image& image) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 + 25 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
+    const std::uint8_t* header = bytes.data() + 8;
+    if (bigEndian32(header) != 13 || std::memcmp(header + 4, "IHDR", 4) != 0) return false;
+    const std::uint32_t width = bigEndian32(header + 8);
+    const std::uint32_t height = bigEndian32(header + 12);
+    // Depth 8, palette colours, deflate, the standard filters, no interlacing; at most 4 Mi
+    // pixels, so that a header that lies makes no large buffer (the rows are written only as far
+    // as the data reaches, and the pixels made only once all rows have arrived).
+    if (width == 0 || height == 0 || std::uint64_t(width) * height > (1u << 22) ||
+        header[16] != 8 || header[17] != 3 || header[18] != 0 || header[19] != 0 ||
+        header[20] != 0) {
+        return false;
+    }
+    const std::size_t stride = std::size_t(width) + 1;
+    const std::size_t rowBytes = stride * height;
+    const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[rowBytes]);
+    std::uint32_t palette[256] = {};  // RGBA in memory order
+    int entries = 0;
+    bool transparency = false;
+    bool started = false;
+    bool ended = false;
+    std::size_t headerLeft = 2;  // the zlib header: checked, then skipped (stb_image checks no
+                                 // Adler-32, so neither is it here)
+    std::uint8_t zlibHeader[2] = {};
+    z_stream stream{};
+    stream.next_out = rows.get();
+    stream.avail_out = static_cast<uInt>(rowBytes);
+    bool ok = true;
+    std::size_t pos = 8 + 25;
+    while (ok && !ended) {
+        if (bytes.size() - pos < 12) {
+            ok = false;
+            break;
+        }
+        const std::uint32_t length = bigEndian32(bytes.data() + pos);
+        if (length > bytes.size() - pos - 12) {
+            ok = false;
+            break;
+        }
+        const std::uint8_t* type = bytes.data() + pos + 4;
+        const std::uint8_t* data = type + 4;
+        pos += 12 + std::size_t(length);
+        if (std::memcmp(type, "PLTE", 4) == 0) {
+            if (entries != 0 || started || length == 0 || length % 3 != 0 || length > 768) {
+                ok = false;
+                break;
+            }
+            entries = static_cast<int>(length / 3);
+            for (int i = 0; i < entries; ++i) {
+                const std::uint8_t rgba[4] = {data[i * 3], data[i * 3 + 1], data[i * 3 + 2], 255};
+                std::memcpy(&palette[i], rgba, 4);
+            }
+        } else if (std::memcmp(type, "tRNS", 4) == 0) {
+            if (entries == 0 || transparency || started || length > std::uint32_t(entries)) {
+                ok = false;
+                break;
+            }
+            transparency = true;
+            for (std::uint32_t i = 0; i < length; ++i)
+                reinterpret_cast<std::uint8_t*>(&palette[i])[3] = data[i];
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (entries == 0) {
+                ok = false;
+                break;
+            }
+            std::size_t skip = 0;
+            while (headerLeft > 0 && skip < length)
+                zlibHeader[2 - headerLeft--] = data[skip++];
+            if (!started && headerLeft == 0) {
+                // Deflate, a window of at most 32 KiB, the check bits right, no dictionary.
+                const unsigned check = zlibHeader[0] * 256u + zlibHeader[1];
+                if ((zlibHeader[0] & 0x0F) != 8 || (zlibHeader[0] >> 4) > 7 || check % 31 != 0 ||
+                    (zlibHeader[1] & 0x20) != 0 || inflateInit2(&stream, -15) != Z_OK) {
+                    ok = false;
+                    break;
+                }
+                started = true;
+            }
+            if (!started) continue;
+            stream.next_in = const_cast<Bytef*>(data + skip);
+            stream.avail_in = static_cast<uInt>(length - skip);
+            while (stream.avail_in > 0 && !ended) {
+                const int status = inflate(&stream, Z_NO_FLUSH);
+                if (status == Z_STREAM_END) {
+                    ended = true;
+                } else if (status != Z_OK || stream.avail_out == 0) {
+                    // Damaged, or more data than the rows hold: stb_image's path decides.
+                    ok = false;
+                    break;
+                }
+            }
+        } else if (std::memcmp(type, "IEND", 4) == 0 || std::memcmp(type, "CgBI", 4) == 0) {
+            ok = false;
+        }
+    }
+    if (started) inflateEnd(&stream);
+    if (!ok || !ended || stream.avail_out != 0) return false;
+
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    const std::uint8_t* previous = nullptr;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = rows.get() + y * stride;
+        const std::uint8_t filter = row[0];
+        std::uint8_t* line = row + 1;
+        switch (filter) {
+            case 0:
+                break;
+            case 1:
+                for (std::uint32_t x = 1; x < width; ++x)
+                    line[x] = static_cast<std::uint8_t>(line[x] + line[x - 1]);
+                break;
+            case 2:
+                if (previous != nullptr) {
+                    for (std::uint32_t x = 0; x < width; ++x)
+                        line[x] = static_cast<std::uint8_t>(line[x] + previous[x]);
+                }
+                break;
+            case 3:
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    const int left = x > 0 ? line[x - 1] : 0;
+                    const int up = previous != nullptr ? previous[x] : 0;
+                    line[x] = static_cast<std::uint8_t>(line[x] + ((left + up) >> 1));
+                }
+                break;
+            case 4:
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    const int left = x > 0 ? line[x - 1] : 0;
+                    const int up = previous != nullptr ? previous[x] : 0;
+                    const int upLeft = previous != nullptr && x > 0 ? previous[x - 1] : 0;
+                    line[x] = static_cast<std::uint8_t>(line[x] + paeth(left, up, upLeft));
+                }
+                break;
+            default:
+                return false;
+        }
+        std::uint8_t* out = pixels.data() + std::size_t(y) * width * 4;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (line[x] >= entries) return false;
+            std::memcpy(out + std::size_t(x) * 4, &palette[line[x]], 4);
+        }
+        previous = line;
+    }
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels = std::move(pixels);
+    return true;
+}
+
+// What stb_image is given of a PNG: the file without its empty IDAT chunks, which a PNG may hold
+// (stb_image copies an empty first one from a null buffer), in `copy` when it has any; false for a
+// file whose chunk, before the end chunk, claims more bytes than follow it (which stb_image
+// refuses too, but only after it has grown a buffer to the claimed size, up to 4 GiB).
+bool chunksForDecoder(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& copy,
+                      std::span<const std::uint8_t>& out) {
+    std::size_t pos = 8;
+    bool found = false;
+    out = bytes;
+    while (bytes.size() >= 8 && bytes.size() - pos >= 8) {
+        const std::uint32_t length = bigEndian32(bytes.data() + pos);
+        if (length > bytes.size() - pos - 8 || bytes.size() - pos - 8 - length < 4) return false;
+        if (std::memcmp(bytes.data() + pos + 4, "IEND", 4) == 0) break;
+        const bool empty = length == 0 && std::memcmp(bytes.data() + pos + 4, "IDAT", 4) == 0;
+        if (empty && !found) {
+            found = true;
+            copy.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pos));
+        }
+        if (found && !empty) {
+            copy.insert(copy.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(pos + 12 + length));
+        }
+        pos += 12 + std::size_t(length);
+    }
+    if (!found) return true;
+    copy.insert(copy.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end());
+    out = copy;
+    return true;
+}
+
+Image decode(std::span<const std::uint8_t> file, bool report) {
     Image image;
-    if (bytes.empty()) return image;
+    if (file.empty()) return image;
+    if (decodePalettePng(file, image)) return image;
+    std::vector<std::uint8_t> copy;
+    std::span<const std::uint8_t> bytes;
+    if (!chunksForDecoder(file, copy, bytes)) {
+        if (report) {
+            std::fprintf(stderr, "[ui] PNG decode failed: %s\n",
+                         "a chunk runs past the end of the file");
+        }
+        return image;
+    }
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         if (report) std::fprintf(stderr, "[ui] PNG decode failed: %s\n", "file too large");
         return image;
