@@ -161,7 +161,8 @@ public:
     void openLauncherLog();
     // Refuses an unsafe account server address (logged; false), else loads the trusted keys and
     // creates the HTTP and account service clients (without asking whether the HTTP client works).
-    bool setUpServices();
+    // `client`: the HTTP client to use instead of the system's (tests: one that cannot start).
+    bool setUpServices(std::unique_ptr<Http> client = nullptr);
     // Starts SDL, the window and the renderer, loads the art. False (logged) on failure. Not
     // called in headless mode.
     bool openWindow();

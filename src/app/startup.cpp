@@ -47,7 +47,7 @@ void LauncherApp::openLauncherLog() {
     }
 }
 
-bool LauncherApp::setUpServices() {
+bool LauncherApp::setUpServices(std::unique_ptr<Http> client) {
     if (!isAllowedUrl(options.apiBase + "/")) {
         log.logError("Refusing the API address " + options.apiBase +
                      ": https only (or http on this machine)");
@@ -56,7 +56,8 @@ bool LauncherApp::setUpServices() {
     trustedKeys = loadTrustedKeys();
     // Whether the client works is asked later, from a job (prepareFirstState): on Linux the
     // question loads the network library, which nothing before the first frame needs.
-    http = makeHttp("Brickwald-Launcher/" + selfUpdate.view().launcherVersion);
+    http = client ? std::move(client)
+                  : makeHttp("Brickwald-Launcher/" + selfUpdate.view().launcherVersion);
     accountClient = std::make_unique<AccountClient>(*http, options.apiBase);
     return true;
 }

@@ -177,23 +177,31 @@ bool curlLoaded() {
     return handle != nullptr;
 }
 
+// Whether libcurl was loaded before any test ran, as it is when the program links it.
+const bool kCurlLoadedBeforeMain = curlLoaded();
+
 // A headless launcher on `dataDir` and the service at `apiBase`, started up to its clients: the
 // log and setUpServices, not yet prepareFirstState.
 std::unique_ptr<LauncherApp> launcherWithClients(const fs::path& dataDir,
-                                                 const std::string& apiBase) {
+                                                 const std::string& apiBase,
+                                                 std::unique_ptr<Http> http = nullptr) {
     LauncherOptions options;
     options.dataDir = dataDir;
     options.apiBase = apiBase;
     auto app = std::make_unique<LauncherApp>(std::move(options), true);
     app->openLauncherLog();
-    EXPECT_TRUE(app->setUpServices());
+    EXPECT_TRUE(app->setUpServices(std::move(http)));
     return app;
 }
 
 TEST_F(SavedLoginAtStart, AnOfflineRunNeverLoadsTheNetworkLibraryAndAnOnlineOneFromItsFirstJob) {
     serve();
     saveServiceLogin();
-    ASSERT_FALSE(curlLoaded()) << "this test program links libcurl";
+    ASSERT_FALSE(kCurlLoadedBeforeMain) << "this test program links libcurl";
+    if (curlLoaded()) {
+        // Once loaded it stays: ctest runs each test in a process of its own.
+        GTEST_SKIP() << "an earlier test in this process loaded libcurl";
+    }
     auto app = startApp(true);
     for (int i = 0; i < 5; ++i)
         app->frame(0.05f);
@@ -215,11 +223,10 @@ TEST_F(SavedLoginAtStart, ANetworkLibraryThatCannotBeLoadedPlaysOfflineAndKeepsT
     serve();
     const AccountTokens saved = saveServiceLogin();
     ASSERT_FALSE(service.admin("DELETE", "/admin/requests").is_null());
-    auto app = launcherWithClients(dir / "data", service.baseUrl());
-    // The clients of a launcher whose libcurl cannot be loaded.
-    app->accountClient.reset();
-    app->http = makeCurlHttp("Brickwald-Launcher/test", "libbrickwald-absent.so.4");
-    app->accountClient = std::make_unique<AccountClient>(*app->http, app->options.apiBase);
+    // A launcher whose libcurl cannot be loaded.
+    auto app =
+        launcherWithClients(dir / "data", service.baseUrl(),
+                            makeCurlHttp("Brickwald-Launcher/test", "libbrickwald-absent.so.4"));
     app->prepareFirstState();
     // Online until the first job's answer: the saved login is being checked, the manifests are
     // asked for.
