@@ -283,6 +283,146 @@ void blendRgbaRow(const std::uint32_t* rgba, std::uint32_t* target, int n, std::
     }
 }
 
+namespace {
+
+constexpr int kFracOne = 128;  // SDL's 7-bit fractions
+
+// SDL's fixed-point start and step of a stretch from n source to m destination pixels (16.16),
+// and how many destination pixels at each end hold the edge.
+struct StretchAxis {
+    int start = 0;
+    int step = 0;
+    int leftPad = 0;
+    int rightPad = 0;
+};
+StretchAxis stretchAxis(int sourceCount, int targetCount) {
+    StretchAxis axis;
+    axis.step = static_cast<int>((static_cast<std::uint32_t>(sourceCount) << 16) /
+                                 static_cast<std::uint32_t>(targetCount));
+    const std::int64_t half = std::int64_t{axis.step} * 0x8000;
+    axis.start = static_cast<int>((half + 0x8000) >> 16) - 0x8000;
+    int sum = axis.start;
+    for (int i = 0; i < targetCount; ++i, sum += axis.step) {
+        if (sum < 0) {
+            ++axis.leftPad;
+        } else if (static_cast<int>(static_cast<std::uint32_t>(sum) >> 16) > sourceCount - 2) {
+            ++axis.rightPad;
+        }
+    }
+    return axis;
+}
+
+int fraction(int fixedPoint) {
+    return static_cast<int>((static_cast<std::uint32_t>(fixedPoint) >> 9) & 0x7F);
+}
+int sourceIndex(int fixedPoint) {
+    return static_cast<int>(static_cast<std::uint32_t>(fixedPoint) >> 16);
+}
+
+}  // namespace
+
+void stretchLinear(const void* src, int srcW, int srcH, int srcPitch, void* dst, int dstW, int dstH,
+                   int dstPitch, std::vector<std::uint16_t>& row, std::uint8_t blendAlpha) {
+    if (src == nullptr || dst == nullptr || srcW < 2 || srcH < 1 || dstW < 1 || dstH < 1) return;
+    const StretchAxis across = stretchAxis(srcW, dstW);
+    const StretchAxis down = stretchAxis(srcH, dstH);
+    // Per destination column: the left source column and the right one's weight. Held edges
+    // take column 0 at weight 0, or column srcW - 2 at full weight.
+    thread_local std::vector<int> columns;
+    thread_local std::vector<int> weights;
+    columns.resize(static_cast<std::size_t>(dstW));
+    weights.resize(static_cast<std::size_t>(dstW));
+    {
+        int sum = across.start + across.leftPad * across.step;
+        for (int x = 0; x < dstW; ++x) {
+            if (x < across.leftPad) {
+                columns[x] = 0;
+                weights[x] = 0;
+            } else if (x >= dstW - across.rightPad) {
+                columns[x] = srcW - 2;
+                weights[x] = kFracOne;
+            } else {
+                columns[x] = sourceIndex(sum);
+                weights[x] = fraction(sum);
+                sum += across.step;
+            }
+        }
+    }
+    // The two source rows mixed, four 16-bit channels a column, for every column (and one more,
+    // so that the vector loads below stay inside).
+    row.resize(static_cast<std::size_t>(srcW + 2) * 4);
+    std::vector<std::uint32_t> blended;
+    if (blendAlpha < 255) blended.resize(static_cast<std::size_t>(dstW));
+    const auto* source = static_cast<const std::uint8_t*>(src);
+    auto* target = static_cast<std::uint8_t*>(dst);
+    int sumDown = down.start;
+    for (int y = 0; y < dstH; ++y) {
+        const bool inside = !(y < down.leftPad || y > dstH - 1 - down.rightPad);
+        const int index = inside ? sourceIndex(sumDown) : (y < down.leftPad ? 0 : srcH - 1);
+        const int f = inside ? fraction(sumDown) : 0;
+        sumDown += down.step;
+        const auto* r0 =
+            reinterpret_cast<const std::uint8_t*>(source + std::ptrdiff_t(index) * srcPitch);
+        const auto* r1 = inside ? r0 + srcPitch : r0;
+        const int keep = kFracOne - f;
+        std::uint16_t* mixed = row.data();
+        int c = 0;
+#if BRICKWALD_OVERLAY_SSE2
+        {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i k = _mm_set1_epi16(static_cast<short>(keep));
+            const __m128i g = _mm_set1_epi16(static_cast<short>(f));
+            for (; c + 4 <= srcW; c += 4) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c * 4));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c * 4));
+                const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), k),
+                                                 _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), g));
+                const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), k),
+                                                 _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), g));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + c * 4), lo);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + c * 4 + 8), hi);
+            }
+        }
+#endif
+        for (; c < srcW; ++c) {
+            for (int ch = 0; ch < 4; ++ch) {
+                mixed[c * 4 + ch] =
+                    static_cast<std::uint16_t>(r0[c * 4 + ch] * keep + r1[c * 4 + ch] * f);
+            }
+        }
+        std::fill(mixed + srcW * 4, mixed + (srcW + 2) * 4, std::uint16_t{0});
+        auto* out = reinterpret_cast<std::uint32_t*>(target + std::ptrdiff_t(y) * dstPitch);
+        std::uint32_t* stretched = blendAlpha < 255 ? blended.data() : out;
+        int x = 0;
+#if BRICKWALD_OVERLAY_SSE2
+        const auto pixel = [&](int at) {
+            const __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + columns[at] * 4));
+            const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+            const int w = weights[at];
+            const __m128i weight = _mm_set1_epi32((w << 16) | (kFracOne - w));
+            return _mm_srli_epi32(_mm_madd_epi16(pairs, weight), 14);
+        };
+        for (; x + 4 <= dstW; x += 4) {
+            const __m128i a = _mm_packs_epi32(pixel(x), pixel(x + 1));
+            const __m128i b = _mm_packs_epi32(pixel(x + 2), pixel(x + 3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(stretched + x), _mm_packus_epi16(a, b));
+        }
+#endif
+        for (; x < dstW; ++x) {
+            const std::uint16_t* v = mixed + columns[x] * 4;
+            const int w = weights[x];
+            std::uint8_t bytes[4];
+            for (int ch = 0; ch < 4; ++ch) {
+                bytes[ch] =
+                    static_cast<std::uint8_t>((v[ch] * (kFracOne - w) + v[ch + 4] * w) >> 14);
+            }
+            std::memcpy(stretched + x, bytes, 4);
+        }
+        if (blendAlpha < 255) blendRgbaRow(blended.data(), out, dstW, blendAlpha);
+    }
+}
+
 void blendOverlay(const Overlay& overlay, void* target, int targetW, int targetH, int pitch, int x,
                   int y) {
     if (!overlay.valid() || target == nullptr) return;

@@ -14,7 +14,7 @@ namespace launcher {
 void UiRenderer::releaseMemory() {
     vertices = {};
     commands = {};
-    scratch_ = {};
+    stretchRow_ = {};
 }
 
 void UiRenderer::beginFrame(int widthPx, int heightPx) {
@@ -155,39 +155,29 @@ bool quadIsStretchedBlend(const UiVertex* quad, SDL_Texture* texture, const SDL_
            drawn.y + drawn.h <= surface->h;
 }
 
-// Stretches the picture's texels as SDL does (its own bilinear stretch, into a scratch buffer
-// kept between frames instead of a surface made and cleared for every draw) and blends them onto
-// the window's pixels at the quad's alpha. False when the texture cannot be read: SDL draws it.
+// Stretches the picture's texels as SDL's bilinear stretch does and blends them onto the
+// window's pixels at the quad's alpha as SDL's blit does, a row at a time (SDL makes and clears
+// a surface of the drawn size for every such draw). False when the texture cannot be read: SDL
+// draws it.
 bool stretchedBlendOntoWindow(SDL_Surface* surface, SDL_Texture* texture, const SDL_Rect& source,
                               const SDL_Rect& drawn, std::uint8_t alpha,
-                              std::vector<std::uint32_t>& scratch) {
+                              std::vector<std::uint16_t>& scratch) {
+    if (source.w < 2) return false;
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &texels, &pitch) != 0) return false;
-    int texW = 0, texH = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH);
-    scratch.resize(static_cast<std::size_t>(drawn.w) * static_cast<std::size_t>(drawn.h));
-    SDL_Surface* from =
-        SDL_CreateRGBSurfaceWithFormatFrom(texels, texW, texH, 32, pitch, SDL_PIXELFORMAT_RGBA32);
-    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(scratch.data(), drawn.w, drawn.h, 32,
-                                                         drawn.w * 4, SDL_PIXELFORMAT_RGBA32);
-    SDL_Rect texelArea = source;
-    const bool stretched = from != nullptr && to != nullptr &&
-                           SDL_SoftStretchLinear(from, &texelArea, to, nullptr) == 0;
-    SDL_FreeSurface(to);
-    SDL_FreeSurface(from);
-    SDL_UnlockTexture(texture);
-    if (!stretched) return false;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    auto* rows = static_cast<std::uint8_t*>(surface->pixels);
-    for (int y = 0; y < drawn.h; ++y) {
-        auto* target = reinterpret_cast<std::uint32_t*>(
-                           rows + static_cast<std::ptrdiff_t>(drawn.y + y) * surface->pitch) +
-                       drawn.x;
-        blendRgbaRow(scratch.data() + static_cast<std::size_t>(y) * drawn.w, target, drawn.w,
-                     alpha);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        SDL_UnlockTexture(texture);
+        return false;
     }
+    const auto* first = static_cast<const std::uint8_t*>(texels) +
+                        static_cast<std::ptrdiff_t>(source.y) * pitch + source.x * 4;
+    auto* target = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::ptrdiff_t>(drawn.y) * surface->pitch + drawn.x * 4;
+    stretchLinear(first, source.w, source.h, pitch, target, drawn.w, drawn.h, surface->pitch,
+                  scratch, alpha);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UnlockTexture(texture);
     return true;
 }
 
@@ -253,7 +243,6 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
         pixels = windowPixels(renderer);
     }
     std::vector<UiVertex> picked;  // with `within`: the command's quads that reach into it
-    bool blended = false;          // a picture was stretched into the scratch buffer
     for (std::size_t i = from; i < std::min(to, commands.size()); ++i) {
         const DrawCommand& command = commands[i];
         if (command.overlay != nullptr) {
@@ -313,10 +302,8 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
                 }
                 queue(first + run, q - run);
                 SDL_RenderFlush(renderer);
-                if (stretchedBlendOntoWindow(pixels, command.texture, source, drawn, first[q].a,
-                                             scratch_)) {
-                    blended = true;
-                } else {
+                if (!stretchedBlendOntoWindow(pixels, command.texture, source, drawn, first[q].a,
+                                              stretchRow_)) {
                     queue(first + q, 6);
                 }
                 run = q + 6;
@@ -342,8 +329,6 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
         queue(first + run, count - run);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
-    // A backdrop drawn without a cross-fade needs no scratch buffer until the next one.
-    if (!blended && from < backdropEnd && to >= backdropEnd) scratch_ = {};
 }
 
 }  // namespace launcher

@@ -71,7 +71,7 @@ struct UiRenderer {
     // draws them (tests compare the two).
     bool blendsOnCpu = true;
 
-    // Lets go of the batch's memory and the scratch buffer (while the window is hidden).
+    // Lets go of the batch's memory and the stretch's row (while the window is hidden).
     void releaseMemory();
 
     // Empties the batch, drops the scissor and the backdrop mark and records the frame's pixel
@@ -110,9 +110,8 @@ struct UiRenderer {
 private:
     // The last command holding a quad that replaces the whole frame without a scissor.
     bool coveringCommand(std::size_t& index) const;
-    // The stretched texels of a picture blended by the CPU, kept from frame to frame while a
-    // cross-fade lasts.
-    mutable std::vector<std::uint32_t> scratch_;
+    // A row of a picture's texels mixed for its stretch, kept from frame to frame.
+    mutable std::vector<std::uint16_t> stretchRow_;
 };
 
 // Whether a software renderer draws onto a window surface that overlays can be blended onto

@@ -414,5 +414,63 @@ TEST(BlendRgbaRow, EveryAlphaOfPixelAndDrawAsSdlsBlit) {
     }
 }
 
+TEST(StretchLinear, MatchesSdlsBilinearStretchToTheByte) {
+    // Against SDL_SoftStretchLinear itself on varied pixels: pictures larger and smaller than
+    // where they go, parts of a picture, odd sizes, held edges; stored, and blended at part alpha
+    // as SDL's blit of the stretched pixels does.
+    struct Case {
+        int srcW, srcH;
+        SDL_Rect part;  // w = 0: the whole picture
+        int dstW, dstH;
+    };
+    const Case cases[] = {
+        {1280, 720, {37, 21, 1181, 661}, 1100, 680},
+        {64, 64, {}, 1100, 680},
+        {97, 61, {}, 640, 480},
+        {300, 200, {}, 150, 90},
+        {2, 2, {}, 7, 5},
+        {5, 3, {}, 5, 9},
+        {11, 1, {}, 23, 4},
+        {640, 480, {1, 1, 637, 477}, 641, 479},
+    };
+    std::vector<std::uint16_t> row;
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> source(static_cast<std::size_t>(c.srcW) * c.srcH);
+        for (std::size_t i = 0; i < source.size(); ++i)
+            source[i] = static_cast<std::uint32_t>(i * 2654435761u ^ (i >> 3) * 40503u);
+        const SDL_Rect part = c.part.w > 0 ? c.part : SDL_Rect{0, 0, c.srcW, c.srcH};
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(source.data(), c.srcW, c.srcH, 32,
+                                                               c.srcW * 4, SDL_PIXELFORMAT_RGBA32);
+        std::vector<std::uint32_t> bySdl(static_cast<std::size_t>(c.dstW) * c.dstH);
+        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(bySdl.data(), c.dstW, c.dstH, 32,
+                                                             c.dstW * 4, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(from, nullptr);
+        ASSERT_NE(to, nullptr);
+        SDL_Rect sdlPart = part;
+        ASSERT_EQ(SDL_SoftStretchLinear(from, &sdlPart, to, nullptr), 0) << SDL_GetError();
+        SDL_FreeSurface(to);
+        SDL_FreeSurface(from);
+        const std::uint32_t* first = source.data() + part.y * c.srcW + part.x;
+        std::vector<std::uint32_t> ours(bySdl.size(), 0);
+        stretchLinear(first, part.w, part.h, c.srcW * 4, ours.data(), c.dstW, c.dstH, c.dstW * 4,
+                      row);
+        EXPECT_TRUE(ours == bySdl)
+            << c.srcW << " x " << c.srcH << " to " << c.dstW << " x " << c.dstH;
+        // Blended at part alpha onto XRGB pixels.
+        std::vector<std::uint32_t> below(bySdl.size());
+        for (std::size_t i = 0; i < below.size(); ++i)
+            below[i] = static_cast<std::uint32_t>(i * 40503u) & 0x00FFFFFFu;
+        std::vector<std::uint32_t> want = below;
+        for (int y = 0; y < c.dstH; ++y) {
+            blendRgbaRow(bySdl.data() + std::size_t(y) * c.dstW,
+                         want.data() + std::size_t(y) * c.dstW, c.dstW, 0x5C);
+        }
+        std::vector<std::uint32_t> got = below;
+        stretchLinear(first, part.w, part.h, c.srcW * 4, got.data(), c.dstW, c.dstH, c.dstW * 4,
+                      row, 0x5C);
+        EXPECT_TRUE(got == want) << "blended, " << c.srcW << " x " << c.srcH;
+    }
+}
+
 }  // namespace
 }  // namespace launcher
