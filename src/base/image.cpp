@@ -44,6 +44,32 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
            std::uint32_t(p[3]);
 }
 
+// One chunk of a PNG: its length and type, its data, and its CRC after it.
+struct PngChunk {
+    enum class Read { whole, cut, none };
+    Read read = Read::none;  // cut: its header is there, its data or CRC runs past the file's end
+    std::uint32_t length = 0;
+    const std::uint8_t* type = nullptr;
+    const std::uint8_t* data = nullptr;
+    bool is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+};
+
+// The chunk at `pos`, which moves past it when it is whole; `none` when no chunk header fits.
+PngChunk nextChunk(std::span<const std::uint8_t> bytes, std::size_t& pos) {
+    PngChunk chunk;
+    if (pos > bytes.size() || bytes.size() - pos < 8) return chunk;
+    chunk.length = bigEndian32(bytes.data() + pos);
+    chunk.type = bytes.data() + pos + 4;
+    chunk.data = chunk.type + 4;
+    if (chunk.length > bytes.size() - pos - 8 || bytes.size() - pos - 8 - chunk.length < 4) {
+        chunk.read = PngChunk::Read::cut;
+        return chunk;
+    }
+    chunk.read = PngChunk::Read::whole;
+    pos += 12 + std::size_t(chunk.length);
+    return chunk;
+}
+
 // Bytes of inflated image data a picture of this header needs: each row (of each interlace
 // pass) is a filter byte and its packed pixels. 0 for a colour type or depth PNG does not have.
 std::uint64_t pngDataSize(std::uint64_t width, std::uint64_t height, int depth, int colourType,
@@ -90,20 +116,19 @@ bool pngDataFitsItsSize(std::span<const std::uint8_t> bytes) {
     z_stream stream{};
     bool fits = true;
     std::uint8_t scratch[16384];
-    while (fits && !ended && bytes.size() - pos >= 12) {
-        const std::uint32_t length = bigEndian32(bytes.data() + pos);
-        if (length > bytes.size() - pos - 12) break;
-        const std::uint8_t* type = bytes.data() + pos + 4;
-        const std::uint8_t* data = type + 4;
-        pos += 12 + std::size_t(length);
-        if (std::memcmp(type, "CgBI", 4) == 0) rawDeflate = true;
-        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13 && !headerSeen) {
+    while (fits && !ended) {
+        const PngChunk chunk = nextChunk(bytes, pos);
+        if (chunk.read != PngChunk::Read::whole) break;
+        const std::uint32_t length = chunk.length;
+        const std::uint8_t* data = chunk.data;
+        if (chunk.is("CgBI")) rawDeflate = true;
+        if (chunk.is("IHDR") && length >= 13 && !headerSeen) {
             headerSeen = true;
             needed = pngDataSize(bigEndian32(data), bigEndian32(data + 4), data[8], data[9],
                                  data[12] != 0);
         }
-        if (std::memcmp(type, "IEND", 4) == 0) break;
-        if (std::memcmp(type, "IDAT", 4) != 0 || !headerSeen || needed == 0) continue;
+        if (chunk.is("IEND")) break;
+        if (!chunk.is("IDAT") || !headerSeen || needed == 0) continue;
         if (!started) {
             // The zlib header is skipped and the raw stream inflated: the Adler-32 check at its
             // end, which stb_image does not make, must not refuse anything here.
@@ -157,8 +182,7 @@ std::uint8_t paeth(int left, int up, int upLeft) {
 // (each a known filter byte and indices inside the palette): into `image` as RGBA, as stb_image
 // gives it. False for anything else, with `image` untouched: stb_image then decodes or refuses it.
 bool decodePalettePng(std::span<const std::uint8_t> bytes, Image& image) {
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 8 + 25 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
+    if (bytes.size() < 8 + 25 || !hasPngSignature(bytes)) return false;
     const std::uint8_t* header = bytes.data() + 8;
     if (bigEndian32(header) != 13 || std::memcmp(header + 4, "IHDR", 4) != 0) return false;
     const std::uint32_t width = bigEndian32(header + 8);
@@ -188,19 +212,14 @@ bool decodePalettePng(std::span<const std::uint8_t> bytes, Image& image) {
     bool ok = true;
     std::size_t pos = 8 + 25;
     while (ok && !ended) {
-        if (bytes.size() - pos < 12) {
+        const PngChunk chunk = nextChunk(bytes, pos);
+        if (chunk.read != PngChunk::Read::whole) {
             ok = false;
             break;
         }
-        const std::uint32_t length = bigEndian32(bytes.data() + pos);
-        if (length > bytes.size() - pos - 12) {
-            ok = false;
-            break;
-        }
-        const std::uint8_t* type = bytes.data() + pos + 4;
-        const std::uint8_t* data = type + 4;
-        pos += 12 + std::size_t(length);
-        if (std::memcmp(type, "PLTE", 4) == 0) {
+        const std::uint32_t length = chunk.length;
+        const std::uint8_t* data = chunk.data;
+        if (chunk.is("PLTE")) {
             if (entries != 0 || started || length == 0 || length % 3 != 0 || length > 768) {
                 ok = false;
                 break;
@@ -210,7 +229,7 @@ bool decodePalettePng(std::span<const std::uint8_t> bytes, Image& image) {
                 const std::uint8_t rgba[4] = {data[i * 3], data[i * 3 + 1], data[i * 3 + 2], 255};
                 std::memcpy(&palette[i], rgba, 4);
             }
-        } else if (std::memcmp(type, "tRNS", 4) == 0) {
+        } else if (chunk.is("tRNS")) {
             if (entries == 0 || transparency || started || length > std::uint32_t(entries)) {
                 ok = false;
                 break;
@@ -218,7 +237,7 @@ bool decodePalettePng(std::span<const std::uint8_t> bytes, Image& image) {
             transparency = true;
             for (std::uint32_t i = 0; i < length; ++i)
                 reinterpret_cast<std::uint8_t*>(&palette[i])[3] = data[i];
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+        } else if (chunk.is("IDAT")) {
             if (entries == 0) {
                 ok = false;
                 break;
@@ -249,7 +268,7 @@ bool decodePalettePng(std::span<const std::uint8_t> bytes, Image& image) {
                     break;
                 }
             }
-        } else if (std::memcmp(type, "IEND", 4) == 0 || std::memcmp(type, "CgBI", 4) == 0) {
+        } else if (chunk.is("IEND") || chunk.is("CgBI")) {
             ok = false;
         }
     }
@@ -315,20 +334,24 @@ bool chunksForDecoder(std::span<const std::uint8_t> bytes, std::vector<std::uint
     std::size_t pos = 8;
     bool found = false;
     out = bytes;
-    while (bytes.size() >= 8 && bytes.size() - pos >= 8) {
-        const std::uint32_t length = bigEndian32(bytes.data() + pos);
-        if (length > bytes.size() - pos - 8 || bytes.size() - pos - 8 - length < 4) return false;
-        if (std::memcmp(bytes.data() + pos + 4, "IEND", 4) == 0) break;
-        const bool empty = length == 0 && std::memcmp(bytes.data() + pos + 4, "IDAT", 4) == 0;
+    for (;;) {
+        const std::size_t at = pos;
+        const PngChunk chunk = nextChunk(bytes, pos);
+        if (chunk.read == PngChunk::Read::none) break;
+        if (chunk.read == PngChunk::Read::cut) return false;
+        if (chunk.is("IEND")) {
+            pos = at;
+            break;
+        }
+        const bool empty = chunk.length == 0 && chunk.is("IDAT");
         if (empty && !found) {
             found = true;
-            copy.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pos));
+            copy.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
         }
         if (found && !empty) {
-            copy.insert(copy.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(pos + 12 + length));
+            copy.insert(copy.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(pos));
         }
-        pos += 12 + std::size_t(length);
     }
     if (!found) return true;
     copy.insert(copy.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end());

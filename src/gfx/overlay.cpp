@@ -87,10 +87,21 @@ inline __m128i shadeHalf(__m128i a, __m128i d) {
     return _mm_srli_epi16(_mm_mullo_epi16(d, rest), 8);
 }
 
+// Eight 16-bit lanes of at most 255 * 255, each divided by 255 (as div255).
+inline __m128i div255Lanes(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)),
+                          8);
+}
+
 inline __m128i darkenHalf(__m128i keep, __m128i d) {
-    const __m128i x = _mm_mullo_epi16(d, keep);
-    const __m128i q = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
-    return _mm_srli_epi16(q, 8);
+    return div255Lanes(_mm_mullo_epi16(d, keep));
+}
+
+// Four pixels (16-bit channels in lo and hi) written with the padding byte 0, as SDL writes an
+// XRGB pixel it blends.
+inline void storeWithoutPadding(std::uint32_t* dst, __m128i lo, __m128i hi) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF)));
 }
 #endif
 
@@ -211,19 +222,11 @@ void blendFill(void* target, int pitch, int x, int y, int w, int h, std::uint8_t
         const __m128i zero = _mm_setzero_si128();
         const __m128i keep = _mm_set1_epi16(static_cast<short>(rest));
         const __m128i add = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
-        const __m128i one = _mm_set1_epi16(1);
-        const auto half = [&](__m128i d) {
-            const __m128i m = _mm_mullo_epi16(d, keep);
-            const __m128i q =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, one), _mm_srli_epi16(m, 8)), 8);
-            return _mm_add_epi16(q, add);
-        };
-        const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+        const auto half = [&](__m128i d) { return _mm_add_epi16(darkenHalf(keep, d), add); };
         for (; i + 4 <= w; i += 4) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-            const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)),
-                                                 half(_mm_unpackhi_epi8(d, zero)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(out, colours));
+            storeWithoutPadding(dst + i, half(_mm_unpacklo_epi8(d, zero)),
+                                half(_mm_unpackhi_epi8(d, zero)));
         }
 #endif
         for (; i < w; ++i) {
@@ -239,12 +242,8 @@ void blendRgbaRow(const std::uint32_t* rgba, std::uint32_t* target, int n, std::
     int i = 0;
 #if BRICKWALD_OVERLAY_SSE2
     const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
     const __m128i full = _mm_set1_epi16(255);
     const __m128i mod = _mm_set1_epi16(alpha);
-    const auto div255 = [&](__m128i x) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-    };
     // Two pixels: s as R, G, B, A and d as B, G, R, X in 16-bit lanes. A colour times an alpha
     // of 255 divided by 255 is the colour, so the premultiplying needs no test.
     const auto half = [&](__m128i s, __m128i d) {
@@ -252,34 +251,28 @@ void blendRgbaRow(const std::uint32_t* rgba, std::uint32_t* target, int n, std::
                                 _MM_SHUFFLE(3, 0, 1, 2));
         __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)),
                                         _MM_SHUFFLE(3, 3, 3, 3));
-        a = div255(_mm_mullo_epi16(a, mod));
-        const __m128i c = div255(_mm_mullo_epi16(s, a));
-        return _mm_add_epi16(c, div255(_mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+        a = div255Lanes(_mm_mullo_epi16(a, mod));
+        const __m128i c = div255Lanes(_mm_mullo_epi16(s, a));
+        return _mm_add_epi16(c, div255Lanes(_mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
     };
-    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
-        const __m128i out =
-            _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_and_si128(out, colours));
+        storeWithoutPadding(target + i,
+                            half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                            half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
     }
 #endif
     for (; i < n; ++i) {
         std::uint8_t s[4];
         std::memcpy(s, rgba + i, 4);
-        const std::uint32_t a = s[3] * std::uint32_t{alpha} / 255;
-        std::uint32_t r = s[0], g = s[1], b = s[2];
-        if (a < 255) {
-            r = r * a / 255;
-            g = g * a / 255;
-            b = b * a / 255;
-        }
+        // A colour times an alpha of 255, divided by 255, is the colour: no test needed.
+        const std::uint32_t a = div255(s[3] * std::uint32_t{alpha});
         const std::uint32_t d = target[i];
         const std::uint32_t rest = 255 - a;
-        target[i] = (r + ((d >> 16) & 0xFF) * rest / 255) << 16 |
-                    (g + ((d >> 8) & 0xFF) * rest / 255) << 8 | (b + (d & 0xFF) * rest / 255);
+        target[i] = (div255(s[0] * a) + div255(((d >> 16) & 0xFF) * rest)) << 16 |
+                    (div255(s[1] * a) + div255(((d >> 8) & 0xFF) * rest)) << 8 |
+                    (div255(s[2] * a) + div255((d & 0xFF) * rest));
     }
 }
 
@@ -322,14 +315,14 @@ int sourceIndex(int fixedPoint) {
 }  // namespace
 
 void stretchLinear(const void* src, int srcW, int srcH, int srcPitch, void* dst, int dstW, int dstH,
-                   int dstPitch, std::vector<std::uint16_t>& row, std::uint8_t blendAlpha) {
+                   int dstPitch, StretchScratch& scratch, std::uint8_t blendAlpha) {
     if (src == nullptr || dst == nullptr || srcW < 2 || srcH < 1 || dstW < 1 || dstH < 1) return;
     const StretchAxis across = stretchAxis(srcW, dstW);
     const StretchAxis down = stretchAxis(srcH, dstH);
     // Per destination column: the left source column and the right one's weight. Held edges
     // take column 0 at weight 0, or column srcW - 2 at full weight.
-    thread_local std::vector<int> columns;
-    thread_local std::vector<int> weights;
+    std::vector<int>& columns = scratch.columns;
+    std::vector<int>& weights = scratch.weights;
     columns.resize(static_cast<std::size_t>(dstW));
     weights.resize(static_cast<std::size_t>(dstW));
     {
@@ -348,11 +341,10 @@ void stretchLinear(const void* src, int srcW, int srcH, int srcPitch, void* dst,
             }
         }
     }
-    // The two source rows mixed, four 16-bit channels a column, for every column (and one more,
-    // so that the vector loads below stay inside).
-    row.resize(static_cast<std::size_t>(srcW + 2) * 4);
-    std::vector<std::uint32_t> blended;
-    if (blendAlpha < 255) blended.resize(static_cast<std::size_t>(dstW));
+    // The two source rows mixed, four 16-bit channels a column, for every column: a destination
+    // pixel reads columns c and c + 1 (c at most srcW - 2) in one load.
+    scratch.mixed.resize(static_cast<std::size_t>(srcW) * 4);
+    if (blendAlpha < 255) scratch.blended.resize(static_cast<std::size_t>(dstW));
     const auto* source = static_cast<const std::uint8_t*>(src);
     auto* target = static_cast<std::uint8_t*>(dst);
     int sumDown = down.start;
@@ -365,7 +357,7 @@ void stretchLinear(const void* src, int srcW, int srcH, int srcPitch, void* dst,
             reinterpret_cast<const std::uint8_t*>(source + std::ptrdiff_t(index) * srcPitch);
         const auto* r1 = inside ? r0 + srcPitch : r0;
         const int keep = kFracOne - f;
-        std::uint16_t* mixed = row.data();
+        std::uint16_t* mixed = scratch.mixed.data();
         int c = 0;
 #if BRICKWALD_OVERLAY_SSE2
         {
@@ -390,9 +382,8 @@ void stretchLinear(const void* src, int srcW, int srcH, int srcPitch, void* dst,
                     static_cast<std::uint16_t>(r0[c * 4 + ch] * keep + r1[c * 4 + ch] * f);
             }
         }
-        std::fill(mixed + srcW * 4, mixed + (srcW + 2) * 4, std::uint16_t{0});
         auto* out = reinterpret_cast<std::uint32_t*>(target + std::ptrdiff_t(y) * dstPitch);
-        std::uint32_t* stretched = blendAlpha < 255 ? blended.data() : out;
+        std::uint32_t* stretched = blendAlpha < 255 ? scratch.blended.data() : out;
         int x = 0;
 #if BRICKWALD_OVERLAY_SSE2
         const auto pixel = [&](int at) {
@@ -419,7 +410,7 @@ void stretchLinear(const void* src, int srcW, int srcH, int srcPitch, void* dst,
             }
             std::memcpy(stretched + x, bytes, 4);
         }
-        if (blendAlpha < 255) blendRgbaRow(blended.data(), out, dstW, blendAlpha);
+        if (blendAlpha < 255) blendRgbaRow(scratch.blended.data(), out, dstW, blendAlpha);
     }
 }
 

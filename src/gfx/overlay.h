@@ -55,14 +55,22 @@ void blendFill(void* target, int pitch, int x, int y, int w, int h, std::uint8_t
 // c + d * (255 - a) / 255, every division rounded down; the padding byte becomes 0.
 void blendRgbaRow(const std::uint32_t* rgba, std::uint32_t* target, int n, std::uint8_t alpha);
 
-// Stretches srcW x srcH 32-bit pixels (pitches in bytes) to dstW x dstH with the arithmetic of
-// SDL's bilinear stretch (SDL_SoftStretchLinear with SSE2: 7-bit fractions, the rows mixed first
-// and kept whole, then the columns, the edges held), so the pixels are SDL's to the byte; each
-// source row pair is mixed once for a row instead of once for every pixel it gives. `row` is
-// scratch kept by the caller. With blendAlpha below 255 the stretched pixels (RGBA in memory)
-// are not stored but blended onto XRGB pixels as blendRgbaRow does.
+// What stretchLinear works in, kept by its caller from one stretch to the next (a row's worth).
+struct StretchScratch {
+    std::vector<std::uint16_t> mixed;    // a source row pair mixed, 16-bit channels
+    std::vector<int> columns;            // per destination column: its left source column
+    std::vector<int> weights;            // and the right one's weight, of 128
+    std::vector<std::uint32_t> blended;  // a stretched row before it is blended
+};
+
+// Stretches srcW x srcH 32-bit pixels (pitches in bytes; srcW at least 2) to dstW x dstH with the
+// arithmetic of SDL's bilinear stretch (SDL_SoftStretchLinear with SSE2: 7-bit fractions, the rows
+// mixed first and kept whole, then the columns, the edges held), so the pixels are SDL's to the
+// byte; each source row pair is mixed once for a row instead of once for every pixel it gives.
+// With blendAlpha below 255 the stretched pixels (RGBA in memory) are not stored but blended onto
+// XRGB pixels as blendRgbaRow does.
 void stretchLinear(const void* src, int srcW, int srcH, int srcPitch, void* dst, int dstW, int dstH,
-                   int dstPitch, std::vector<std::uint16_t>& row, std::uint8_t blendAlpha = 255);
+                   int dstPitch, StretchScratch& scratch, std::uint8_t blendAlpha = 255);
 
 // Blends overlay onto XRGB pixels of targetW x targetH (pitch in bytes) with its top left corner
 // at pixel (x, y); what falls outside the target is left out.

@@ -14,7 +14,7 @@ namespace launcher {
 void UiRenderer::releaseMemory() {
     vertices = {};
     commands = {};
-    stretchRow_ = {};
+    stretchScratch_ = {};
 }
 
 void UiRenderer::beginFrame(int widthPx, int heightPx) {
@@ -68,11 +68,9 @@ bool overlayTargetFits(std::uint32_t pixelFormat) {
 
 namespace {
 
-// Blends the overlay onto the window's pixels once SDL has drawn what the batch queued before
-// it. The software back end draws into the window's own surface (the renderer has no target
-// texture), which after the flush is current for the window's size.
-// The window's surface that the software back end draws into, once SDL has drawn what the batch
-// queued so far; null for other back ends, a target texture, or pixels that are not 32-bit XRGB.
+// The window's surface that the software back end draws into (the renderer has no target
+// texture), once SDL has drawn what the batch queued so far, so that it is current for the
+// window's size; null for other back ends, a target texture, or pixels that are not 32-bit XRGB.
 SDL_Surface* windowPixels(SDL_Renderer* renderer) {
     if (SDL_GetRenderTarget(renderer) != nullptr) return nullptr;
     SDL_RendererInfo info;
@@ -86,19 +84,28 @@ SDL_Surface* windowPixels(SDL_Renderer* renderer) {
     return surface;
 }
 
+// The texels a quad's corners name on a texture of texW x texH, rounded down as SDL's software
+// back end turns the quad into a copy (a rectangle without area: a fill).
+SDL_Rect quadTexels(const UiVertex* quad, int texW, int texH) {
+    const UiVertex& topLeft = quad[0];
+    const UiVertex& bottomRight = quad[2];
+    SDL_Rect texels{static_cast<int>(topLeft.u * static_cast<float>(texW)),
+                    static_cast<int>(topLeft.v * static_cast<float>(texH)), 0, 0};
+    texels.w =
+        static_cast<int>(bottomRight.u * static_cast<float>(texW) - static_cast<float>(texels.x));
+    texels.h =
+        static_cast<int>(bottomRight.v * static_cast<float>(texH) - static_cast<float>(texels.y));
+    return texels;
+}
+
 // A quad of the atlas that SDL's software back end draws as a filled rectangle: the texels its
-// corners name (as SDL rounds them) make no area, as for the atlas's white texel. `fill` gets the
-// pixels SDL would fill, before clipping.
+// corners name make no area, as for the atlas's white texel. `fill` gets the pixels SDL would
+// fill, before clipping.
 bool quadIsFill(const UiVertex* quad, int atlasW, int atlasH, SDL_Rect& fill) {
     const UiVertex& topLeft = quad[0];
     const UiVertex& bottomRight = quad[2];
-    const int sx = static_cast<int>(topLeft.u * static_cast<float>(atlasW));
-    const int sy = static_cast<int>(topLeft.v * static_cast<float>(atlasH));
-    const int sw =
-        static_cast<int>(bottomRight.u * static_cast<float>(atlasW) - static_cast<float>(sx));
-    const int sh =
-        static_cast<int>(bottomRight.v * static_cast<float>(atlasH) - static_cast<float>(sy));
-    if (sw != 0 && sh != 0) return false;
+    const SDL_Rect texels = quadTexels(quad, atlasW, atlasH);
+    if (texels.w != 0 && texels.h != 0) return false;
     const float w = bottomRight.x - topLeft.x;
     const float h = bottomRight.y - topLeft.y;
     if (w == 0.0f || h == 0.0f) return false;
@@ -135,15 +142,9 @@ bool quadIsStretchedBlend(const UiVertex* quad, SDL_Texture* texture, const SDL_
         blend != SDL_BLENDMODE_BLEND) {
         return false;
     }
-    // As SDL turns the quad into a copy: texel rectangle rounded down, then clipped to the texture;
-    // the drawn rectangle rounded down.
-    const SDL_Rect texel{static_cast<int>(topLeft.u * static_cast<float>(texW)),
-                         static_cast<int>(topLeft.v * static_cast<float>(texH)), 0, 0};
-    SDL_Rect wanted = texel;
-    wanted.w =
-        static_cast<int>(bottomRight.u * static_cast<float>(texW) - static_cast<float>(texel.x));
-    wanted.h =
-        static_cast<int>(bottomRight.v * static_cast<float>(texH) - static_cast<float>(texel.y));
+    // As SDL turns the quad into a copy: the texels clipped to the texture, the drawn rectangle
+    // rounded down.
+    const SDL_Rect wanted = quadTexels(quad, texW, texH);
     if (wanted.w <= 0 || wanted.h <= 0) return false;
     const SDL_Rect whole{0, 0, texW, texH};
     if (!SDL_IntersectRect(&wanted, &whole, &source)) return false;
@@ -160,8 +161,7 @@ bool quadIsStretchedBlend(const UiVertex* quad, SDL_Texture* texture, const SDL_
 // a surface of the drawn size for every such draw). False when the texture cannot be read: SDL
 // draws it.
 bool stretchedBlendOntoWindow(SDL_Surface* surface, SDL_Texture* texture, const SDL_Rect& source,
-                              const SDL_Rect& drawn, std::uint8_t alpha,
-                              std::vector<std::uint16_t>& scratch) {
+                              const SDL_Rect& drawn, std::uint8_t alpha, StretchScratch& scratch) {
     if (source.w < 2) return false;
     void* texels = nullptr;
     int pitch = 0;
@@ -238,7 +238,7 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
                         std::size_t to, const PixelRect& within) const {
     if (renderer == nullptr || atlas == nullptr) return;
     int atlasW = 0, atlasH = 0;
-    SDL_Surface* pixels = nullptr;  // where solid quads are filled by the CPU
+    SDL_Surface* pixels = nullptr;  // where the CPU draws what it draws itself
     if (blendsOnCpu && SDL_QueryTexture(atlas, nullptr, nullptr, &atlasW, &atlasH) == 0) {
         pixels = windowPixels(renderer);
     }
@@ -291,40 +291,33 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
                                   reinterpret_cast<const SDL_Color*>(&from->r), sizeof(UiVertex),
                                   &from->u, sizeof(UiVertex), n, nullptr, 0, 0);
         };
-        if (pixels != nullptr && command.texture != nullptr && !command.replace &&
-            command.scissor.w == 0) {
-            // A picture drawn at part alpha: stretched and blended here, in order with the rest.
-            int run = 0;
-            for (int q = 0; q + 6 <= count; q += 6) {
-                SDL_Rect source, drawn;
-                if (!quadIsStretchedBlend(first + q, command.texture, pixels, source, drawn)) {
-                    continue;
-                }
-                queue(first + run, q - run);
-                SDL_RenderFlush(renderer);
-                if (!stretchedBlendOntoWindow(pixels, command.texture, source, drawn, first[q].a,
-                                              stretchRow_)) {
-                    queue(first + q, 6);
-                }
-                run = q + 6;
-            }
-            queue(first + run, count - run);
-            continue;
-        }
-        if (pixels == nullptr || command.texture != nullptr) {
+        // What the CPU draws itself: the atlas's solid quads, and a picture at part alpha (the
+        // cross-fade) drawn blended without a scissor.
+        const bool picture = command.texture != nullptr;
+        if (pixels == nullptr || (picture && (command.replace || command.scissor.w > 0))) {
             queue(first, count);
             continue;
         }
-        // Runs of textured quads go to SDL; a solid quad is filled here once SDL has drawn what
-        // came before it, so the order stays.
+        // Runs of the other quads go to SDL between them, drawn before each of those, so the
+        // order stays.
         int run = 0;
         for (int q = 0; q + 6 <= count; q += 6) {
-            SDL_Rect fill;
-            if (!quadIsFill(first + q, atlasW, atlasH, fill)) continue;
+            const UiVertex* quad = first + q;
+            SDL_Rect fill{}, source{}, drawn{};
+            const bool here =
+                picture ? quadIsStretchedBlend(quad, command.texture, pixels, source, drawn)
+                        : quadIsFill(quad, atlasW, atlasH, fill);
+            if (!here) continue;
             queue(first + run, q - run);
+            run = q;
             SDL_RenderFlush(renderer);  // nothing to do when nothing is queued
-            fillOntoWindow(pixels, first[q], fill, clip);
-            run = q + 6;
+            if (!picture) {
+                fillOntoWindow(pixels, quad[0], fill, clip);
+                run = q + 6;
+            } else if (stretchedBlendOntoWindow(pixels, command.texture, source, drawn, quad[0].a,
+                                                stretchScratch_)) {
+                run = q + 6;
+            }
         }
         queue(first + run, count - run);
     }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/overlay.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -110,8 +112,8 @@ struct UiRenderer {
 private:
     // The last command holding a quad that replaces the whole frame without a scissor.
     bool coveringCommand(std::size_t& index) const;
-    // A row of a picture's texels mixed for its stretch, kept from frame to frame.
-    mutable std::vector<std::uint16_t> stretchRow_;
+    // What the stretch of a picture blended by the CPU works in, kept from frame to frame.
+    mutable StretchScratch stretchScratch_;
 };
 
 // Whether a software renderer draws onto a window surface that overlays can be blended onto

@@ -6,18 +6,17 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/files.h"
 #include "platform/process.h"
 #include "support/launcher_process.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace launcher {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::readFile;
 using testing::TempDir;
 
@@ -32,23 +31,20 @@ LauncherRun startLauncher(const std::vector<std::string>& args, const std::strin
                                          extraEnvironment);
 }
 
-// Waits until the launcher on `dataDir` has written `text` into its log.
 // Waits until the launcher's log holds `text` at least `times` times.
 bool waitForLog(const fs::path& dataDir, const std::string& text, double seconds = 90,
                 std::size_t times = 1) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string log = readFile(dataDir / "launcher_log.txt");
-        std::size_t found = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos;
-             at = log.find(text, at + text.size())) {
-            ++found;
-        }
-        if (found >= times) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return testing::waitUntil(
+        [&] {
+            const std::string log = readFile(dataDir / "launcher_log.txt");
+            std::size_t found = 0;
+            for (std::size_t at = log.find(text); at != std::string::npos;
+                 at = log.find(text, at + text.size())) {
+                ++found;
+            }
+            return found >= times;
+        },
+        std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
 }
 
 struct ExitCase {

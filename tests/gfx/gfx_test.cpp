@@ -433,7 +433,7 @@ TEST(StretchLinear, MatchesSdlsBilinearStretchToTheByte) {
         {11, 1, {}, 23, 4},
         {640, 480, {1, 1, 637, 477}, 641, 479},
     };
-    std::vector<std::uint16_t> row;
+    StretchScratch row;
     for (const Case& c : cases) {
         std::vector<std::uint32_t> source(static_cast<std::size_t>(c.srcW) * c.srcH);
         for (std::size_t i = 0; i < source.size(); ++i)
