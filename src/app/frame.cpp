@@ -223,9 +223,11 @@ void LauncherApp::frame(float dt) {
     const double untilChange = ui.nextChangeAt - ui.time;
     const double change = focused ? untilChange : std::max(untilChange, kChangeStepUnfocused);
     // Another frame on this backdrop is likely: input comes in bursts, an animation runs, or a
-    // timer of the UI is due before the slideshow's next step.
+    // timer of the UI is due before the slideshow's next step. Not kept by the first frame, whose
+    // copy would show the window later: the next frame draws whole and keeps its own.
     gfx->keepBackdropNext =
-        asked || ui.animating || elapsed + std::max(change, 0.0) < pacing.nextBackdropAt;
+        pacing.framesDrawn > 0 &&
+        (asked || ui.animating || elapsed + std::max(change, 0.0) < pacing.nextBackdropAt);
     gfx->flush();
     if (pacing.captureNext) {
         pacing.captured = gfx->readPixels();
@@ -233,9 +235,12 @@ void LauncherApp::frame(float dt) {
     }
     gfx->present();
     pacing.drewLastFrame = true;
-    // Start-up's decoding and building left free blocks in the heaps that the frames to come
-    // will not need.
-    if (++pacing.framesDrawn == 1) platform::returnFreeMemory();
+    if (++pacing.framesDrawn == 1) {
+        finishWindowStart();
+        // Start-up's decoding and building left free blocks in the heaps that the frames to come
+        // will not need.
+        platform::returnFreeMemory();
+    }
 
     pacing.nextStepAt = std::min(pacing.nextBackdropAt, elapsed + std::max(change, 0.0));
 }

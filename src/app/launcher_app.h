@@ -143,7 +143,8 @@ struct FramePacing {
 
 class LauncherApp {
 public:
-    // Settles the paths and starts the workers; touches no file and no network.
+    // Settles the paths and makes the workers (their threads start with their first jobs);
+    // touches no file and no network.
     explicit LauncherApp(LauncherOptions options, bool headless = false);
     // Cancels a sign-in, releases the renderer, destroys the window, shuts SDL down, then stops
     // the workers signIn, installs, general (each after its running job returns).
@@ -166,6 +167,9 @@ public:
     // Starts SDL, the window and the renderer, loads the art. False (logged) on failure. Not
     // called in headless mode.
     bool openWindow();
+    // What the window needs but its first frame does not, done once that frame is shown: the
+    // watch on its being covered, the game controller subsystem and the window's icon.
+    void finishWindowStart();
     // Profiles, installed versions, saved login and news; then, unless offline, the first jobs:
     // whether the HTTP client works (an unusable one makes the run offline), then the exchanges.
     void prepareFirstState();

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <system_error>
+#include <thread>
 
 #include "app/launcher_app.h"
 #include "assets/assets.h"
@@ -69,29 +70,32 @@ bool LauncherApp::openWindow() {
     // and stretched blurry by the system. Other systems ignore both hints.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         log.logError(std::string("Could not start SDL: ") + SDL_GetError());
         return false;
     }
     sdlStarted = true;
-    // Pads are a convenience: without them (or their subsystem) everything works by mouse and
-    // keyboard as before.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        log.logError(std::string("Game controllers are not available: ") + SDL_GetError());
-    }
-    // The first frame's picture decodes while the window and the renderer start. Not earlier:
-    // SDL's start may fork a helper (D-Bus), and a fork while another thread allocates can leave
-    // the child stuck on the allocator's lock, and this process waiting for it.
-    decodeFirstBackground(backgrounds);
-    // So are its vignette and bands, for the window's size as asked for (its pixels where the
-    // system does not scale it), beside the decoding.
-    if (options.renderer == "software") {
+    // What the first frame shows is made on threads of their own while the window and the
+    // renderer start: its picture (in the window's words for the software back end), its vignette
+    // and bands (for the window's size as asked for: its pixels where the system does not scale
+    // it) and the UI's font and sprites. Not earlier: until SDL has started, the process has no
+    // thread but this one. SDL's start reads the input method's compose table a character at a
+    // time, and each read takes its stream's lock once a process has a second thread (about a
+    // third more time); it may also fork a helper (D-Bus), whose child a sanitizer's allocator,
+    // locked by another thread at the fork, would leave stuck.
+    const bool software = options.renderer == "software";
+    decodeFirstBackground(backgrounds, software);
+    if (software) {
         const int w = options.width;
         const int h = options.height;
         prepareBackdropOverlays(
             backgrounds, w, h,
             chooseGuiScale(requestedGuiScale(options.guiScaleRequest, w, h), w, h));
     }
+    UiImages uiImages;
+    std::jthread uiImagesThread(
+        [&uiImages] { uiImages = makeUiImages(); });  // joined before it goes
     window = SDL_CreateWindow("Brickwald Launcher", SDL_WINDOWPOS_UNDEFINED,
                               SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -100,20 +104,6 @@ bool LauncherApp::openWindow() {
         return false;
     }
     SDL_SetWindowMinimumSize(window, 720, 460);
-    // Where the window system says so, a window that others cover draws no frames.
-    windowCover.watch(window);
-
-    const AssetData iconFile = findAsset("launcher/icon.png");
-    Image icon = decodePng({iconFile.data, static_cast<std::size_t>(iconFile.size)});
-    if (icon.width > 0) {
-        SDL_Surface* surface =
-            SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
-                                               icon.width * 4, SDL_PIXELFORMAT_RGBA32);
-        if (surface != nullptr) {
-            SDL_SetWindowIcon(window, surface);
-            SDL_FreeSurface(surface);
-        }
-    }
 
     gfx = std::make_unique<Gfx>();
     if (!gfx->init(window, options.renderer)) {
@@ -121,8 +111,9 @@ bool LauncherApp::openWindow() {
         return false;
     }
     skin.attachRenderer(gfx.get());
+    uiImagesThread.join();
     ui.requestedScale = options.guiScaleRequest;
-    if (!buildUiArt(ui, *gfx)) log.logError("Some UI art failed to load");
+    if (!buildUiArt(ui, *gfx, std::move(uiImages))) log.logError("Some UI art failed to load");
 
     int w = 1, h = 1;
     gfx->outputSize(w, h);
@@ -138,6 +129,27 @@ bool LauncherApp::openWindow() {
                 " points, " + std::to_string(w) + " x " + std::to_string(h) +
                 " pixels, GUI scale " + std::to_string(ui.guiScale));
     return true;
+}
+
+void LauncherApp::finishWindowStart() {
+    // Where the window system says so, a window that others cover draws no frames.
+    windowCover.watch(window);
+    // Pads are a convenience: without them (or their subsystem) everything works by mouse and
+    // keyboard as before. Those plugged in already arrive as events of the next frames.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        log.logError(std::string("Game controllers are not available: ") + SDL_GetError());
+    }
+    const AssetData iconFile = findAsset("launcher/icon.png");
+    Image icon = decodePng({iconFile.data, static_cast<std::size_t>(iconFile.size)});
+    if (icon.width > 0) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+                                               icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (surface != nullptr) {
+            SDL_SetWindowIcon(window, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
 }
 
 void LauncherApp::prepareFirstState() {

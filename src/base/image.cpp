@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -407,6 +408,22 @@ Image decodePng(std::span<const std::uint8_t> bytes) {
 
 Image decodePngQuietly(std::span<const std::uint8_t> bytes) {
     return decode(bytes, false);
+}
+
+bool convertOpaqueToXrgb(Image& image) {
+    const std::size_t count = image.empty() ? 0
+                                            : static_cast<std::size_t>(image.width) *
+                                                  static_cast<std::size_t>(image.height);
+    if (count == 0 || image.pixels.size() < count * 4) return false;
+    std::uint8_t* p = image.pixels.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (p[i * 4 + 3] != 0xFF) return false;
+    }
+    for (std::size_t i = 0; i < count; ++i, p += 4) {
+        std::swap(p[0], p[2]);
+        p[3] = 0;
+    }
+    return true;
 }
 
 bool hasPngSignature(std::span<const std::uint8_t> bytes) {

@@ -31,6 +31,11 @@ bool hasPngSignature(std::span<const std::uint8_t> bytes);
 // header the decoder accepts.
 bool readPngSize(std::span<const std::uint8_t> bytes, int& width, int& height);
 
+// Rewrites an opaque image's RGBA pixels as 32-bit words 0x00RRGGBB (in memory: blue, green, red,
+// 0), the window's pixel format on X11 and Windows, as a converter to that format writes them.
+// False, with the image unchanged, when a pixel is not fully opaque or the image is empty.
+bool convertOpaqueToXrgb(Image& image);
+
 // Encodes RGBA pixels (stride width x 4) as PNG. Returns an empty string when encoding fails or
 // the size is not positive.
 std::string encodePng(int width, int height, const std::uint8_t* rgba);

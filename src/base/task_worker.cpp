@@ -5,7 +5,7 @@
 
 namespace launcher {
 
-TaskWorker::TaskWorker() : thread_([this] { threadMain(); }) {}
+TaskWorker::TaskWorker() = default;
 
 TaskWorker::~TaskWorker() {
     stop();
@@ -17,6 +17,8 @@ void TaskWorker::post(Job job) {
         if (stopping_) return;
         jobs_.push_back(std::move(job));
     }
+    // Only the UI thread posts, so only it starts (and stops) the thread.
+    if (!thread_.joinable()) thread_ = std::thread([this] { threadMain(); });
     wake_.notify_one();
 }
 

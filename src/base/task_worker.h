@@ -28,14 +28,16 @@ using Job = std::function<Completion()>;
 
 class TaskWorker {
 public:
-    // Starts the thread at once; a failure to start it throws std::system_error (fatal).
+    // Starts no thread: the first job posted starts it, so that workers made early leave the
+    // process with a single thread until they have work (see LauncherApp::openWindow).
     TaskWorker();
     // Same as stop().
     ~TaskWorker();
     TaskWorker(const TaskWorker&) = delete;
     TaskWorker& operator=(const TaskWorker&) = delete;
 
-    // Queues a job behind the others and wakes the thread. UI thread only. Ignored once stopped.
+    // Queues a job behind the others and wakes the thread, starting it the first time; a failure
+    // to start it throws std::system_error (fatal). UI thread only. Ignored once stopped.
     void post(Job job);
 
     // Marks the start of a frame: completions queued so far become due.

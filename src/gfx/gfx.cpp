@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
+
+#include "platform/free_memory.h"
 
 namespace launcher {
 
@@ -125,6 +128,11 @@ bool Gfx::init(SDL_Window* sdlWindow, std::string_view rendererName) {
         const SDL_Surface* target = SDL_GetWindowSurface(sdlWindow);
         if (target != nullptr && target->format->BytesPerPixel == 4) {
             softwareFormat = target->format->format;
+            // The window's pixels are new memory (shared with the X server on X11), each page
+            // faulted in by the first frame's first write to it unless made present here.
+            void* const pixels = target->pixels;
+            const std::size_t bytes = static_cast<std::size_t>(target->pitch) * target->h;
+            windowPages = std::jthread([pixels, bytes] { platform::populatePages(pixels, bytes); });
         }
     }
 
@@ -152,6 +160,7 @@ void Gfx::resize(int widthPx, int heightPx) {
 }
 
 void Gfx::shutdown() {
+    if (windowPages.joinable()) windowPages.join();
     releaseFrameMemory();
     destroyTexture(atlasTexture);
     if (sdl != nullptr) SDL_DestroyRenderer(sdl);
@@ -318,30 +327,51 @@ Texture createTexture(Gfx& gfx, int width, int height, std::span<const std::uint
     return changed(Texture{handle, width, height});
 }
 
-Texture createPictureTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> rgba) {
+bool copiesXrgbPictures(const Gfx& gfx) {
+    return gfx.sdl != nullptr && gfx.softwareFormat == SDL_PIXELFORMAT_RGB888;
+}
+
+Texture createPictureTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> pixels,
+                             PictureLayout layout) {
     const std::size_t bytes = static_cast<std::size_t>(std::max(width, 0)) *
                               static_cast<std::size_t>(std::max(height, 0)) * 4;
-    bool opaque =
-        gfx.sdl != nullptr && gfx.softwareFormat != 0 && bytes > 0 && rgba.size() >= bytes;
-    for (std::size_t i = 3; opaque && i < bytes; i += 4)
-        opaque = rgba[i] == 0xFF;
-    if (!opaque) return createTexture(gfx, width, height, rgba, true);
+    if (bytes == 0 || pixels.size() < bytes) return Texture{};
+    const bool xrgb = layout == PictureLayout::opaqueXrgb;
+    bool opaque = gfx.sdl != nullptr && gfx.softwareFormat != 0;
+    for (std::size_t i = 3; opaque && !xrgb && i < bytes; i += 4)
+        opaque = pixels[i] == 0xFF;
+    // RGBA for the blended texture, when the pixels came as words.
+    const auto asRgba = [&] {
+        std::vector<std::uint8_t> rgba(pixels.begin(), pixels.begin() + bytes);
+        for (std::size_t i = 0; i < bytes; i += 4) {
+            std::swap(rgba[i], rgba[i + 2]);
+            rgba[i + 3] = 0xFF;
+        }
+        return createTexture(gfx, width, height, rgba, true);
+    };
+    if (!opaque) return xrgb ? asRgba() : createTexture(gfx, width, height, pixels, true);
     // On the software back end a streaming texture is a plain surface: the pixels are converted
-    // straight into it.
+    // (or, already in its format, copied) straight into it.
     SDL_Texture* handle =
         SDL_CreateTexture(gfx.sdl, gfx.softwareFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
-    void* pixels = nullptr;
+    void* target = nullptr;
     int pitch = 0;
-    if (handle == nullptr || SDL_LockTexture(handle, nullptr, &pixels, &pitch) != 0) {
-        if (handle != nullptr) SDL_DestroyTexture(handle);
-        return createTexture(gfx, width, height, rgba, true);
+    bool converted = handle != nullptr && SDL_LockTexture(handle, nullptr, &target, &pitch) == 0;
+    if (converted && xrgb && copiesXrgbPictures(gfx)) {
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(static_cast<std::uint8_t*>(target) + static_cast<std::size_t>(y) * pitch,
+                        pixels.data() + static_cast<std::size_t>(y) * row, row);
+        }
+    } else if (converted) {
+        converted =
+            SDL_ConvertPixels(width, height, xrgb ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGBA32,
+                              pixels.data(), width * 4, gfx.softwareFormat, target, pitch) == 0;
     }
-    const bool converted = SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, rgba.data(),
-                                             width * 4, gfx.softwareFormat, pixels, pitch) == 0;
-    SDL_UnlockTexture(handle);
+    if (handle != nullptr && target != nullptr) SDL_UnlockTexture(handle);
     if (!converted) {
-        SDL_DestroyTexture(handle);
-        return createTexture(gfx, width, height, rgba, true);
+        if (handle != nullptr) SDL_DestroyTexture(handle);
+        return xrgb ? asRgba() : createTexture(gfx, width, height, pixels, true);
     }
     SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(handle, SDL_ScaleModeLinear);

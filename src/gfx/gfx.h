@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/image.h"
@@ -75,6 +76,9 @@ struct Gfx {
     PixelRect shownArea;                   // with FrameShown::part
     std::uint64_t framesInPart = 0;        // flushes that drew a part or nothing
     std::uint64_t lastFrameTextures = 0;   // textureGeneration() when lastFrame was drawn
+    // Software back end: makes the window's fresh pixels present while the first frame is made,
+    // so that drawing it takes no page faults (joined by shutdown).
+    std::jthread windowPages;
 
     Gfx() = default;
     Gfx(const Gfx&) = delete;
@@ -130,9 +134,16 @@ private:
 // size is not positive, there is no renderer or SDL refuses.
 Texture createTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> rgba,
                       bool smooth);
+// How the pixels given to createPictureTexture are laid out: RGBA, or the words of an opaque
+// picture that convertOpaqueToXrgb made (the window's own format, copied as they are).
+enum class PictureLayout { rgba, opaqueXrgb };
+// Whether createPictureTexture copies opaqueXrgb pixels as they are (the software back end on a
+// window of that format); any other is given RGBA, or converts the words.
+bool copiesXrgbPictures(const Gfx& gfx);
 // A smoothly sampled picture: as createTexture, except that on the software back end a picture
 // whose every pixel is opaque is kept in the target's pixel format and marked opaque.
-Texture createPictureTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> rgba);
+Texture createPictureTexture(Gfx& gfx, int width, int height, std::span<const std::uint8_t> pixels,
+                             PictureLayout layout = PictureLayout::rgba);
 // Switches a picture made by createPictureTexture between its opaque form and a blended RGBA form
 // with the same pixels: drawn at part alpha (a cross-fade), the software back end blends it as
 // before only from RGBA. False, with the texture unchanged, when the pixels cannot be read back

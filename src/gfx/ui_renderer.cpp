@@ -125,25 +125,23 @@ void fillOntoWindow(SDL_Surface* surface, const UiVertex& corner, const SDL_Rect
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
-// A quad of an RGBA picture that SDL's software back end would stretch into a scratch surface of
-// the drawn size and then blit with the quad's alpha (a white quad at part alpha, drawn blended,
-// scaled, without a scissor, wholly inside the window's pixels). `source` and `drawn` get the
-// rectangles SDL would use.
-bool quadIsStretchedBlend(const UiVertex* quad, SDL_Texture* texture, const SDL_Surface* surface,
-                          SDL_Rect& source, SDL_Rect& drawn) {
+// The rectangles SDL's software back end turns a picture's quad into when it stretches it: the
+// texels clipped to the texture and the drawn rectangle rounded down. False unless the picture
+// is white at `alpha` (255) or part alpha (below 255), `format` and in `blend`, scaled, and drawn
+// wholly inside the window's pixels.
+bool stretchedQuadRects(const UiVertex* quad, SDL_Texture* texture, const SDL_Surface* surface,
+                        bool partAlpha, Uint32 wantFormat, SDL_BlendMode wantBlend,
+                        SDL_Rect& source, SDL_Rect& drawn) {
     const UiVertex& topLeft = quad[0];
     const UiVertex& bottomRight = quad[2];
-    if (topLeft.a == 255 || (topLeft.r & topLeft.g & topLeft.b) != 255) return false;
+    if ((topLeft.a < 255) != partAlpha || (topLeft.r & topLeft.g & topLeft.b) != 255) return false;
     Uint32 format = 0;
     int texW = 0, texH = 0;
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
-    if (SDL_QueryTexture(texture, &format, nullptr, &texW, &texH) != 0 ||
-        format != SDL_PIXELFORMAT_RGBA32 || SDL_GetTextureBlendMode(texture, &blend) != 0 ||
-        blend != SDL_BLENDMODE_BLEND) {
+    if (SDL_QueryTexture(texture, &format, nullptr, &texW, &texH) != 0 || format != wantFormat ||
+        SDL_GetTextureBlendMode(texture, &blend) != 0 || blend != wantBlend) {
         return false;
     }
-    // As SDL turns the quad into a copy: the texels clipped to the texture, the drawn rectangle
-    // rounded down.
     const SDL_Rect wanted = quadTexels(quad, texW, texH);
     if (wanted.w <= 0 || wanted.h <= 0) return false;
     const SDL_Rect whole{0, 0, texW, texH};
@@ -156,12 +154,30 @@ bool quadIsStretchedBlend(const UiVertex* quad, SDL_Texture* texture, const SDL_
            drawn.y + drawn.h <= surface->h;
 }
 
-// Stretches the picture's texels as SDL's bilinear stretch does and blends them onto the
-// window's pixels at the quad's alpha as SDL's blit does, a row at a time (SDL makes and clears
-// a surface of the drawn size for every such draw). False when the texture cannot be read: SDL
-// draws it.
-bool stretchedBlendOntoWindow(SDL_Surface* surface, SDL_Texture* texture, const SDL_Rect& source,
-                              const SDL_Rect& drawn, std::uint8_t alpha, StretchScratch& scratch) {
+// A quad of an RGBA picture that SDL's software back end would stretch into a scratch surface of
+// the drawn size and then blit with the quad's alpha (a white quad at part alpha, drawn blended,
+// scaled, without a scissor, wholly inside the window's pixels).
+bool quadIsStretchedBlend(const UiVertex* quad, SDL_Texture* texture, const SDL_Surface* surface,
+                          SDL_Rect& source, SDL_Rect& drawn) {
+    return stretchedQuadRects(quad, texture, surface, true, SDL_PIXELFORMAT_RGBA32,
+                              SDL_BLENDMODE_BLEND, source, drawn);
+}
+
+// A quad of an opaque picture in the window's own format that SDL's software back end stretches
+// straight onto the window (a white quad at full alpha, drawn in place, scaled, without a
+// scissor, wholly inside the window's pixels): the backdrop's picture.
+bool quadIsStretchedCopy(const UiVertex* quad, SDL_Texture* texture, const SDL_Surface* surface,
+                         SDL_Rect& source, SDL_Rect& drawn) {
+    return stretchedQuadRects(quad, texture, surface, false, surface->format->format,
+                              SDL_BLENDMODE_NONE, source, drawn);
+}
+
+// Stretches the picture's texels as SDL's bilinear stretch does onto the window's pixels: stored
+// at an alpha of 255, else blended at that alpha as SDL's blit does, a row at a time (SDL makes
+// and clears a surface of the drawn size for every such draw). False when the texture cannot be
+// read: SDL draws it.
+bool stretchOntoWindow(SDL_Surface* surface, SDL_Texture* texture, const SDL_Rect& source,
+                       const SDL_Rect& drawn, std::uint8_t alpha, StretchScratch& scratch) {
     if (source.w < 2) return false;
     void* texels = nullptr;
     int pitch = 0;
@@ -291,10 +307,11 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
                                   reinterpret_cast<const SDL_Color*>(&from->r), sizeof(UiVertex),
                                   &from->u, sizeof(UiVertex), n, nullptr, 0, 0);
         };
-        // What the CPU draws itself: the atlas's solid quads, and a picture at part alpha (the
-        // cross-fade) drawn blended without a scissor.
+        // What the CPU draws itself: the atlas's solid quads, and pictures stretched without a
+        // scissor: opaque ones drawn in place (the backdrop's) and those at part alpha drawn
+        // blended (the cross-fade).
         const bool picture = command.texture != nullptr;
-        if (pixels == nullptr || (picture && (command.replace || command.scissor.w > 0))) {
+        if (pixels == nullptr || (picture && command.scissor.w > 0)) {
             queue(first, count);
             continue;
         }
@@ -305,8 +322,10 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
             const UiVertex* quad = first + q;
             SDL_Rect fill{}, source{}, drawn{};
             const bool here =
-                picture ? quadIsStretchedBlend(quad, command.texture, pixels, source, drawn)
-                        : quadIsFill(quad, atlasW, atlasH, fill);
+                !picture ? quadIsFill(quad, atlasW, atlasH, fill)
+                : command.replace
+                    ? quadIsStretchedCopy(quad, command.texture, pixels, source, drawn)
+                    : quadIsStretchedBlend(quad, command.texture, pixels, source, drawn);
             if (!here) continue;
             queue(first + run, q - run);
             run = q;
@@ -314,8 +333,8 @@ void UiRenderer::submit(SDL_Renderer* renderer, SDL_Texture* atlas, std::size_t 
             if (!picture) {
                 fillOntoWindow(pixels, quad[0], fill, clip);
                 run = q + 6;
-            } else if (stretchedBlendOntoWindow(pixels, command.texture, source, drawn, quad[0].a,
-                                                stretchScratch_)) {
+            } else if (stretchOntoWindow(pixels, command.texture, source, drawn, quad[0].a,
+                                         stretchScratch_)) {
                 run = q + 6;
             }
         }

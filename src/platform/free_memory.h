@@ -1,6 +1,7 @@
 // Giving freed memory back to the system.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace launcher::platform {
@@ -16,5 +17,11 @@ void returnFreeMemory();
 // program it minimises. They are clean copies of files, read again from the system's cache when
 // touched; memory the process wrote to stays. False, with the reason, when the system refuses.
 [[nodiscard]] bool trimWorkingSet(std::string& error);
+
+// Makes the pages of [start, start + bytes) present and writable before they are first written,
+// so that the first writes take no faults (Linux 5.14 and later: MADV_POPULATE_WRITE, which
+// touches nothing, so another thread may write the pages meanwhile). Any thread. Nothing on
+// Windows, or where the system refuses.
+void populatePages(void* start, std::size_t bytes);
 
 }  // namespace launcher::platform

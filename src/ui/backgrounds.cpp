@@ -79,28 +79,40 @@ private:
     T value_;
 };
 
+// A picture as the decoder made it: RGBA, or the window's own words when it was asked for them
+// and the picture is opaque.
+struct DecodedPicture {
+    Image image;
+    PictureLayout layout = PictureLayout::rgba;
+};
+
 // Decodes one picture ahead on its own thread. Only the UI thread calls it.
 class BackgroundDecoder {
 public:
-    // Starts decoding picture `index` unless it is the one already on its way.
-    void decodeAhead(int index, AssetData file) {
+    // Starts decoding picture `index` unless it is the one already on its way; `xrgb`: in the
+    // window's words when it is opaque (see copiesXrgbPictures).
+    void decodeAhead(int index, AssetData file, bool xrgb) {
         // The jobs return empty completions; this lets them go.
         worker_.beginFrame();
         worker_.runCompletions();
         if (index == wanted_) return;
         wanted_ = index;
-        auto result = std::make_shared<Awaited<Image>>();
+        auto result = std::make_shared<Awaited<DecodedPicture>>();
         pending_ = result;
-        worker_.post([result, file]() -> Completion {
-            result->put(decodeFile(file));
+        worker_.post([result, file, xrgb]() -> Completion {
+            DecodedPicture picture{decodeFile(file)};
+            if (xrgb && convertOpaqueToXrgb(picture.image)) {
+                picture.layout = PictureLayout::opaqueXrgb;
+            }
+            result->put(std::move(picture));
             return {};
         });
     }
     // Picture `index` when it is the one decoded ahead, waiting for it when it is still on its
     // way (decoding it again would take longer); else false.
-    bool take(int index, Image& image) {
+    bool take(int index, DecodedPicture& picture) {
         if (index != wanted_ || !pending_) return false;
-        image = pending_->take();
+        picture = pending_->take();
         pending_.reset();
         wanted_ = -1;
         return true;
@@ -154,7 +166,7 @@ private:
 
     TaskWorker worker_;
     int wanted_ = -1;
-    std::shared_ptr<Awaited<Image>> pending_;
+    std::shared_ptr<Awaited<DecodedPicture>> pending_;
     std::unique_ptr<TaskWorker> overlayWorker_;
     std::shared_ptr<Awaited<BackdropOverlays>> overlays_;
     OverlaySize overlaySize_;
@@ -216,12 +228,13 @@ std::vector<AssetData> slideshowFiles() {
 
 }  // namespace
 
-void decodeFirstBackground(Backgrounds& backgrounds) {
+void decodeFirstBackground(Backgrounds& backgrounds, bool xrgb) {
     const std::vector<AssetData> files = slideshowFiles();
     const BackdropPictures first = backdropPictures(static_cast<int>(files.size()), 0);
     if (first.current < 0) return;
     if (!backgrounds.decoder) backgrounds.decoder = std::make_shared<BackgroundDecoder>();
-    backgrounds.decoder->decodeAhead(first.current, files[static_cast<std::size_t>(first.current)]);
+    backgrounds.decoder->decodeAhead(first.current, files[static_cast<std::size_t>(first.current)],
+                                     xrgb);
 }
 
 void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll) {
@@ -262,7 +275,8 @@ void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll) {
             backdropPictures(static_cast<int>(backgrounds.pictures.size()), 0);
         if (first.current >= 0) {
             backgrounds.decoder->decodeAhead(
-                first.current, backgrounds.files[static_cast<std::size_t>(first.current)]);
+                first.current, backgrounds.files[static_cast<std::size_t>(first.current)],
+                copiesXrgbPictures(gfx));
         }
     }
 }
@@ -281,14 +295,15 @@ const Texture& backgroundPicture(Backgrounds& backgrounds, int index) {
     }
     // Normally decoded ahead; otherwise decoded here, so a picture is never shown late or
     // replaced by another one.
-    Image image;
-    if (!backgrounds.decoder || !backgrounds.decoder->take(index, image)) {
-        image = decodeFile(backgrounds.files[i]);
+    DecodedPicture decoded;
+    if (!backgrounds.decoder || !backgrounds.decoder->take(index, decoded)) {
+        decoded.image = decodeFile(backgrounds.files[i]);
     }
+    const Image& image = decoded.image;
     // A picture that does not decode, or whose texture cannot be made, draws nothing.
     if (image.width < 1 || image.height < 1) return picture;
-    const Texture texture =
-        createPictureTexture(*backgrounds.gfx, image.width, image.height, image.pixels);
+    const Texture texture = createPictureTexture(*backgrounds.gfx, image.width, image.height,
+                                                 image.pixels, decoded.layout);
     if (texture.valid()) picture = texture;
     return picture;
 }
@@ -312,7 +327,8 @@ bool endBackdropFrame(Backgrounds& backgrounds, double time) {
     if (14 - (t - 14 * std::floor(t / 14)) > kDecodeAheadSeconds) return letGo;
     const int next = backdropPictures(n, time).next;
     if (!backgrounds.pictures[static_cast<std::size_t>(next)].valid()) {
-        backgrounds.decoder->decodeAhead(next, backgrounds.files[static_cast<std::size_t>(next)]);
+        backgrounds.decoder->decodeAhead(next, backgrounds.files[static_cast<std::size_t>(next)],
+                                         copiesXrgbPictures(*backgrounds.gfx));
     }
     return letGo;
 }

@@ -58,8 +58,9 @@ Image makeGradient();
 void loadBackgrounds(Backgrounds& backgrounds, Gfx& gfx, bool keepAll = false);
 // Starts decoding the picture the first frame shows, on the decoder's thread, before there is a
 // renderer (while the window system starts up); loadBackgrounds then takes it over instead of
-// starting it again. Needs no SDL.
-void decodeFirstBackground(Backgrounds& backgrounds);
+// starting it again. `xrgb`: an opaque picture is made into the window's words on that thread
+// (for the software back end, whose window takes them on X11 and Windows). Needs no SDL.
+void decodeFirstBackground(Backgrounds& backgrounds, bool xrgb);
 // The backdrop's vignette and two bands as the overlays that the software back end blends, for a
 // window of widthPx x heightPx at an integer GUI scale.
 struct BackdropOverlays {

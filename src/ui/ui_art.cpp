@@ -64,27 +64,47 @@ int spriteBorder(int spriteId) {
     return spriteId >= 0 && spriteId < spriteCount ? spriteFiles[spriteId].border : 0;
 }
 
-bool buildUiImages(Ui& ui) {
-    ui.atlas = Atlas{};
-    bool ok = true;
-    if (!loadFont(ui.font, ui.atlas, assetBytes(fontFile))) {
+UiImages makeUiImages() {
+    UiImages images;
+    images.ok = true;
+    if (!loadFont(images.font, images.atlas, assetBytes(fontFile))) {
         std::fprintf(stderr, "[ui] failed to load %.*s\n", static_cast<int>(fontFile.size()),
                      fontFile.data());
-        ok = false;
+        images.ok = false;
     }
     for (int id = 0; id < spriteCount; ++id) {
         Image image = decodePng(assetBytes(spriteFiles[id].name));
-        if (image.empty()) ok = false;
-        ui.sprites[id] = Sprite{addAtlasEntry(ui.atlas, std::move(image)), spriteFiles[id].border};
+        if (image.empty()) images.ok = false;
+        images.sprites[static_cast<std::size_t>(id)] =
+            Sprite{addAtlasEntry(images.atlas, std::move(image)), spriteFiles[id].border};
     }
-    packAtlas(ui.atlas);
+    packAtlas(images.atlas);
+    return images;
+}
+
+namespace {
+
+bool adoptUiImages(Ui& ui, UiImages images) {
+    ui.font = std::move(images.font);
+    ui.atlas = std::move(images.atlas);
+    ui.sprites = images.sprites;
     ui.capHeight = static_cast<float>(ui.font.capHeight);
     ui.lineHeight = static_cast<float>(ui.font.lineHeight);
-    return ok;
+    return images.ok;
+}
+
+}  // namespace
+
+bool buildUiImages(Ui& ui) {
+    return adoptUiImages(ui, makeUiImages());
 }
 
 bool buildUiArt(Ui& ui, Gfx& gfx) {
-    const bool ok = buildUiImages(ui);
+    return buildUiArt(ui, gfx, makeUiImages());
+}
+
+bool buildUiArt(Ui& ui, Gfx& gfx, UiImages images) {
+    const bool ok = adoptUiImages(ui, std::move(images));
     destroyTexture(gfx.atlasTexture);
     gfx.atlasTexture =
         createTexture(gfx, ui.atlas.width, ui.atlas.height, ui.atlas.pixels, /*smooth=*/false);

@@ -13,12 +13,22 @@ namespace launcher {
 std::string_view spriteFile(int spriteId);
 int spriteBorder(int spriteId);
 
-// Fills ui's font, sprites and packed atlas from the embedded assets, without a renderer.
-// Returns false when the font or any sprite failed; what loaded stays usable.
+// The font, the sprites and their packed atlas, made from the embedded assets without a renderer
+// (any thread). ok is false when the font or any sprite failed; what loaded stays usable.
+struct UiImages {
+    Font font;
+    Atlas atlas;
+    std::array<Sprite, spriteCount> sprites{};
+    bool ok = false;
+};
+UiImages makeUiImages();
+
+// makeUiImages into ui's font, sprites and atlas. Returns their ok.
 bool buildUiImages(Ui& ui);
 
-// buildUiImages, then the atlas texture in gfx (replacing an earlier one). False when some art
-// failed or the texture could not be made.
+// buildUiImages, or images made already (on another thread), into ui, then the atlas texture in
+// gfx (replacing an earlier one). False when some art failed or the texture could not be made.
 bool buildUiArt(Ui& ui, Gfx& gfx);
+bool buildUiArt(Ui& ui, Gfx& gfx, UiImages images);
 
 }  // namespace launcher

@@ -220,5 +220,24 @@ TEST(PalettePng, EmptyDataChunksAreSkippedInEveryPicture) {
     }
 }
 
+TEST(ConvertOpaqueToXrgb, OpaquePicturesBecomeTheWindowsWordsOthersStayAsTheyAre) {
+    Image opaque;
+    opaque.width = 3;
+    opaque.height = 1;
+    opaque.pixels = {10, 20, 30, 255, 0, 128, 255, 255, 255, 0, 1, 255};
+    ASSERT_TRUE(convertOpaqueToXrgb(opaque));
+    // Blue, green, red and a zero byte: 0x00RRGGBB read as a 32-bit word on little-endian.
+    EXPECT_EQ(opaque.pixels,
+              (std::vector<std::uint8_t>{30, 20, 10, 0, 255, 128, 0, 0, 1, 0, 255, 0}));
+
+    Image seeThrough = opaque;
+    seeThrough.pixels = {10, 20, 30, 255, 0, 128, 255, 254, 255, 0, 1, 255};
+    const std::vector<std::uint8_t> before = seeThrough.pixels;
+    EXPECT_FALSE(convertOpaqueToXrgb(seeThrough));  // one pixel not quite opaque
+    EXPECT_EQ(seeThrough.pixels, before);
+    Image empty;
+    EXPECT_FALSE(convertOpaqueToXrgb(empty));
+}
+
 }  // namespace
 }  // namespace launcher

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -227,6 +228,35 @@ TEST(AccountBox, WholeRecordsCrossThreads) {
     EXPECT_FALSE(torn.load());
     EXPECT_EQ(box->read().expiresAt, 2000);
 }
+
+#if defined(__linux__)
+// The process's threads, as Linux lists them.
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST(TaskWorker, StartsItsThreadWithTheFirstJob) {
+    // Workers made early leave the process with the threads it had until they get work.
+    const std::size_t before = threadCount();
+    TaskWorker idle;
+    TaskWorker busy;
+    EXPECT_EQ(threadCount(), before);
+    busy.post([] { return Completion{}; });
+    EXPECT_EQ(threadCount(), before + 1);
+    waitForJobs(busy, 1);
+    busy.post([] { return Completion{}; });  // the same thread
+    waitForJobs(busy, 1);
+    EXPECT_EQ(threadCount(), before + 1);
+    // A worker stopped before it had work starts none.
+    idle.stop();
+    idle.post([] { return Completion{}; });
+    EXPECT_EQ(threadCount(), before + 1);
+}
+#endif
 
 }  // namespace
 }  // namespace launcher

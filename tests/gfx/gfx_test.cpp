@@ -383,6 +383,83 @@ TEST_F(GfxTest, PicturesAtPartAlphaBlendedByTheCpuMatchSdlsBlit) {
     destroyTexture(back);
 }
 
+TEST_F(GfxTest, OpaquePicturesStretchedInPlaceByTheCpuMatchSdlsStretch) {
+    // An opaque picture in the window's format drawn in place (as the backdrop's picture is),
+    // larger and smaller than its texels, from parts of it, at fractional places, against SDL
+    // drawing the same quads; one under a scissor and one reaching out of the window are left
+    // to SDL.
+    if (!overlayTargetFits(gfx.softwareFormat)) {
+        GTEST_SKIP() << "the window's pixels are not 32-bit XRGB here: SDL draws every picture";
+    }
+    const std::vector<std::uint8_t> rgba = variedOpaquePicture();
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    gfx.atlasTexture = createTexture(gfx, 1, 1, white, false);
+    Texture picture = createPictureTexture(gfx, 640, 480, rgba);
+    ASSERT_TRUE(picture.opaque);
+    struct Quad {
+        float x, y, w, h, u0, v0, u1, v1;
+    };
+    const Quad quads[] = {
+        {0, 0, 640, 480, 0.029f, 0.031f, 0.951f, 0.949f},  // the backdrop's: a part, stretched
+        {10.6f, 20.2f, 300, 200, 0, 0, 1, 1},              // smaller
+        {100, 50, 500, 400, 0.2f, 0.1f, 0.4f, 0.3f},       // a small part, larger
+        {3, 7, 637, 101, 0.5f, 0, 1, 0.9f},                // odd sizes
+        {600, 400, 100, 100, 0, 0, 1, 1},                  // out of the window: SDL's
+    };
+    const auto drawn = [&](bool onCpu) {
+        gfx.renderer.blendsOnCpu = onCpu;
+        gfx.renderer.beginFrame(640, 480);
+        for (const Quad& q : quads) {
+            gfx.renderer.addQuad(q.x, q.y, q.w, q.h, q.u0, q.v0, q.u1, q.v1, 0xFFFFFFFF,
+                                 picture.handle, true);
+        }
+        gfx.renderer.scissor = PixelRect{50, 60, 200, 100};
+        gfx.renderer.addQuad(20, 30, 400, 300, 0, 0, 1, 1, 0xFFFFFFFF, picture.handle, true);
+        gfx.renderer.scissor = PixelRect{};
+        gfx.flush();
+        return gfx.readPixels();
+    };
+    EXPECT_EQ(differingBytes(drawn(false), drawn(true)), 0u);
+    gfx.renderer.blendsOnCpu = true;
+    destroyTexture(picture);
+}
+
+TEST_F(GfxTest, PictureInTheWindowsWordsMakesTheSameTextureAsFromRgba) {
+    // The words convertOpaqueToXrgb made are copied as they are; they must be the bytes SDL's
+    // conversion of the RGBA pixels gives, the padding byte too. A picture that is not opaque
+    // has no words and is made from its RGBA pixels as before.
+    if (!copiesXrgbPictures(gfx)) GTEST_SKIP() << "the window's pixels are not XRGB here";
+    const std::vector<std::uint8_t> rgba = variedOpaquePicture();
+    Image words{640, 480, rgba};
+    ASSERT_TRUE(convertOpaqueToXrgb(words));
+    Texture fromRgba = createPictureTexture(gfx, 640, 480, rgba);
+    Texture fromWords =
+        createPictureTexture(gfx, 640, 480, words.pixels, PictureLayout::opaqueXrgb);
+    ASSERT_TRUE(fromRgba.opaque);
+    ASSERT_TRUE(fromWords.opaque);
+    const auto bytesOf = [](const Texture& texture) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        std::vector<std::uint8_t> bytes;
+        if (SDL_LockTexture(texture.handle, nullptr, &pixels, &pitch) != 0) return bytes;
+        for (int y = 0; y < texture.height; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(pixels) + std::ptrdiff_t(y) * pitch;
+            bytes.insert(bytes.end(), row, row + texture.width * 4);
+        }
+        SDL_UnlockTexture(texture.handle);
+        return bytes;
+    };
+    const std::vector<std::uint8_t> want = bytesOf(fromRgba);
+    ASSERT_EQ(want.size(), rgba.size());
+    EXPECT_TRUE(bytesOf(fromWords) == want);
+    // Both switch to their blended form with the same pixels.
+    ASSERT_TRUE(setPictureOpaque(gfx, fromRgba, false));
+    ASSERT_TRUE(setPictureOpaque(gfx, fromWords, false));
+    EXPECT_TRUE(bytesOf(fromWords) == bytesOf(fromRgba));
+    destroyTexture(fromRgba);
+    destroyTexture(fromWords);
+}
+
 TEST(BlendRgbaRow, EveryAlphaOfPixelAndDrawAsSdlsBlit) {
     // The four-at-a-time blend against SDL's per-pixel formula, over pixels of every alpha.
     std::vector<std::uint32_t> source(259);

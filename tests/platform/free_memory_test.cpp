@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,30 @@ TEST(TrimWorkingSet, AMappedFileIsHandedBackAndReadsTheSameAfterwards) {
         ASSERT_EQ(written[i], static_cast<std::uint32_t>(i * 2654435761u)) << i;
     }
     ::munmap(mapped, kBytes);
+}
+
+TEST(PopulatePages, MakesFreshMemoryResidentWithoutChangingIt) {
+    // A fresh anonymous mapping has no resident page; populated, all of it is, and it still
+    // reads as zeros (nothing was written).
+    constexpr std::size_t kBytes = 64 * 4096;
+    void* fresh =
+        ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(fresh, MAP_FAILED);
+    // Its pages the kernel holds (the mapping may have merged with a neighbour, whose pages
+    // smaps would count too).
+    const auto residentPages = [fresh] {
+        std::vector<unsigned char> resident(kBytes / 4096);
+        if (::mincore(fresh, kBytes, resident.data()) != 0) return std::size_t{0};
+        return static_cast<std::size_t>(
+            std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+    };
+    EXPECT_EQ(residentPages(), 0u);
+    // From inside its first page, as a surface's pixels start.
+    populatePages(static_cast<std::uint8_t*>(fresh) + 100, kBytes - 100);
+    EXPECT_EQ(residentPages(), kBytes / 4096);
+    const auto* bytes = static_cast<const std::uint8_t*>(fresh);
+    EXPECT_TRUE(std::all_of(bytes, bytes + kBytes, [](std::uint8_t b) { return b == 0; }));
+    ::munmap(fresh, kBytes);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #ifndef MADV_PAGEOUT
 #define MADV_PAGEOUT 21
 #endif
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace launcher::platform {
 
@@ -56,6 +59,16 @@ bool trimWorkingSet(std::string& error) {
         return false;
     }
     return true;
+}
+
+void populatePages(void* start, std::size_t bytes) {
+    if (start == nullptr || bytes == 0) return;
+    constexpr std::uintptr_t kPage = 4096;
+    const auto first = reinterpret_cast<std::uintptr_t>(start) & ~(kPage - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(start) + bytes;
+    // A kernel without it says EINVAL: the first writes fault the pages in as before.
+    ::madvise(reinterpret_cast<void*>(first), static_cast<std::size_t>(end - first),
+              MADV_POPULATE_WRITE);
 }
 
 }  // namespace launcher::platform

@@ -21,4 +21,6 @@ bool trimWorkingSet(std::string& error) {
     return true;
 }
 
+void populatePages(void*, std::size_t) {}
+
 }  // namespace launcher::platform
