@@ -240,7 +240,10 @@ std::size_t threadCount() {
 }
 
 TEST(TaskWorker, StartsItsThreadWithTheFirstJob) {
-    // Workers made early leave the process with the threads it had until they get work.
+    // Workers made early leave the process with the threads it had until they get work. A
+    // thread started and joined first: a sanitizer's runtime starts a helper of its own with
+    // the process's first thread.
+    std::thread([] {}).join();
     const std::size_t before = threadCount();
     TaskWorker idle;
     TaskWorker busy;
