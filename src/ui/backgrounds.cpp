@@ -327,8 +327,9 @@ bool endBackdropFrame(Backgrounds& backgrounds, double time) {
     if (14 - (t - 14 * std::floor(t / 14)) > kDecodeAheadSeconds) return letGo;
     const int next = backdropPictures(n, time).next;
     if (!backgrounds.pictures[static_cast<std::size_t>(next)].valid()) {
-        backgrounds.decoder->decodeAhead(next, backgrounds.files[static_cast<std::size_t>(next)],
-                                         copiesXrgbPictures(*backgrounds.gfx));
+        backgrounds.decoder->decodeAhead(
+            next, backgrounds.files[static_cast<std::size_t>(next)],
+            backgrounds.gfx != nullptr && copiesXrgbPictures(*backgrounds.gfx));
     }
     return letGo;
 }
