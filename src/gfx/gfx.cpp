@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <utility>
 
 #include "platform/free_memory.h"
 
@@ -132,7 +131,10 @@ bool Gfx::init(SDL_Window* sdlWindow, std::string_view rendererName) {
             // faulted in by the first frame's first write to it unless made present here.
             void* const pixels = target->pixels;
             const std::size_t bytes = static_cast<std::size_t>(target->pitch) * target->h;
-            windowPages = std::jthread([pixels, bytes] { platform::populatePages(pixels, bytes); });
+            if (platform::populatesPages()) {
+                windowPages =
+                    std::jthread([pixels, bytes] { platform::populatePages(pixels, bytes); });
+            }
         }
     }
 
@@ -342,10 +344,10 @@ Texture createPictureTexture(Gfx& gfx, int width, int height, std::span<const st
         opaque = pixels[i] == 0xFF;
     // RGBA for the blended texture, when the pixels came as words.
     const auto asRgba = [&] {
-        std::vector<std::uint8_t> rgba(pixels.begin(), pixels.begin() + bytes);
-        for (std::size_t i = 0; i < bytes; i += 4) {
-            std::swap(rgba[i], rgba[i + 2]);
-            rgba[i + 3] = 0xFF;
+        std::vector<std::uint8_t> rgba(bytes);
+        if (SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4,
+                              SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) != 0) {
+            return Texture{};
         }
         return createTexture(gfx, width, height, rgba, true);
     };

@@ -126,9 +126,9 @@ void fillOntoWindow(SDL_Surface* surface, const UiVertex& corner, const SDL_Rect
 }
 
 // The rectangles SDL's software back end turns a picture's quad into when it stretches it: the
-// texels clipped to the texture and the drawn rectangle rounded down. False unless the picture
-// is white at `alpha` (255) or part alpha (below 255), `format` and in `blend`, scaled, and drawn
-// wholly inside the window's pixels.
+// texels clipped to the texture and the drawn rectangle rounded down. False unless the quad is
+// white, at part alpha when partAlpha is set and at full alpha when not, the texture in
+// wantFormat and wantBlend, scaled, and drawn wholly inside the window's pixels.
 bool stretchedQuadRects(const UiVertex* quad, SDL_Texture* texture, const SDL_Surface* surface,
                         bool partAlpha, Uint32 wantFormat, SDL_BlendMode wantBlend,
                         SDL_Rect& source, SDL_Rect& drawn) {

@@ -68,9 +68,9 @@ struct UiRenderer {
     // frame_damage.h); 0 when no backdrop was marked.
     std::size_t backdropEnd = 0;
     // Where overlays can be blended onto the window's pixels, the atlas's solid-colour quads are
-    // filled there by the CPU too, and pictures drawn at part alpha are blended there, with the
-    // arithmetic of SDL's own fill and blit (the same pixels, at a fraction of its time). Off: SDL
-    // draws them (tests compare the two).
+    // filled there by the CPU too, and stretched pictures drawn there (opaque ones in place, those
+    // at part alpha blended), with the arithmetic of SDL's own fill, stretch and blit (the same
+    // pixels, at a fraction of its time). Off: SDL draws them (tests compare the two).
     bool blendsOnCpu = true;
 
     // Lets go of the batch's memory and the stretch's row (while the window is hidden).
@@ -112,7 +112,7 @@ struct UiRenderer {
 private:
     // The last command holding a quad that replaces the whole frame without a scissor.
     bool coveringCommand(std::size_t& index) const;
-    // What the stretch of a picture blended by the CPU works in, kept from frame to frame.
+    // What the stretch of a picture drawn by the CPU works in, kept from frame to frame.
     mutable StretchScratch stretchScratch_;
 };
 

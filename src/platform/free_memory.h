@@ -23,5 +23,7 @@ void returnFreeMemory();
 // touches nothing, so another thread may write the pages meanwhile). Any thread. Nothing on
 // Windows, or where the system refuses.
 void populatePages(void* start, std::size_t bytes);
+// Whether populatePages does anything on this system (a thread started only for it would not).
+bool populatesPages();
 
 }  // namespace launcher::platform

@@ -71,4 +71,8 @@ void populatePages(void* start, std::size_t bytes) {
               MADV_POPULATE_WRITE);
 }
 
+bool populatesPages() {
+    return true;
+}
+
 }  // namespace launcher::platform

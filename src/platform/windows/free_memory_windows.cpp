@@ -23,4 +23,8 @@ bool trimWorkingSet(std::string& error) {
 
 void populatePages(void*, std::size_t) {}
 
+bool populatesPages() {
+    return false;
+}
+
 }  // namespace launcher::platform
